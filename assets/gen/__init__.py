@@ -1,0 +1,1 @@
+"""The asset generator: manifest, drawing, atlases, particles, sounds and the contact sheet."""

@@ -1,0 +1,95 @@
+// Decode time of the two picture formats at a typical tile-sheet / photo size.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "eng/image.h"
+
+namespace {
+
+constexpr int kSide = 256;
+
+// Smooth gradients with some texture, closer to art than flat fills or pure noise.
+std::vector<uint8_t> pictureRgb() {
+    std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
+    uint32_t noise = 12345;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            uint8_t* p = &rgb[(size_t(y) * kSide + x) * 3];
+            p[0] = uint8_t(x + (noise >> 28));
+            p[1] = uint8_t(y + (noise >> 29));
+            p[2] = uint8_t((x ^ y) / 2 + 64);
+        }
+    }
+    return rgb;
+}
+
+std::vector<uint8_t> makeJpeg() {
+    std::vector<uint8_t> rgb = pictureRgb();
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = kSide;
+    cinfo.image_height = kSide;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 85, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = &rgb[size_t(cinfo.next_scanline) * kSide * 3];
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+std::vector<uint8_t> makePng() {
+    std::vector<uint8_t> rgb = pictureRgb();
+    eng::Image img{kSide, kSide, std::vector<uint8_t>(size_t(kSide) * kSide * 4)};
+    for (size_t i = 0; i < size_t(kSide) * kSide; ++i) {
+        for (int c = 0; c < 3; ++c) img.rgba[i * 4 + c] = rgb[i * 3 + c];
+        img.rgba[i * 4 + 3] = uint8_t(255 - (i % kSide));
+    }
+    return eng::encodePng(img);
+}
+
+void decodeLoop(benchmark::State& state, const std::vector<uint8_t>& file,
+                eng::DecodeResult (*decode)(const uint8_t*, size_t, const eng::DecodeLimits&)) {
+    if (file.empty() || !decode(file.data(), file.size(), {}).ok()) {
+        state.SkipWithError("fixture did not decode");
+        return;
+    }
+    for (auto _ : state) {
+        eng::DecodeResult r = decode(file.data(), file.size(), {});
+        benchmark::DoNotOptimize(r.image.rgba.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+    state.counters["file_bytes"] = double(file.size());
+}
+
+void BM_DecodeJpeg256(benchmark::State& state) {
+    static const std::vector<uint8_t> file = makeJpeg();
+    decodeLoop(state, file, eng::decodeJpeg);
+}
+BENCHMARK(BM_DecodeJpeg256)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodePng256(benchmark::State& state) {
+    static const std::vector<uint8_t> file = makePng();
+    decodeLoop(state, file, eng::decodePng);
+}
+BENCHMARK(BM_DecodePng256)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

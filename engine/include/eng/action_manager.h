@@ -1,0 +1,53 @@
+#pragma once
+// Steps every running action once per frame, in the order the actions were started.
+#include <cstddef>
+#include <unordered_set>
+#include <vector>
+
+namespace eng {
+
+class Action;
+class Node;
+
+class ActionManager {
+public:
+    ActionManager();
+    ~ActionManager();
+
+    void addAction(Action* action, Node* target);
+    void removeAction(Action* action);
+    void removeAllActionsFromTarget(Node* target);
+    void removeActionByTag(int tag, Node* target);
+    Action* getActionByTag(int tag, const Node* target) const;
+    size_t numberOfRunningActionsInTarget(const Node* target) const;
+
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    bool isTargetPaused(const Node* target) const;
+    void forgetTarget(const Node* target);
+
+    // Marks the start of a frame step; actions started from here on take their first step next frame.
+    void beginFrame() { ++frame_; }
+    void update(double dt);
+    size_t actionCount() const;
+    void clear();
+
+private:
+    struct Entry {
+        Action* action;
+        Node* target;
+        unsigned long long born;
+        bool dead;
+    };
+    void kill(Entry& e);
+    void compact();
+
+    std::vector<Entry> entries_;
+    std::vector<Action*> graveyard_;
+    std::unordered_set<const Node*> paused_;
+    unsigned long long frame_ = 0;
+    bool updating_ = false;
+    bool dirty_ = false;
+};
+
+}  // namespace eng

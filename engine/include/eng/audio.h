@@ -1,0 +1,63 @@
+#pragma once
+// The audio module: background music and sound effects, behind a backend that the
+// host provides (a recording one for headless runs, SDL2_mixer on the desktop).
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // `path` is the resolved file, `name` the asset name the game used.
+    virtual void preloadMusic(const std::string& name, const std::string& path) = 0;
+    virtual void playMusic(const std::string& name, const std::string& path, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    virtual void setMusicVolume(float v) = 0;
+    virtual void preloadEffect(const std::string& name, const std::string& path) = 0;
+    virtual void playEffect(const std::string& name, const std::string& path, unsigned id, bool loop) = 0;
+    virtual void stopEffect(unsigned id) = 0;
+    virtual void pauseAllEffects() = 0;
+    virtual void resumeAllEffects() = 0;
+    virtual void setEffectsVolume(float v) = 0;
+    virtual void end() = 0;
+};
+
+class Audio {
+public:
+    static Audio* get();
+    static void reset();
+    // The audio module uses this backend from now on (not owned). Null: silence.
+    void setBackend(AudioBackend* backend) { backend_ = backend; }
+    AudioBackend* backend() const { return backend_; }
+
+    void preloadBackgroundMusic(const std::string& file);
+    void playBackgroundMusic(const std::string& file, bool loop = false);
+    void stopBackgroundMusic();
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    void setBackgroundMusicVolume(float volume);
+    float getBackgroundMusicVolume() const { return musicVolume_; }
+
+    void preloadEffect(const std::string& file);
+    // Returns the effect's id, never 0.
+    unsigned playEffect(const std::string& file, bool loop = false);
+    void stopEffect(unsigned id);
+    void pauseAllEffects();
+    void resumeAllEffects();
+    void setEffectsVolume(float volume);
+    float getEffectsVolume() const { return effectsVolume_; }
+
+    void end();
+
+private:
+    std::string resolve(const std::string& file) const;
+    AudioBackend* backend_ = nullptr;
+    float musicVolume_ = 1.0f;
+    float effectsVolume_ = 1.0f;
+    unsigned nextId_ = 1;
+};
+
+}  // namespace eng

@@ -1,0 +1,36 @@
+#pragma once
+// Asset names resolve through a list of search paths under one resource root.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileUtils {
+public:
+    static FileUtils* get();
+    static void reset();
+
+    // Relative search paths are taken under this root (the folder that holds the art sets).
+    void setResourceRoot(const std::string& root) { root_ = root; }
+    const std::string& resourceRoot() const { return root_; }
+    void setSearchPaths(const std::vector<std::string>& paths) { searchPaths_ = paths; }
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+
+    // The full path of an asset, or empty when it exists nowhere (reported once to the log).
+    std::string fullPathFor(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    bool readBytes(const std::string& name, std::vector<uint8_t>& out) const;
+    bool readText(const std::string& name, std::string& out) const;
+    // The folder part of a resolved path, for files that name siblings (an atlas's texture).
+    static std::string directoryOf(const std::string& path);
+
+private:
+    std::string root_;
+    std::vector<std::string> searchPaths_;
+};
+
+// Whole-file read; false when the file cannot be read. Caps the size to keep hostile files out.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = 64u << 20);
+
+}  // namespace eng

@@ -1,0 +1,34 @@
+#pragma once
+// Text labels from TrueType font files, sized by the real glyph metrics.
+// A font name without an extension, such as "arial", finds "arial.ttf".
+// The text is drawn white and tinted by the label's colour.
+#include <string>
+
+#include "eng/sprite.h"
+
+namespace eng {
+
+class Label : public Sprite {
+public:
+    // Deferred release. A missing font gives an empty label (reported once to the log).
+    static Label* create(const std::string& text, const std::string& fontName, float fontSize);
+    ~Label() override;
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return text_; }
+    const std::string& fontName() const { return fontName_; }
+    float fontSize() const { return fontSize_; }
+
+    const char* typeName() const override { return "Label"; }
+    std::string text() const override { return text_; }
+    std::string imageName() const override { return {}; }
+
+private:
+    Label() = default;
+    void render();
+    std::string text_;
+    std::string fontName_;
+    float fontSize_ = 12;
+};
+
+}  // namespace eng

@@ -1,0 +1,79 @@
+#pragma once
+// Atlas frames, the frame cache and frame animations.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "eng/geometry.h"
+#include "eng/ref.h"
+
+namespace eng {
+
+class Texture;
+
+class SpriteFrame : public Ref {
+public:
+    // rect, offset and original size in pixels of the texture (rect with a top-left origin).
+    static SpriteFrame* create(Texture* texture, const Rect& rectPx, bool rotated = false,
+                               Vec2 offsetPx = {}, Size originalPx = {});
+    ~SpriteFrame() override;
+    Texture* texture() const { return texture_; }
+    const Rect& rectInPixels() const { return rect_; }
+    bool isRotated() const { return rotated_; }
+    Vec2 offsetInPixels() const { return offset_; }
+    Size originalSizeInPixels() const { return original_; }
+    Rect rectInPoints() const;
+    Size originalSizeInPoints() const;
+    Vec2 offsetInPoints() const;
+    const std::string& name() const { return name_; }
+    void setName(const std::string& n) { name_ = n; }
+
+private:
+    SpriteFrame() = default;
+    Texture* texture_ = nullptr;
+    Rect rect_;
+    bool rotated_ = false;
+    Vec2 offset_;
+    Size original_;
+    std::string name_;
+};
+
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache* get();
+    static void reset();
+    ~SpriteFrameCache();
+
+    // Loads a sprite-sheet plist and its texture through the search path. Frames outside
+    // their texture or with a bad size are rejected and logged. Returns the frames added.
+    size_t addSpriteFramesWithFile(const std::string& plist);
+    void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+    // Null when the frame is unknown (reported once to the log).
+    SpriteFrame* spriteFrameByName(const std::string& name) const;
+    bool hasFrame(const std::string& name) const { return frames_.count(name) != 0; }
+    size_t frameCount() const { return frames_.size(); }
+    void removeAll();
+
+private:
+    SpriteFrameCache() = default;
+    std::unordered_map<std::string, SpriteFrame*> frames_;
+};
+
+// A list of frames shown one after another, `delay` seconds each.
+class Animation : public Ref {
+public:
+    static Animation* create(const std::vector<SpriteFrame*>& frames, float delay, unsigned loops = 1);
+    ~Animation() override;
+    const std::vector<SpriteFrame*>& frames() const { return frames_; }
+    float delayPerUnit() const { return delay_; }
+    unsigned loops() const { return loops_; }
+    double duration() const { return double(delay_) * frames_.size() * loops_; }
+
+private:
+    Animation() = default;
+    std::vector<SpriteFrame*> frames_;
+    float delay_ = 0;
+    unsigned loops_ = 1;
+};
+
+}  // namespace eng

@@ -1,0 +1,266 @@
+#include "eng/node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "eng/action.h"
+#include "eng/director.h"
+#include "eng/touch_dispatcher.h"
+
+namespace eng {
+
+namespace {
+uint64_t g_arrival = 0;
+size_t g_liveNodes = 0;
+}  // namespace
+
+Node* Node::create() {
+    auto* n = new Node();
+    n->autorelease();
+    return n;
+}
+
+Node::Node() { ++g_liveNodes; }
+
+Node::~Node() {
+    --g_liveNodes;
+    Director* d = Director::get();
+    d->scheduler().unscheduleAll(this);
+    d->scheduler().forgetTarget(this);
+    d->actionManager().removeAllActionsFromTarget(this);
+    d->actionManager().forgetTarget(this);
+    d->touchDispatcher().forget(this);
+    std::vector<Node*> kids;
+    kids.swap(children_);
+    for (Node* c : kids) {
+        c->parent_ = nullptr;
+        c->release();
+    }
+}
+
+size_t Node::liveNodes() { return g_liveNodes; }
+
+void Node::setPosition(float x, float y) { position_ = {x, y}; }
+void Node::setAnchorPoint(Vec2 a) { anchor_ = a; }
+void Node::setContentSize(Size s) { contentSize_ = s; }
+void Node::setScaleX(float s) { scaleX_ = s; }
+void Node::setScaleY(float s) { scaleY_ = s; }
+void Node::setRotation(float deg) { rotation_ = deg; }
+void Node::setIgnoreAnchorPointForPosition(bool ignore) { ignoreAnchor_ = ignore; }
+
+// --- tree ----------------------------------------------------------------------
+
+void Node::addChild(Node* child) { addChild(child, child ? child->z_ : 0, child ? child->tag_ : kNoTag); }
+void Node::addChild(Node* child, int z) { addChild(child, z, child ? child->tag_ : kNoTag); }
+
+void Node::addChild(Node* child, int z, int tag) {
+    if (!child || child == this) return;
+    if (child->parent_) {
+        log("engine: addChild of a node that already has a parent; ignored");
+        return;
+    }
+    child->retain();
+    child->tag_ = tag;
+    insertChild(child, z);
+    child->parent_ = this;
+    if (running_) child->onEnter();
+}
+
+void Node::insertChild(Node* child, int z) {
+    child->z_ = z;
+    child->arrival_ = ++g_arrival;
+    auto it = std::upper_bound(children_.begin(), children_.end(), z,
+                               [](int zz, const Node* n) { return zz < n->z_; });
+    children_.insert(it, child);
+}
+
+void Node::reorderChild(Node* child, int z) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    insertChild(child, z);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* c : children_) {
+        if (c->tag_ == tag) return c;
+    }
+    return nullptr;
+}
+
+void Node::detachChild(Node* child, size_t index, bool doCleanup) {
+    RefGuard keep(child);
+    if (running_ && child->running_) child->onExit();
+    if (doCleanup) child->cleanup();
+    // onExit or cleanup may have changed the list; find the child again.
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    child->parent_ = nullptr;
+    child->release();
+    (void)index;
+}
+
+void Node::removeChild(Node* child, bool doCleanup) {
+    if (!child) return;
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    detachChild(child, static_cast<size_t>(it - children_.begin()), doCleanup);
+}
+
+void Node::removeChildByTag(int tag, bool doCleanup) {
+    if (Node* c = getChildByTag(tag)) removeChild(c, doCleanup);
+}
+
+void Node::removeAllChildren(bool doCleanup) {
+    RefGuard keepSelf(this);
+    std::vector<Node*> kids;
+    kids.swap(children_);
+    for (Node* c : kids) {
+        if (running_ && c->running_) c->onExit();
+        if (doCleanup) c->cleanup();
+        c->parent_ = nullptr;
+    }
+    for (Node* c : kids) c->release();
+}
+
+void Node::removeFromParent(bool doCleanup) {
+    if (parent_) parent_->removeChild(this, doCleanup);
+}
+
+void Node::onEnter() {
+    running_ = true;
+    Director* d = Director::get();
+    if (!pausedByUser_) {
+        d->scheduler().resumeTarget(this);
+        d->actionManager().resumeTarget(this);
+    }
+    // Children may add or remove siblings while entering: walk a snapshot that stays alive.
+    std::vector<Node*> kids(children_);
+    for (Node* c : kids) c->retain();
+    for (Node* c : kids) {
+        if (c->parent_ == this && !c->running_) c->onEnter();
+    }
+    for (Node* c : kids) c->release();
+}
+
+void Node::onExit() {
+    running_ = false;
+    Director* d = Director::get();
+    d->scheduler().pauseTarget(this);
+    d->actionManager().pauseTarget(this);
+    std::vector<Node*> kids(children_);
+    for (Node* c : kids) c->retain();
+    for (Node* c : kids) {
+        if (c->parent_ == this && c->running_) c->onExit();
+    }
+    for (Node* c : kids) c->release();
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllSelectors();
+    std::vector<Node*> kids(children_);
+    for (Node* c : kids) c->retain();
+    for (Node* c : kids) c->cleanup();
+    for (Node* c : kids) c->release();
+}
+
+// --- geometry --------------------------------------------------------------------
+
+Affine Node::nodeToParentTransform() const {
+    const Vec2 ap{anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
+    const float rad = -rotation_ * 3.14159265358979f / 180.0f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    Affine t;
+    t.a = c * scaleX_;
+    t.b = s * scaleX_;
+    t.c = -s * scaleY_;
+    t.d = c * scaleY_;
+    // Position is where the anchor sits in the parent, unless the anchor is ignored for
+    // positioning, in which case the origin sits there (but scaling still pivots on the anchor).
+    Vec2 pos = position_;
+    if (ignoreAnchor_) pos = pos + ap;
+    t.tx = pos.x - (t.a * ap.x + t.c * ap.y);
+    t.ty = pos.y - (t.b * ap.x + t.d * ap.y);
+    return t;
+}
+
+Affine Node::nodeToWorldTransform() const {
+    Affine t = nodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = t.then(p->nodeToParentTransform());
+    return t;
+}
+
+Affine Node::worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+
+Vec2 Node::convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().apply(world); }
+Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+
+Rect Node::getBoundingBox() const {
+    return nodeToParentTransform().applyRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+Rect Node::getWorldBoundingBox() const {
+    return nodeToWorldTransform().applyRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+// --- actions ---------------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    if (!action) return nullptr;
+    ActionManager& am = Director::get()->actionManager();
+    am.addAction(action, this);
+    if (!running_ || pausedByUser_) am.pauseTarget(this);
+    return action;
+}
+
+void Node::stopAction(Action* action) { Director::get()->actionManager().removeAction(action); }
+void Node::stopAllActions() { Director::get()->actionManager().removeAllActionsFromTarget(this); }
+void Node::stopActionByTag(int tag) { Director::get()->actionManager().removeActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const { return Director::get()->actionManager().getActionByTag(tag, this); }
+size_t Node::getNumberOfRunningActions() const {
+    return Director::get()->actionManager().numberOfRunningActionsInTarget(this);
+}
+
+// --- scheduled calls -------------------------------------------------------------
+
+void Node::schedule(std::string_view key, ScheduleFn fn, double interval, unsigned repeat, double delay) {
+    Scheduler& s = Director::get()->scheduler();
+    s.schedule(this, key, std::move(fn), interval, repeat, delay);
+    if (!running_ || pausedByUser_) s.pauseTarget(this);
+}
+
+void Node::scheduleOnce(std::string_view key, ScheduleFn fn, double delay) {
+    schedule(key, std::move(fn), 0, 0, delay);
+}
+
+void Node::unschedule(std::string_view key) { Director::get()->scheduler().unschedule(this, key); }
+void Node::unscheduleAllSelectors() { Director::get()->scheduler().unscheduleAll(this); }
+bool Node::isScheduled(std::string_view key) const { return Director::get()->scheduler().isScheduled(this, key); }
+
+void Node::pauseSchedulerAndActions() {
+    pausedByUser_ = true;
+    Director::get()->scheduler().pauseTarget(this);
+    Director::get()->actionManager().pauseTarget(this);
+}
+
+void Node::resumeSchedulerAndActions() {
+    pausedByUser_ = false;
+    if (!running_) return;
+    Director::get()->scheduler().resumeTarget(this);
+    Director::get()->actionManager().resumeTarget(this);
+}
+
+// --- drawing ---------------------------------------------------------------------
+
+void Node::visit(RenderContext& ctx, const Affine& parentToWorld, uint8_t parentOpacity) {
+    if (!visible_) return;
+    const Affine toWorld = nodeToParentTransform().then(parentToWorld);
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->z_ < 0; ++i) children_[i]->visit(ctx, toWorld, parentOpacity);
+    draw(ctx, toWorld, parentOpacity);
+    for (; i < children_.size(); ++i) children_[i]->visit(ctx, toWorld, parentOpacity);
+}
+
+}  // namespace eng

@@ -1,0 +1,46 @@
+#include "eng/notification_center.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace eng {
+
+namespace {
+std::unique_ptr<NotificationCenter>& instance() {
+    static std::unique_ptr<NotificationCenter> n;
+    return n;
+}
+}  // namespace
+
+NotificationCenter* NotificationCenter::get() {
+    if (!instance()) instance() = std::make_unique<NotificationCenter>();
+    return instance().get();
+}
+
+void NotificationCenter::reset() { instance().reset(); }
+
+void NotificationCenter::addObserver(const void* who, const std::string& name, std::function<void(Ref*)> fn) {
+    observers_.push_back({who, name, std::move(fn)});
+}
+
+void NotificationCenter::removeObserver(const void* who, const std::string& name) {
+    observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
+                                    [&](const Observer& o) { return o.who == who && o.name == name; }),
+                     observers_.end());
+}
+
+void NotificationCenter::removeAllObservers(const void* who) {
+    observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
+                                    [&](const Observer& o) { return o.who == who; }),
+                     observers_.end());
+}
+
+void NotificationCenter::post(const std::string& name, Ref* object) {
+    // Observers may come and go while being told; call a snapshot.
+    std::vector<Observer> snapshot = observers_;
+    for (const Observer& o : snapshot) {
+        if (o.name == name && o.fn) o.fn(object);
+    }
+}
+
+}  // namespace eng

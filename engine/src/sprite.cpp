@@ -1,0 +1,154 @@
+#include "eng/sprite.h"
+
+#include "eng/director.h"
+#include "eng/sprite_frame.h"
+#include "eng/texture.h"
+
+namespace eng {
+
+Sprite* Sprite::create() {
+    auto* s = new Sprite();
+    s->autorelease();
+    return s;
+}
+
+Sprite* Sprite::create(const std::string& file) {
+    Sprite* s = create();
+    s->initWithFile(file);
+    return s;
+}
+
+Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+    Sprite* s = create();
+    s->initWithSpriteFrameName(name);
+    return s;
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+    Sprite* s = create();
+    s->initWithSpriteFrame(frame);
+    return s;
+}
+
+Sprite* Sprite::createWithTexture(Texture* texture) {
+    Sprite* s = create();
+    s->initWithTexture(texture);
+    return s;
+}
+
+Sprite* Sprite::createWithTexture(Texture* texture, const Rect& rect) {
+    Sprite* s = create();
+    s->initWithTexture(texture, rect);
+    return s;
+}
+
+Sprite::Sprite() { anchor_ = {0.5f, 0.5f}; }
+
+Sprite::~Sprite() {
+    if (texture_) texture_->release();
+    if (frame_) frame_->release();
+}
+
+void Sprite::setTextureInternal(Texture* t) {
+    if (t) t->retain();
+    if (texture_) texture_->release();
+    texture_ = t;
+}
+
+bool Sprite::initWithFile(const std::string& file) {
+    imageName_ = file;
+    Texture* t = TextureCache::get()->addImage(file);
+    if (!t) {
+        setTextureInternal(nullptr);
+        if (frame_) { frame_->release(); frame_ = nullptr; }
+        rect_ = Rect();
+        setContentSize(Size());
+        return false;
+    }
+    initWithTexture(t);
+    imageName_ = file;
+    return true;
+}
+
+bool Sprite::initWithSpriteFrameName(const std::string& name) {
+    SpriteFrame* f = SpriteFrameCache::get()->spriteFrameByName(name);
+    imageName_ = name;
+    if (!f) return false;
+    setDisplayFrame(f);
+    imageName_ = name;
+    return true;
+}
+
+bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
+    if (!frame) return false;
+    setDisplayFrame(frame);
+    return true;
+}
+
+bool Sprite::initWithTexture(Texture* texture) {
+    if (!texture) return false;
+    const Size s = texture->contentSize();
+    return initWithTexture(texture, Rect(0, 0, s.width, s.height));
+}
+
+bool Sprite::initWithTexture(Texture* texture, const Rect& rect) {
+    if (frame_) { frame_->release(); frame_ = nullptr; }
+    setTextureInternal(texture);
+    imageName_ = texture ? texture->name() : std::string();
+    rotated_ = false;
+    frameOffset_ = {};
+    setTextureRect(rect);
+    return texture != nullptr;
+}
+
+void Sprite::setDisplayFrame(SpriteFrame* frame) {
+    if (!frame) return;
+    frame->retain();
+    if (frame_) frame_->release();
+    frame_ = frame;
+    setTextureInternal(frame->texture());
+    imageName_ = frame->name();
+    rotated_ = frame->isRotated();
+    rect_ = frame->rectInPoints();
+    frameOffset_ = frame->offsetInPoints();
+    setContentSize(frame->originalSizeInPoints());
+}
+
+void Sprite::setTextureRect(const Rect& rect) {
+    rect_ = rect;
+    setContentSize(rect.size);
+}
+
+void Sprite::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
+    if (!texture_ || opacity_ == 0) return;
+    const float scale = Director::get()->getContentScaleFactor();
+    const float tw = float(texture_->pixelsWide()), th = float(texture_->pixelsHigh());
+    if (tw <= 0 || th <= 0) return;
+    // Texture rectangle in pixels; a rotated frame is stored with its extents swapped.
+    const float rw = rotated_ ? rect_.size.height : rect_.size.width;
+    const float rh = rotated_ ? rect_.size.width : rect_.size.height;
+    const float u0 = rect_.origin.x * scale / tw, v0 = rect_.origin.y * scale / th;
+    const float u1 = (rect_.origin.x + rw) * scale / tw, v1 = (rect_.origin.y + rh) * scale / th;
+    // Frames smaller than their original size sit centred, moved by their offset.
+    const float qx = (contentSize_.width - rect_.size.width) / 2 + frameOffset_.x;
+    const float qy = (contentSize_.height - rect_.size.height) / 2 + frameOffset_.y;
+    const Rect local(qx, qy, rect_.size.width, rect_.size.height);
+    ctx.addSprite(this, toWorld, local, texture_->id(), u0, v0, u1, v1, premultiplied(color_, opacity_),
+                  blend_, rotated_);
+}
+
+SpriteBatchNode* SpriteBatchNode::create(const std::string& file, unsigned capacity) {
+    auto* b = new SpriteBatchNode();
+    b->file_ = file;
+    b->capacity_ = capacity;
+    b->texture_ = TextureCache::get()->addImage(file);
+    if (b->texture_) b->texture_->retain();
+    b->autorelease();
+    return b;
+}
+
+SpriteBatchNode::~SpriteBatchNode() {
+    if (texture_) texture_->release();
+}
+
+}  // namespace eng

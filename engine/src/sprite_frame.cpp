@@ -1,0 +1,133 @@
+#include "eng/sprite_frame.h"
+
+#include <memory>
+
+#include "eng/atlas_format.h"
+#include "eng/director.h"
+#include "eng/file_utils.h"
+#include "eng/log.h"
+#include "eng/texture.h"
+
+namespace eng {
+
+SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rectPx, bool rotated, Vec2 offsetPx,
+                                 Size originalPx) {
+    auto* f = new SpriteFrame();
+    f->texture_ = texture;
+    if (texture) texture->retain();
+    f->rect_ = rectPx;
+    f->rotated_ = rotated;
+    f->offset_ = offsetPx;
+    f->original_ = (originalPx.width > 0 && originalPx.height > 0) ? originalPx : rectPx.size;
+    f->autorelease();
+    return f;
+}
+
+SpriteFrame::~SpriteFrame() {
+    if (texture_) texture_->release();
+}
+
+Rect SpriteFrame::rectInPoints() const {
+    const float s = Director::get()->getContentScaleFactor();
+    return Rect(rect_.origin.x / s, rect_.origin.y / s, rect_.size.width / s, rect_.size.height / s);
+}
+
+Size SpriteFrame::originalSizeInPoints() const {
+    const float s = Director::get()->getContentScaleFactor();
+    return Size(original_.width / s, original_.height / s);
+}
+
+Vec2 SpriteFrame::offsetInPoints() const {
+    const float s = Director::get()->getContentScaleFactor();
+    return Vec2(offset_.x / s, offset_.y / s);
+}
+
+namespace {
+std::unique_ptr<SpriteFrameCache>& instance() {
+    static std::unique_ptr<SpriteFrameCache> c;
+    return c;
+}
+}  // namespace
+
+SpriteFrameCache* SpriteFrameCache::get() {
+    if (!instance()) instance().reset(new SpriteFrameCache());
+    return instance().get();
+}
+
+void SpriteFrameCache::reset() { instance().reset(); }
+
+SpriteFrameCache::~SpriteFrameCache() { removeAll(); }
+
+void SpriteFrameCache::removeAll() {
+    for (auto& [n, f] : frames_) f->release();
+    frames_.clear();
+}
+
+void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
+    if (!frame) return;
+    frame->retain();
+    frame->setName(name);
+    auto it = frames_.find(name);
+    if (it != frames_.end()) {
+        it->second->release();
+        it->second = frame;
+    } else {
+        frames_.emplace(name, frame);
+    }
+}
+
+size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
+    std::string xml;
+    if (!FileUtils::get()->readText(plist, xml)) return 0;
+    AtlasDesc desc = parseAtlas(xml);
+    if (!desc.ok()) {
+        log("engine: atlas %s is malformed: %s", plist.c_str(), desc.error.c_str());
+        return 0;
+    }
+    std::string textureName = desc.textureFileName;
+    if (textureName.empty()) {
+        textureName = plist.substr(0, plist.rfind('.')) + ".png";
+    } else {
+        // The texture sits beside the plist.
+        const auto slash = plist.rfind('/');
+        if (slash != std::string::npos && textureName.find('/') == std::string::npos) {
+            textureName = plist.substr(0, slash + 1) + textureName;
+        }
+    }
+    Texture* tex = TextureCache::get()->addImage(textureName);
+    if (!tex) return 0;
+    validateAtlasFrames(desc, tex->pixelsWide(), tex->pixelsHigh());
+    for (const std::string& why : desc.rejected) log("engine: atlas %s: %s", plist.c_str(), why.c_str());
+    for (const AtlasFrameDesc& fd : desc.frames) {
+        addSpriteFrame(SpriteFrame::create(tex, fd.frame, fd.rotated, fd.offset, fd.sourceSize), fd.name);
+    }
+    return desc.frames.size();
+}
+
+SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) const {
+    auto it = frames_.find(name);
+    if (it == frames_.end()) {
+        logOnce("frame:" + name, "engine: sprite frame not found: %s", name.c_str());
+        return nullptr;
+    }
+    return it->second;
+}
+
+Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delay, unsigned loops) {
+    auto* a = new Animation();
+    for (SpriteFrame* f : frames) {
+        if (!f) continue;
+        f->retain();
+        a->frames_.push_back(f);
+    }
+    a->delay_ = delay > 0 ? delay : 0;
+    a->loops_ = loops ? loops : 1;
+    a->autorelease();
+    return a;
+}
+
+Animation::~Animation() {
+    for (SpriteFrame* f : frames_) f->release();
+}
+
+}  // namespace eng

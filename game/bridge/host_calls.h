@@ -1,0 +1,19 @@
+#pragma once
+// Calls into the host activity: static methods of one host class, looked up by name and
+// signature at each call. A method the host lacks is skipped silently; the three queries
+// then give their fallback answers.
+#include <string>
+
+namespace host_calls {
+
+inline constexpr const char* kHostClass = "com/corvashel/drummelfoss/Pondhost";
+
+void showVServe(const std::string& text);
+void goToRate(const std::string& text);
+void fb_CheckSession(const std::string& text);
+void sendFlurryEvent(const std::string& text);
+bool isInternetReachable();  // false when missing
+int getVersion();            // 0 when missing
+long long getTime();         // 0 when missing
+
+}  // namespace host_calls

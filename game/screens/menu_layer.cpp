@@ -1,0 +1,7 @@
+#include "screens/menu_layer.h"
+
+MenuLayer* MenuLayer::initMenuLayer() {
+    auto* m = new MenuLayer();
+    m->autorelease();
+    return m;
+}

@@ -1,0 +1,73 @@
+#include "shell/app_delegate.h"
+
+#include "bridge/host_calls.h"
+#include "eng/audio.h"
+#include "eng/director.h"
+#include "eng/file_utils.h"
+#include "screens/pause_layer.h"
+#include "shell/game_scene.h"
+#include "shell/my_singleton.h"
+
+const Resource smallResource = {{320, 480}, "and480x320"};
+const Resource mediumResource = {{480, 800}, "and800x480"};
+const Resource largeResource = {{800, 1280}, "and1280x800"};
+const Resource hugeResource = {{1080, 1920}, "and1920x1080"};
+const float designResolutionSize[2] = {480, 800};
+
+ArtSet chooseArtSet(float width) {
+    const Resource* r;
+    if (width > largeResource.size[0]) {
+        r = &hugeResource;
+    } else if (width > mediumResource.size[0]) {
+        // 720-pixel-wide screens take the large art, scaled down.
+        r = (width > 700 && width < 750) ? &hugeResource : &largeResource;
+    } else if (width > smallResource.size[0]) {
+        r = &mediumResource;
+    } else {
+        r = &smallResource;
+    }
+    return {r, r->size[0] / designResolutionSize[0]};
+}
+
+AppDelegate::~AppDelegate() { eng::Audio::get()->end(); }
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    host_calls::showVServe("showvserve");
+
+    eng::Director* d = eng::Director::get();
+    d->setDesignResolutionFixedWidth(designResolutionSize[0], designResolutionSize[1]);
+
+    const ArtSet set = chooseArtSet(d->getFrameSize().width);
+    d->setContentScaleFactor(set.contentScale);
+    eng::FileUtils::get()->setSearchPaths({set.resource->directory});
+
+    d->setDisplayStats(false);
+    d->setAnimationInterval(1.0 / 60);
+
+    d->runWithScene(GameScene::scene());
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    eng::Director* d = eng::Director::get();
+    d->stopAnimation();
+    eng::Audio::get()->pauseBackgroundMusic();
+
+    GameScene* root = GameScene::sharedScene();
+    if (root && root->isGameRunning) {
+        MySingleton* gm = MySingleton::sharedGameManager();
+        gm->isPopupOpen = true;
+        gm->isGameActive = false;
+        root->addChild(PauseLayer::initPauseLayer());
+        root->isPaused = true;
+        root->isGameRunning = false;
+        d->pause();
+    }
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    host_calls::showVServe("showvserve");
+    eng::Director::get()->startAnimation();
+    GameScene* root = GameScene::sharedScene();
+    if (root && root->isSoundOn) eng::Audio::get()->resumeBackgroundMusic();
+}

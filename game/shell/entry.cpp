@@ -1,0 +1,39 @@
+#include "shell/entry.h"
+
+#include <memory>
+
+#include "eng/director.h"
+#include "eng/notification_center.h"
+#include "eng/texture.h"
+#include "shell/app_delegate.h"
+
+namespace {
+std::unique_ptr<AppDelegate>& app() {
+    static std::unique_ptr<AppDelegate> a;
+    return a;
+}
+}  // namespace
+
+void shellSurfaceCreated(int width, int height) {
+    eng::Director* d = eng::Director::get();
+    if (!d->hasView() || !app()) {
+        d->setFrameSize(float(width), float(height));
+        app() = std::make_unique<AppDelegate>();
+        app()->run();
+        return;
+    }
+    eng::TextureCache::get()->reloadAllTextures();
+    eng::NotificationCenter::get()->post("event_come_to_foreground");
+}
+
+void shellEnterBackground() {
+    if (app()) app()->applicationDidEnterBackground();
+}
+
+void shellEnterForeground() {
+    if (app()) app()->applicationWillEnterForeground();
+}
+
+void shellShutdown() { app().reset(); }
+
+bool shellStarted() { return app() != nullptr; }

@@ -1,0 +1,13 @@
+#pragma once
+// What the host's engine glue calls before and around the application object.
+
+// The renderer has a drawing surface of this size in pixels. The first time, the view
+// takes the size, the application object is made and launched; later (the drawing
+// context was re-created) the textures are uploaded again and
+// "event_come_to_foreground" is posted. Nothing of the game's own runs then.
+void shellSurfaceCreated(int widthPixels, int heightPixels);
+void shellEnterBackground();
+void shellEnterForeground();
+// Destroys the application object (its audio module ends); for hosts that quit and tests.
+void shellShutdown();
+bool shellStarted();

@@ -1,0 +1,148 @@
+#include "shell/game_scene.h"
+
+#include "board/in_game_main_layer.h"
+#include "bridge/host_calls.h"
+#include "eng/actions.h"
+#include "eng/audio.h"
+#include "eng/director.h"
+#include "eng/layer.h"
+#include "eng/sprite.h"
+#include "eng/sprite_frame.h"
+#include "eng/user_default.h"
+#include "screens/menu_layer.h"
+
+namespace {
+GameScene* g_root = nullptr;
+
+constexpr int kLogoTag = 1000;
+
+// Effects and music preloaded at start, in this order (names exact, spaces included).
+const char* const kPreloadedEffectsAfterMusic[] = {
+    "Sounds/Diwali anar.mp3",
+    "Sounds/Diwali Game Cracker 1.mp3",
+    "Sounds/Diwali Big Bomb .mp3",
+    "Sounds/Diwali Chakri option .mp3",
+    "Sounds/Diwali Big Bomb opt 2.mp3",
+    "Sounds/MATCH 3 SPLASH BOMB OPT 1.mp3",
+    "Sounds/MATCH 3 BEGNING FX OPT 2.mp3",
+    "Sounds/DIWALI Insane Bonus.mp3",
+};
+}  // namespace
+
+eng::Scene* GameScene::scene() {
+    eng::Scene* s = eng::Scene::create();
+    auto* root = new GameScene();
+    s->addChild(root);
+    root->release();
+    return s;
+}
+
+GameScene* GameScene::sharedScene() { return g_root; }
+
+GameScene::GameScene() {
+    userDefault = eng::userDefault();
+    readGameData();
+
+    isSoundOn = true;
+    isPaused = false;
+    isGameRunning = false;
+
+    // The effect atlases: the board looks their frames up by name in the frame cache.
+    addChild(eng::SpriteBatchNode::create("Effects1.png", 100), 0, 6);
+    addChild(eng::SpriteBatchNode::create("Effects2.png", 100), 0, 7);
+    eng::SpriteFrameCache::get()->addSpriteFramesWithFile("Effects1.plist");
+    eng::SpriteFrameCache::get()->addSpriteFramesWithFile("Effects2.plist");
+
+    eng::Audio* audio = eng::Audio::get();
+    audio->preloadEffect("Sounds/fireworksK4.mp3");
+    audio->preloadBackgroundMusic("Sounds/PunjabiBeats.mp3");
+    for (const char* effect : kPreloadedEffectsAfterMusic) audio->preloadEffect(effect);
+
+    g_root = this;
+
+    startBootSequence();
+
+    timerBonusOn = true;
+    starBonusOn = false;
+    splashBonusOn = false;
+    destroyerBonusOn = false;
+    tipIndex = 0;
+    loadHintIndexArray();
+
+    userDefault->flush();
+    readGameData();
+}
+
+GameScene::~GameScene() {
+    // The root layer lives as long as the process; clearing the pointer only matters
+    // when an engine is torn down and built again in the same process.
+    if (g_root == this) g_root = nullptr;
+}
+
+void GameScene::startBootSequence() {
+    const eng::Size w = eng::Director::get()->getWinSize();
+    const float frameHeight = eng::Director::get()->getFrameSize().height;
+    const bool hd = frameHeight > 850 && frameHeight < 860;
+    eng::Sprite* background = eng::Sprite::create(hd ? "Menu_bg_hd.png" : "Menu_bg.png");
+    background->setPosition(w.width / 2, w.height / 2);
+    addChild(background, 200);
+
+    background->runAction(eng::Sequence::create({
+        eng::CallFunc::create([this, w] {
+            companyLogo = eng::Sprite::create("logo.png");
+            companyLogo->setPosition(w.width / 2, w.height / 4);
+            addChild(companyLogo, 201, kLogoTag);
+        }),
+        eng::DelayTime::create(2.0),
+        eng::CallFunc::create([this] {
+            if (eng::Node* logo = getChildByTag(kLogoTag)) logo->runAction(eng::FadeOut::create(2.0));
+        }),
+        eng::DelayTime::create(2.0),
+        eng::CallFunc::create([this, w] {
+            removeChildByTag(kLogoTag, true);
+            companyLogo = nullptr;
+            eng::Sprite* splash = eng::Sprite::create("splash.png");
+            splash->setPosition(w.width / 2, w.height / 2);
+            addChild(splash, 201);
+        }),
+        eng::DelayTime::create(3.0),
+        eng::CallFunc::create([this] { addMenuLayer(nullptr); }),
+    }));
+}
+
+void GameScene::loadHintIndexArray() {
+    for (int& v : hintIndexArray) v = -1;
+    int value = 1;
+    for (int pos = 0; pos < 7; ++pos) {
+        bool present = true;
+        while (present) {
+            present = false;
+            for (int v : hintIndexArray) {
+                if (v == value) {
+                    present = true;
+                    ++value;
+                    break;
+                }
+            }
+        }
+        hintIndexArray[pos] = value++;
+    }
+}
+
+void GameScene::addMenuLayer(eng::Ref*) {
+    eng::RefGuard keep(this);
+    removeAllChildren(true);
+    addChild(MenuLayer::initMenuLayer());
+}
+
+void GameScene::addGameLayer(eng::Ref*) {
+    eng::RefGuard keep(this);
+    removeAllChildren(true);
+    addChild(InGameMainLayer::initGame());
+}
+
+void GameScene::playButtonSound() {
+    if (isSoundOn) eng::Audio::get()->playEffect("Sounds/MATCH 3 BUTTON.mp3");
+}
+
+void GameScene::callRateMe() { host_calls::goToRate(""); }

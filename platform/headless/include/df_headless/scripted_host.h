@@ -1,0 +1,45 @@
+#pragma once
+// A host for headless runs and tests: records every call and answers the three queries.
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "eng/host.h"
+
+namespace df::headless {
+
+struct HostCall {
+    std::string cls;
+    std::string method;
+    std::string arg;                  // the text passed, for calls that take one
+    std::optional<long long> answer;  // for queries
+};
+
+class ScriptedHost : public eng::Host {
+public:
+    int version = 1;
+    bool internetReachable = true;
+    // getTime's answer; unset means the wall clock in seconds.
+    std::optional<long long> time;
+    std::function<long long()> clock;
+    std::set<std::string> missing;  // methods the host does not have
+    bool classMissing = false;      // the host class itself is missing
+
+    std::vector<HostCall> calls;
+    std::function<void(const HostCall&)> listener;
+
+    size_t callsTo(const std::string& method) const;
+
+    bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) override;
+    std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) override;
+    std::optional<int> callStaticInt(const std::string& cls, const std::string& method) override;
+    std::optional<long long> callStaticLong(const std::string& cls, const std::string& method) override;
+
+private:
+    bool has(const std::string& method) const { return !classMissing && !missing.count(method); }
+    void record(HostCall c);
+};
+
+}  // namespace df::headless

@@ -1,0 +1,75 @@
+#pragma once
+// The whole game on the headless host: generated assets, a fresh data folder, a fixed
+// wall clock, and the host's first surface at a chosen frame size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "df_headless/runtime.h"
+#include "eng/director.h"
+#include "eng/user_default.h"
+#include "shell/entry.h"
+#include "shell/game_scene.h"
+#include "shell/my_singleton.h"
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override { dataDir = makeDataDir(); }
+    void TearDown() override {
+        stop();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+
+    static std::string assetsRoot() {
+        const char* a = std::getenv("DF_ASSETS");
+        return a ? a : "";
+    }
+    static std::string makeDataDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "df-test-XXXXXX").string();
+        return mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
+    }
+
+    // The host's renderer has its first surface: the application starts.
+    void boot(int w = 480, int h = 800, long long clock = 1700000000) {
+        stop();
+        df::headless::RuntimeOptions o;
+        o.frameWidth = w;
+        o.frameHeight = h;
+        o.clockStart = clock;
+        o.assetsRoot = assetsRoot();
+        runtime = std::make_unique<df::headless::Runtime>(o);
+        eng::setUserDefaultDirectory(dataDir);
+        MySingleton::resetForTests();
+        shellSurfaceCreated(w, h);
+    }
+    void stop() {
+        if (!runtime) return;
+        shellShutdown();
+        runtime.reset();
+    }
+    // Boots and runs the boot sequence up to the main menu.
+    void bootToMenu(int w = 480, int h = 800) {
+        boot(w, h);
+        runtime->advance(7.0);
+    }
+
+    void frames(int n) { runtime->frames(n); }
+    void advance(double s) { runtime->advance(s); }
+    GameScene* root() { return GameScene::sharedScene(); }
+    MySingleton* manager() { return MySingleton::sharedGameManager(); }
+    eng::Director* director() { return eng::Director::get(); }
+    // The class names of the root layer's children, bottom first, joined by spaces.
+    std::string screens() {
+        std::string s;
+        if (!root()) return s;
+        for (eng::Node* c : root()->getChildren()) s += std::string(s.empty() ? "" : " ") + c->typeName();
+        return s;
+    }
+
+    std::string dataDir;
+    std::unique_ptr<df::headless::Runtime> runtime;
+};
