@@ -39,7 +39,7 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 void readFromMemory(png_structp png, png_bytep out, size_t length) {
     auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
-    if (length > ctx->size - ctx->pos) png_error(png, "truncated PNG data");
+    if (length > ctx->size - ctx->pos) png_error(png, "truncated data");
     std::memcpy(out, ctx->data + ctx->pos, length);
     ctx->pos += length;
 }

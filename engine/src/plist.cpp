@@ -242,10 +242,14 @@ struct Converter {
 };
 
 // pugixml skips a DOCTYPE, but an internal subset ("[...]") is nested markup it parses
-// recursively; a property list never has one, so refuse it outright.
+// recursively; a property list never has one, so refuse it outright. Only the prolog,
+// before the first element, can hold a DOCTYPE.
 bool hasInternalSubset(std::string_view xml) {
     size_t at = xml.find("<!DOCTYPE");
     if (at == std::string_view::npos) return false;
+    for (size_t i = xml.find('<'); i < at; i = xml.find('<', i + 1)) {
+        if (i + 1 < xml.size() && std::isalpha(static_cast<unsigned char>(xml[i + 1]))) return false;
+    }
     size_t close = xml.find('>', at);
     size_t bracket = xml.find('[', at);
     return bracket != std::string_view::npos && (close == std::string_view::npos || bracket < close);

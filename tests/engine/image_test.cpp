@@ -40,7 +40,7 @@ Image makePattern(int w, int h) {
 
 enum class JpegKind { Rgb, Gray, Cmyk };
 
-struct JpegSpec {
+struct JpegRecipe {
     int width, height;
     JpegKind kind = JpegKind::Rgb;
     bool progressive = false;
@@ -49,7 +49,7 @@ struct JpegSpec {
 
 int componentsOf(JpegKind k) { return k == JpegKind::Gray ? 1 : k == JpegKind::Rgb ? 3 : 4; }
 
-Bytes encodeJpeg(const JpegSpec& spec, const Bytes& samples) {
+Bytes encodeJpeg(const JpegRecipe& recipe, const Bytes& samples) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -57,15 +57,15 @@ Bytes encodeJpeg(const JpegSpec& spec, const Bytes& samples) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(spec.width);
-    cinfo.image_height = JDIMENSION(spec.height);
-    cinfo.input_components = componentsOf(spec.kind);
-    cinfo.in_color_space = spec.kind == JpegKind::Gray ? JCS_GRAYSCALE : spec.kind == JpegKind::Rgb ? JCS_RGB : JCS_CMYK;
+    cinfo.image_width = JDIMENSION(recipe.width);
+    cinfo.image_height = JDIMENSION(recipe.height);
+    cinfo.input_components = componentsOf(recipe.kind);
+    cinfo.in_color_space = recipe.kind == JpegKind::Gray ? JCS_GRAYSCALE : recipe.kind == JpegKind::Rgb ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    if (spec.progressive) jpeg_simple_progression(&cinfo);
+    jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+    if (recipe.progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    const size_t stride = size_t(spec.width) * cinfo.input_components;
+    const size_t stride = size_t(recipe.width) * cinfo.input_components;
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * stride);
         jpeg_write_scanlines(&cinfo, &row, 1);
@@ -100,21 +100,21 @@ Quadrants quadrantsFor(JpegKind k) {
 
 int quadrantOf(int x, int y, int w, int h) { return (x >= w / 2 ? 1 : 0) + (y >= h / 2 ? 2 : 0); }
 
-Bytes makeJpeg(const JpegSpec& spec) {
-    const int n = componentsOf(spec.kind);
-    Quadrants q = quadrantsFor(spec.kind);
-    Bytes samples(size_t(spec.width) * spec.height * n);
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            std::memcpy(&samples[(size_t(y) * spec.width + x) * n], q.samples[quadrantOf(x, y, spec.width, spec.height)], n);
+Bytes makeJpeg(const JpegRecipe& recipe) {
+    const int n = componentsOf(recipe.kind);
+    Quadrants q = quadrantsFor(recipe.kind);
+    Bytes samples(size_t(recipe.width) * recipe.height * n);
+    for (int y = 0; y < recipe.height; ++y) {
+        for (int x = 0; x < recipe.width; ++x) {
+            std::memcpy(&samples[(size_t(y) * recipe.width + x) * n], q.samples[quadrantOf(x, y, recipe.width, recipe.height)], n);
         }
     }
-    return encodeJpeg(spec, samples);
+    return encodeJpeg(recipe, samples);
 }
 
 // ---- a raw PNG writer for colour types and bit depths encodePng never produces
 
-struct PngSpec {
+struct PngRecipe {
     const char* name;
     int colorType, bitDepth, interlace;
     int width, height;
@@ -141,7 +141,7 @@ void appendBytes(png_structp png, png_bytep data, size_t n) {
     out->insert(out->end(), data, data + n);
 }
 
-Bytes writeRawPng(const PngSpec& s, Bytes& expected) {
+Bytes writeRawPng(const PngRecipe& s, Bytes& expected) {
     const int channels = channelsOf(s.colorType);
     const size_t rowBytes = (size_t(s.width) * channels * s.bitDepth + 7) / 8;
     std::vector<Bytes> rows(size_t(s.height), Bytes(rowBytes, 0));
@@ -256,7 +256,7 @@ TEST(ImagePng, EncodeRefusesImagesThatDoNotAddUp) {
 }
 
 TEST(ImagePng, EveryColourTypeAndDepthBecomesRgba8) {
-    const PngSpec specs[] = {
+    const PngRecipe recipes[] = {
         {"gray 1-bit", PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE, 13, 3, false, false,
          [](int x, int y, unsigned s[4], uint8_t e[4]) {
              s[0] = (x + y) % 2;
@@ -307,7 +307,7 @@ TEST(ImagePng, EveryColourTypeAndDepthBecomesRgba8) {
              for (int c = 0; c < 4; ++c) e[c] = uint8_t(s[c] = unsigned(x * 13 + y * 29 + c * 61) % 256);
          }},
     };
-    for (const PngSpec& s : specs) {
+    for (const PngRecipe& s : recipes) {
         SCOPED_TRACE(s.name);
         Bytes expected;
         Bytes file = writeRawPng(s, expected);
@@ -346,11 +346,11 @@ TEST(ImagePng, HeadersClaimingImpossibleSizesFailBeforeDecoding) {
 // ---- JPEG --------------------------------------------------------------------------------------
 
 TEST(ImageJpeg, DecodesAtTheRightSizeWithRoughlyTheRightColours) {
-    const JpegSpec specs[] = {
+    const JpegRecipe recipes[] = {
         {37, 23, JpegKind::Rgb, false},  {40, 32, JpegKind::Rgb, true}, {19, 30, JpegKind::Gray, false},
         {24, 24, JpegKind::Gray, true},  {24, 16, JpegKind::Cmyk, false}, {1, 1, JpegKind::Rgb, false},
     };
-    for (const JpegSpec& s : specs) {
+    for (const JpegRecipe& s : recipes) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " kind " +
                      std::to_string(int(s.kind)) + (s.progressive ? " progressive" : ""));
         Bytes file = makeJpeg(s);
@@ -467,7 +467,7 @@ std::vector<Sample> hostileSamples() {
         {"png", eng::encodePng(makePattern(8, 8)), 8},
         {"interlaced png", [] {
              Bytes unused;
-             PngSpec s{"", PNG_COLOR_TYPE_RGBA, 8, PNG_INTERLACE_ADAM7, 6, 6, false, false,
+             PngRecipe s{"", PNG_COLOR_TYPE_RGBA, 8, PNG_INTERLACE_ADAM7, 6, 6, false, false,
                        [](int x, int y, unsigned v[4], uint8_t*) { v[0] = v[1] = v[2] = v[3] = unsigned(x * y); }};
              return writeRawPng(s, unused);
          }(), 8},

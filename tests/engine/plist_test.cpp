@@ -69,11 +69,13 @@ TEST(Plist, ParsesEveryTypeKeepingDictOrder) {
 }
 
 TEST(Plist, BareRootValueAndWhitespaceOnlyStrings) {
-    auto r = eng::plist::parse("<array><string> </string><string/></array>");
+    // DOCTYPE-looking text inside content is only text.
+    auto r = eng::plist::parse("<array><string> </string><string/><string><![CDATA[<!DOCTYPE x [y]>]]></string></array>");
     ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.root.array().size(), 2u);
+    ASSERT_EQ(r.root.array().size(), 3u);
     EXPECT_EQ(r.root.array()[0].asString(), " ");
     EXPECT_EQ(r.root.array()[1].asString(), "");
+    EXPECT_EQ(r.root.array()[2].asString(), "<!DOCTYPE x [y]>");
 }
 
 TEST(Plist, MalformedDocumentsAreErrors) {
