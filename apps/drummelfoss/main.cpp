@@ -1,6 +1,17 @@
-#include <cstdio>
+#include <iostream>
 
-int main() {
-    std::puts("drummelfoss: the player is not built yet");
-    return 0;
+#include "headless/options.h"
+#include "headless/player.h"
+#ifdef DF_HAVE_DESKTOP
+#include "df_sdl/desktop.h"
+#endif
+
+int main(int argc, char** argv) {
+    if (df::player::wantsHeadless(argc, argv)) return df::player::runHeadless(argc, argv, std::cin, std::cout, std::cerr);
+#ifdef DF_HAVE_DESKTOP
+    return runDesktop(argc, argv);
+#else
+    // Without a window, the player shows a short scripted game as JSON.
+    return df::player::runDemo(std::cout, std::cerr);
+#endif
 }

@@ -8,8 +8,9 @@ namespace eng {
 
 namespace {
 std::unique_ptr<Audio>& instance() {
-    static std::unique_ptr<Audio> a;
-    return a;
+    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
+    static auto* a = new std::unique_ptr<Audio>();
+    return *a;
 }
 float clampVolume(float v) { return v != v ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 }  // namespace

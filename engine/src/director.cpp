@@ -13,8 +13,9 @@ namespace eng {
 
 namespace {
 std::unique_ptr<Director>& instance() {
-    static std::unique_ptr<Director> d;
-    return d;
+    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
+    static auto* d = new std::unique_ptr<Director>();
+    return *d;
 }
 }  // namespace
 

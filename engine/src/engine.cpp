@@ -9,6 +9,7 @@
 #include "eng/sprite_frame.h"
 #include "eng/texture.h"
 #include "eng/user_default.h"
+#include "font.h"
 
 #include <memory>
 
@@ -48,6 +49,7 @@ void resetEngine() {
     Audio::reset();
     FileUtils::reset();
     resetUserDefault();
+    font::resetFaces();
     resetLogOnce();
 }
 

@@ -11,8 +11,9 @@ namespace eng {
 
 namespace {
 std::unique_ptr<FileUtils>& instance() {
-    static std::unique_ptr<FileUtils> f;
-    return f;
+    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
+    static auto* f = new std::unique_ptr<FileUtils>();
+    return *f;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -7,8 +7,9 @@ namespace eng {
 
 namespace {
 std::unique_ptr<NotificationCenter>& instance() {
-    static std::unique_ptr<NotificationCenter> n;
-    return n;
+    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
+    static auto* n = new std::unique_ptr<NotificationCenter>();
+    return *n;
 }
 }  // namespace
 

@@ -16,9 +16,10 @@ struct Pool {
     Pool() { objects.reserve(1024); draining.reserve(1024); }
 };
 
+// Never destroyed, so objects released during exit still find it.
 Pool& pool() {
-    static Pool p;
-    return p;
+    static Pool* p = new Pool();
+    return *p;
 }
 }  // namespace
 

@@ -44,8 +44,9 @@ Vec2 SpriteFrame::offsetInPoints() const {
 
 namespace {
 std::unique_ptr<SpriteFrameCache>& instance() {
-    static std::unique_ptr<SpriteFrameCache> c;
-    return c;
+    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
+    static auto* c = new std::unique_ptr<SpriteFrameCache>();
+    return *c;
 }
 }  // namespace
 

@@ -12,8 +12,9 @@ namespace eng {
 
 namespace {
 std::unique_ptr<TextureCache>& instance() {
-    static std::unique_ptr<TextureCache> c;
-    return c;
+    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
+    static auto* c = new std::unique_ptr<TextureCache>();
+    return *c;
 }
 
 // Textures are drawn with premultiplied alpha.

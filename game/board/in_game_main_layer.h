@@ -157,4 +157,20 @@ public:
     std::vector<Box*> sweepTiles;
     // Scratch of the splash effect: blocks cleared so far by the splash being set off.
     int splashDepth = 0;
+
+    // Tags of the board's own children.
+    static constexpr int kCueTag = 50;
+    static constexpr int kTipShadeTag = 600;
+    static constexpr int kTipPictureTag = 601;
+
+private:
+    // The plain board colours by a draw modulo 4: "red", "grey", "brown", "purple".
+    static const char* plainColourName(long draw);
+    void putGlowMarker(Box* tile);
+    void removeGlowMarkers();
+    void cancelChain();
+    void chainBurst(Box* tile);
+    void timeUp();
+    void hideInsaneIndicator();
+    void openPauseOverlay();
 };

@@ -1,7 +1,146 @@
 #include "screens/menu_layer.h"
 
+#include "bridge/host_calls.h"
+#include "bridge/rate_app_k4.h"
+#include "eng/audio.h"
+#include "eng/director.h"
+#include "eng/menu.h"
+#include "eng/sprite.h"
+#include "screens/instructions_layer.h"
+#include "shell/game_scene.h"
+#include "shell/my_singleton.h"
+
+namespace {
+constexpr float kButtonX = 240;
+constexpr float kPlayY = 362;
+constexpr float kHelpY = 272;
+constexpr float kSoundY = 182;
+}  // namespace
+
 MenuLayer* MenuLayer::initMenuLayer() {
-    auto* m = new MenuLayer();
-    m->autorelease();
-    return m;
+    auto* menu = new MenuLayer();
+    menu->initLayer();
+    menu->autorelease();
+    return menu;
+}
+
+MenuLayer* MenuLayer::initLayer() {
+    eng::Director* director = eng::Director::get();
+    GameScene* root = GameScene::sharedScene();
+    MySingleton* manager = MySingleton::sharedGameManager();
+    const eng::Size w = director->getWinSize();
+
+    setBackKeyEnabled(true);
+    topMargin = (w.height > 820 && w.height < 860) ? 27 : 0;
+
+    if (root->isSoundOn) {
+        eng::Audio::get()->stopBackgroundMusic();
+        eng::Audio::get()->playBackgroundMusic("Sounds/PunjabiBeats.mp3", true);
+    }
+
+    root->readGameData();
+    root->writeGameData();
+
+    root->isGameRunning = false;
+    manager->isExitConfirmOpen = false;
+    manager->isPopupOpen = false;
+    manager->isStartingGame = false;
+    root->leaderboardFromMenu = true;
+
+    const float frameHeight = director->getFrameSize().height;
+    eng::Sprite* background = eng::Sprite::create(frameHeight > 820 && frameHeight < 860 ? "Menu_bg_hd.png" : "Menu_bg.png");
+    background->setPosition(w.width / 2, w.height / 2);
+    addChild(background, 1);
+
+    eng::Menu* play = eng::Menu::create({eng::MenuItemImage::create(
+        "Menu_btn_P_1.png", "Menu_btn_P_2.png", eng::menuHandler(this, &MenuLayer::onPlay))});
+    play->setPosition(kButtonX, topMargin + kPlayY);
+    addChild(play, 2);
+
+    removeChildByTag(kSoundOnTag, true);
+    removeChildByTag(kSoundOffTag, true);
+    addSoundButton(root->isSoundOn);
+
+    eng::Menu* help = eng::Menu::create({eng::MenuItemImage::create(
+        "Menu_btn_I_1.png", "Menu_btn_I_2.png", eng::menuHandler(this, &MenuLayer::onHelp))});
+    help->setPosition(kButtonX, topMargin + kHelpY);
+    addChild(help, 2);
+
+    backKeyEnabled = true;
+
+    host_calls::showVServe("showvserve");
+
+    addChild(RateAppK4::initRateAppK4(), 1000, kRatePromptTag);
+    return this;
+}
+
+void MenuLayer::addSoundButton(bool soundOn) {
+    eng::MenuItemImage* item =
+        soundOn ? eng::MenuItemImage::create("Menu_btn_SOn_1.png", "Menu_btn_SOn_2.png",
+                                             eng::menuHandler(this, &MenuLayer::onSettings))
+                : eng::MenuItemImage::create("Menu_btn_SOff_1.png", "Menu_btn_SOff_2.png",
+                                             eng::menuHandler(this, &MenuLayer::onSettings));
+    eng::Menu* menu = eng::Menu::create({item});
+    menu->setPosition(kButtonX, topMargin + kSoundY);
+    addChild(menu, 2, soundOn ? kSoundOnTag : kSoundOffTag);
+}
+
+void MenuLayer::onPlay(eng::Ref*) {
+    MySingleton* manager = MySingleton::sharedGameManager();
+    if (manager->isExitConfirmOpen || manager->isHelpOpen) return;
+    GameScene* root = GameScene::sharedScene();
+
+    manager->isStartingGame = true;
+    root->playButtonSound();
+    eng::Audio::get()->stopBackgroundMusic();
+    manager->isGameActive = true;
+    root->writeGameData();
+    stopAllActions();
+    unscheduleAllSelectors();
+    removeAllChildren(true);
+    root->addGameLayer(nullptr);  // replaces this menu with a new board
+    root->writeGameData();
+    manager->currentScore = 0;
+    manager->isStartingGame = false;
+}
+
+// The switch is not saved and plays no click.
+void MenuLayer::onSettings(eng::Ref*) {
+    MySingleton* manager = MySingleton::sharedGameManager();
+    if (manager->isExitConfirmOpen || manager->isHelpOpen) return;
+    GameScene* root = GameScene::sharedScene();
+    eng::Audio* audio = eng::Audio::get();
+
+    if (root->isSoundOn) {
+        root->isSoundOn = false;
+        removeChildByTag(kSoundOffTag, true);
+        removeChildByTag(kSoundOnTag, true);
+        addSoundButton(false);
+        audio->pauseAllEffects();
+        audio->pauseBackgroundMusic();
+    } else {
+        root->isSoundOn = true;
+        removeChildByTag(kSoundOnTag, true);
+        removeChildByTag(kSoundOffTag, true);
+        addSoundButton(true);
+        audio->resumeAllEffects();
+        audio->resumeBackgroundMusic();
+    }
+}
+
+void MenuLayer::onHelp(eng::Ref*) {
+    MySingleton* manager = MySingleton::sharedGameManager();
+    if (manager->isExitConfirmOpen || manager->isHelpOpen) return;
+    manager->isHelpOpen = true;
+    GameScene::sharedScene()->playButtonSound();
+    addChild(InstructionsLayer::initInstructionsLayer(), 10);
+}
+
+void MenuLayer::onBackKey() {
+    if (!backKeyEnabled) return;
+    backKeyEnabled = false;
+    MySingleton* manager = MySingleton::sharedGameManager();
+    manager->isPopupOpen = true;
+    manager->isExitConfirmOpen = true;
+    BackButtonFunc();
 }

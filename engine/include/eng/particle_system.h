@@ -1,6 +1,7 @@
 #pragma once
 // Particle systems built from particle-description plists (gravity and radius modes).
 // A finite system removes itself from its parent when its last particle is gone.
+// Particles live in the emitter's own space, so they move with it.
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     void setAutoRemoveOnFinish(bool on) { autoRemove_ = on; }
     bool isAutoRemoveOnFinish() const { return autoRemove_; }
     const ParticleDesc& desc() const { return desc_; }
+    // The blend the quads are drawn with (the file's, adjusted for premultiplied colours).
+    BlendFunc getBlendFunc() const { return blend_; }
+    Texture* getTexture() const { return texture_; }
 
     const char* typeName() const override { return "ParticleSystem"; }
     std::string imageName() const override { return file_; }
@@ -45,9 +49,13 @@ private:
     struct Particle;
     void init(const ParticleDesc& desc, const std::string& name);
     void emit();
+    void loadTexture();
 
     ParticleDesc desc_;
     std::string file_;
+    std::string folder_;  // the plist's folder, where its texture is looked for first
+    BlendFunc blend_;
+    bool loaded_ = false;
     Texture* texture_ = nullptr;
     std::vector<Particle>* particles_ = nullptr;
     size_t count_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // A progress timer over a sprite. In bar mode the visible part of the picture is the
 // percentage of its extent along the change rate, growing from the midpoint; only the
-// filled part shows.
+// filled part shows. A radial timer is drawn as a bar of the same percentage.
 #include "eng/node.h"
 #include "eng/sprite.h"
 

@@ -38,13 +38,17 @@ public:
     void onTouchEnded(Touch* touch) override;
     void onTouchCancelled(Touch* touch) override;
 
+    void onExit() override;
     void visit(RenderContext& ctx, const Affine& parentToWorld, uint8_t parentOpacity) override;
     const char* typeName() const override { return "ScrollView"; }
 
 private:
     ScrollView() = default;
     void settle(float dt);
+    void startSettling();
+    void stopMotion();
     Vec2 clampOffset(Vec2 o) const;
+    Vec2 dragTo(Vec2 offset, Vec2 delta) const;
 
     Size viewSize_;
     Node* container_ = nullptr;
@@ -54,6 +58,8 @@ private:
     int touchId_ = -1;
     Vec2 lastTouch_;
     Vec2 velocity_;
+    Vec2 settleFrom_, settleTo_;
+    float settleTime_ = 0;
 };
 
 }  // namespace eng

@@ -1,0 +1,261 @@
+#include "headless/json_state.h"
+
+#include <cmath>
+
+#include "board/box.h"
+#include "board/in_game_main_layer.h"
+#include "eng/director.h"
+#include "eng/file_utils.h"
+#include "eng/key_value_store.h"
+#include "eng/label.h"
+#include "eng/layer.h"
+#include "eng/node.h"
+#include "eng/ref_array.h"
+#include "eng/user_default.h"
+#include "shell/game_scene.h"
+#include "shell/my_singleton.h"
+
+namespace df::player {
+
+double stable(double v) {
+    if (!std::isfinite(v)) return v;
+    const double r = std::round(v * 1000.0) / 1000.0;
+    return r == 0 ? 0.0 : r;
+}
+
+namespace {
+
+Json pair(double a, double b) { return Json::array({stable(a), stable(b)}); }
+
+}  // namespace
+
+Json directorState() {
+    eng::Director* d = eng::Director::get();
+    Json j;
+    j["frameSize"] = pair(d->getFrameSize().width, d->getFrameSize().height);
+    j["winSize"] = pair(d->getWinSize().width, d->getWinSize().height);
+    j["contentScale"] = stable(d->getContentScaleFactor());
+    j["searchPaths"] = eng::FileUtils::get()->getSearchPaths();
+    j["paused"] = d->isPaused();
+    j["animating"] = d->isAnimating();
+    j["frameCount"] = d->frameCount();
+    return j;
+}
+
+Json gameSceneState() {
+    const GameScene* g = GameScene::sharedScene();
+    if (!g) return nullptr;
+    Json j;
+    j["isSoundOn"] = g->isSoundOn;
+    j["isPaused"] = g->isPaused;
+    j["isGameRunning"] = g->isGameRunning;
+    j["lastScore"] = g->lastScore;
+    j["timerBonusOn"] = g->timerBonusOn;
+    j["splashBonusOn"] = g->splashBonusOn;
+    j["starBonusOn"] = g->starBonusOn;
+    j["destroyerBonusOn"] = g->destroyerBonusOn;
+    j["tipIndex"] = g->tipIndex;
+    j["hintIndexArray"] = g->hintIndexArray;
+    j["leaderboardFromMenu"] = g->leaderboardFromMenu;
+    j["companyLogo"] = g->companyLogo != nullptr;
+    j["global_GameRounds"] = g->global_GameRounds;
+    j["global_CurrentLevel"] = g->global_CurrentLevel;
+    j["global_HighScore"] = g->global_HighScore;
+    j["global_TotalStar"] = g->global_TotalStar;
+    j["global_CurrentLevelStarCount"] = g->global_CurrentLevelStarCount;
+    j["global_TotalCoins"] = g->global_TotalCoins;
+    j["global_GoldBricks"] = g->global_GoldBricks;
+    j["global_InfiniteLife"] = g->global_InfiniteLife;
+    j["global_Life"] = g->global_Life;
+    j["global_StartTime"] = stable(g->global_StartTime);
+    j["global_isTimeAdded"] = g->global_isTimeAdded;
+    j["global_CountLaneClear"] = g->global_CountLaneClear;
+    j["global_CountTimerUsed"] = g->global_CountTimerUsed;
+    j["global_CountStarUsed"] = g->global_CountStarUsed;
+    j["global_CountSplashUsed"] = g->global_CountSplashUsed;
+    j["friendRank"] = g->friendRank;
+    j["friendPhotoData"] = g->friendPhotoData.size();
+    j["friendPhotoLength"] = g->friendPhotoLength;
+    j["friendPhotoWidth"] = g->friendPhotoWidth;
+    j["friendPhotoHeight"] = g->friendPhotoHeight;
+    j["friendPhotoFlag"] = g->friendPhotoFlag;
+    j["friendName"] = g->friendName;
+    j["friendScore"] = g->friendScore;
+    j["friendCount"] = g->friendCount;
+    j["friendCountReceived"] = g->friendCountReceived;
+    return j;
+}
+
+Json managerState() {
+    const MySingleton* m = MySingleton::sharedGameManager();
+    Json j;
+    j["currentScore"] = m->currentScore;
+    j["isGameActive"] = m->isGameActive;
+    j["roundCoins"] = m->roundCoins;
+    j["isHelpOpen"] = m->isHelpOpen;
+    j["isPopupOpen"] = m->isPopupOpen;
+    j["isExitConfirmOpen"] = m->isExitConfirmOpen;
+    j["isStartingGame"] = m->isStartingGame;
+    return j;
+}
+
+namespace {
+
+Json tileState(const Box* t) {
+    if (!t) return nullptr;
+    Json j;
+    j["name"] = t->kindName();
+    j["colourId"] = t->colourId;
+    j["powerKind"] = t->powerKind;
+    j["inChain"] = t->inChain;
+    j["visited"] = t->visited;
+    j["x"] = stable(t->getPositionX());
+    j["y"] = stable(t->getPositionY());
+    j["visible"] = t->isVisible();
+    j["scale"] = stable(t->getScale());
+    return j;
+}
+
+}  // namespace
+
+Json boardState() {
+    const InGameMainLayer* b = InGameMainLayer::sharedScene();
+    if (!b) return nullptr;
+    Json j;
+#define DF_FIELD(name) j[#name] = b->name
+#define DF_FLOAT(name) j[#name] = stable(b->name)
+#define DF_POINTER(name) j[#name] = b->name != nullptr
+    DF_FIELD(scoreLabelInsetX);
+    DF_FIELD(hudTopInset);
+    DF_FIELD(gridOriginX);
+    DF_FIELD(gridOriginY);
+    DF_FIELD(chainColour);
+    DF_FIELD(chainLength);
+    DF_FIELD(elapsedSeconds);
+    DF_FIELD(scoredChainLength);
+    DF_FIELD(bombFired);
+    DF_FIELD(splashFired);
+    DF_FIELD(laneFired);
+    DF_FIELD(removerFired);
+    DF_FIELD(timerFired);
+    DF_FIELD(coinReward);
+    DF_FIELD(lastTouchEndSecond);
+    DF_FIELD(chargeChainLength);
+    DF_FIELD(timerStreak);
+    DF_FIELD(starStreak);
+    DF_FIELD(splashStreak);
+    DF_FIELD(removerStreak);
+    DF_FIELD(timerTileSecond);
+    DF_FIELD(splashTileSecond);
+    DF_FIELD(starTileSecond);
+    DF_FIELD(removerTileSecond);
+    DF_FIELD(insaneSoundId);
+    DF_FIELD(insaneBonusOn);
+    DF_FIELD(touchActive);
+    DF_FIELD(timerTileOnBoard);
+    DF_FIELD(splashTileOnBoard);
+    DF_FIELD(starTileOnBoard);
+    DF_FIELD(removerTileOnBoard);
+    DF_FIELD(tapArmed);
+    DF_FIELD(chainBroken);
+    DF_FLOAT(laneCharge);
+    DF_FLOAT(laneChargeStep);
+    DF_POINTER(pauseMenu);
+    j["hintTiles"] = b->hintTiles ? b->hintTiles->count() : 0;
+    DF_POINTER(background);
+    DF_POINTER(scoreLabel);
+    DF_POINTER(insaneIndicator);
+    DF_POINTER(insaneBlink);
+    DF_POINTER(tipShade);
+    DF_POINTER(tipPicture);
+    DF_FIELD(tileLoadCount);
+    DF_FIELD(superTilesCleared);
+    DF_FIELD(laneClearedCount);
+    DF_FIELD(starClearedCount);
+    DF_FIELD(removerClearedCount);
+    DF_FIELD(bombClearedCount);
+    DF_FIELD(successStreak);
+    DF_FIELD(secondsSinceMove);
+    DF_FIELD(streakFirstSecond);
+    DF_FIELD(streakTenthSecond);
+    j["lastCell"] = pair(b->lastCell.x, b->lastCell.y);
+    j["glowSprites"] = b->glowSprites.size();
+    DF_FLOAT(layoutOffsetY);
+    DF_FIELD(ticksAfterStreak);
+    DF_POINTER(timerBarBack);
+    DF_POINTER(timerBar);
+    j["sweepTiles"] = b->sweepTiles.size();
+    DF_FIELD(splashDepth);
+#undef DF_FIELD
+#undef DF_FLOAT
+#undef DF_POINTER
+    Json grid = Json::array();
+    for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
+        Json column = Json::array();
+        for (int r = 0; r < InGameMainLayer::kRows; ++r) column.push_back(tileState(b->grid[c][r]));
+        grid.push_back(std::move(column));
+    }
+    j["grid"] = std::move(grid);
+    return j;
+}
+
+Json storeState() {
+    Json j = Json::object();
+    for (const eng::KeyValueStore::Entry& e : eng::userDefault()->entries()) {
+        switch (e.type) {
+            case eng::KeyValueStore::Entry::Type::Integer: j[e.key] = e.i; break;
+            case eng::KeyValueStore::Entry::Type::Bool: j[e.key] = e.b; break;
+            case eng::KeyValueStore::Entry::Type::String: j[e.key] = e.s; break;
+            case eng::KeyValueStore::Entry::Type::Double: j[e.key] = stable(e.d); break;
+        }
+    }
+    return j;
+}
+
+Json screensState() {
+    Json j = Json::array();
+    if (const GameScene* g = GameScene::sharedScene())
+        for (const eng::Node* c : g->getChildren()) j.push_back(c->typeName());
+    return j;
+}
+
+Json dumpState() {
+    Json j;
+    j["Director"] = directorState();
+    j["GameScene"] = gameSceneState();
+    j["MySingleton"] = managerState();
+    j["InGameMainLayer"] = boardState();
+    j["store"] = storeState();
+    j["screens"] = screensState();
+    return j;
+}
+
+Json nodeTree(const eng::Node& n) {
+    Json j;
+    j["type"] = n.typeName();
+    j["tag"] = n.getTag();
+    j["z"] = n.getZOrder();
+    j["x"] = stable(n.getPositionX());
+    j["y"] = stable(n.getPositionY());
+    j["visible"] = n.isVisible();
+    j["opacity"] = n.getOpacity();
+    j["scale"] = stable(n.getScale());
+    if (std::string image = n.imageName(); !image.empty()) j["image"] = std::move(image);
+    // A label's text is shown even when empty; other nodes give one only if they draw text.
+    if (std::string text = n.text(); !text.empty() || dynamic_cast<const eng::Label*>(&n)) j["text"] = std::move(text);
+    const eng::Rect w = n.getWorldBoundingBox();
+    j["world"] = Json::array({stable(w.minX()), stable(w.minY()), stable(w.maxX()), stable(w.maxY())});
+    Json children = Json::array();
+    for (const eng::Node* c : n.getChildren()) children.push_back(nodeTree(*c));
+    j["children"] = std::move(children);
+    return j;
+}
+
+Json sceneTree() {
+    const eng::Scene* s = eng::Director::get()->getRunningScene();
+    return s ? nodeTree(*s) : Json(nullptr);
+}
+
+std::string jsonLine(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace df::player

@@ -1,0 +1,50 @@
+#pragma once
+// TrueType faces through FreeType: measuring and rasterising single-style text.
+// Faces are loaded once per resolved path and shared by every label.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eng/image.h"
+
+namespace eng::font {
+
+// UTF-8 to code points; every byte that does not start or continue a valid sequence
+// (overlong forms and surrogates included) becomes U+FFFD.
+std::u32string decodeUtf8(std::string_view text);
+
+struct TextMetrics {
+    float width = 0;       // pixels: the widest line's pen advance, kerning included
+    float lineHeight = 0;  // pixels: ascender minus descender
+    float ascender = 0;    // pixels above the baseline
+    int lines = 1;
+};
+
+class Face {
+public:
+    ~Face();
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+
+    // Lines break at '\n'.
+    TextMetrics measure(const std::u32string& text, float pixelSize);
+    // White, coverage in alpha; the size is the measured extent rounded up, at least 1×1.
+    // Wider or taller text than maxSide is cut off at maxSide.
+    Image render(const std::u32string& text, float pixelSize, int maxSide = 4096);
+    bool hasKerning() const;
+
+private:
+    friend Face* faceForPath(const std::string& path);
+    Face() = default;
+    bool setSize(float pixelSize);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The face for a resolved file path, or null when it is not a font FreeType can read.
+// Faces live until resetFaces().
+Face* faceForPath(const std::string& path);
+void resetFaces();
+
+}  // namespace eng::font

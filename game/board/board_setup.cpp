@@ -1,0 +1,277 @@
+// The board's state and the start of a round: layout, the grid fill and drop-in, the
+// ready and go cues, and the moment play begins.
+#include <cmath>
+#include <cstdlib>
+
+#include "board/box.h"
+#include "board/in_game_main_layer.h"
+#include "eng/actions.h"
+#include "eng/director.h"
+#include "eng/label.h"
+#include "eng/menu.h"
+#include "eng/progress_timer.h"
+#include "eng/ref_array.h"
+#include "eng/sprite.h"
+#include "shell/game_scene.h"
+#include "shell/my_singleton.h"
+
+namespace {
+
+InGameMainLayer* g_board = nullptr;
+
+constexpr const char* kPlainColours[] = {"red", "grey", "brown", "purple"};
+
+// Clock bar and HUD placement by the device frame in pixels.
+struct HudLayout {
+    float frameW, frameH;
+    eng::Vec2 bar;
+    int scoreLabelInsetX, hudTopInset;
+};
+constexpr HudLayout kHudLayouts[] = {
+    {320, 480, {33, 540}, 4, 37},   {480, 800, {32, 590}, 4, 46},   {480, 854, {32, 642}, 6, 48},
+    {800, 1232, {32, 552}, 6, 35},  {720, 1280, {32, 622}, 6, 75},  {800, 1280, {32, 600}, 6, 35},
+    {1080, 1920, {32, 612}, 6, 35},
+};
+constexpr eng::Vec2 kOtherFrameBar{40, 612};
+// Unlisted frames take the table's most common pair.
+constexpr int kOtherFrameInsetX = 6;
+constexpr int kOtherFrameTopInset = 35;
+
+constexpr int kVisibleTiles = InGameMainLayer::kColumns * InGameMainLayer::kVisibleRows;
+constexpr float kDropHeight = 480;
+
+void seedFromClock() { srand48(static_cast<long>(std::floor(eng::Director::get()->now()))); }
+
+}  // namespace
+
+const char* InGameMainLayer::plainColourName(long draw) { return kPlainColours[draw % 4]; }
+
+InGameMainLayer* InGameMainLayer::initGame() {
+    auto* layer = new InGameMainLayer();
+    layer->initLayer();
+    layer->autorelease();
+    return layer;
+}
+
+InGameMainLayer* InGameMainLayer::sharedScene() { return g_board; }
+
+InGameMainLayer::InGameMainLayer() = default;
+
+InGameMainLayer::~InGameMainLayer() {
+    // The pause overlay reaches the board through sharedScene(): never hand out a dead one.
+    if (g_board == this) g_board = nullptr;
+    unscheduleAllSelectors();
+    if (hintTiles) hintTiles->release();
+    if (insaneBlink) insaneBlink->release();
+}
+
+InGameMainLayer* InGameMainLayer::initLayer() {
+    g_board = this;
+    eng::Director* d = eng::Director::get();
+    const eng::Size win = d->getWinSize();
+    const eng::Size frame = d->getFrameSize();
+
+    layoutOffsetY = 0;
+    if (win.height > 820 && win.height < 860) {
+        layoutOffsetY = 27;
+    } else if (win.height == 740) {
+        layoutOffsetY = -48;
+    }
+    if (frame.height == 1232) layoutOffsetY = -35;
+    if (frame.height == 480) layoutOffsetY = -45;
+    if (frame.width == 800 && frame.height == 1280) layoutOffsetY = -20;
+
+    removeAllChildren(true);
+
+    GameScene* root = GameScene::sharedScene();
+    root->isPaused = false;
+    root->isGameRunning = false;
+    root->timerBonusOn = true;
+
+    const char* bg = "ingame_BG.png";
+    if (frame.width == 800 && frame.height == 1232) {
+        bg = "ingame_BG_1232x800.png";
+    } else if (frame.height > 850 && frame.height < 860) {
+        bg = "ingame_BG_hd.png";
+    }
+    background = eng::Sprite::create(bg);
+    background->setPosition(win.width / 2, win.height / 2);
+    addChild(background, -5);
+
+    loadToolTipHelp();
+    return this;
+}
+
+void InGameMainLayer::loadGridforPlay(eng::Ref*) {
+    MySingleton* gm = MySingleton::sharedGameManager();
+    const eng::Size win = eng::Director::get()->getWinSize();
+    const eng::Size frame = eng::Director::get()->getFrameSize();
+
+    gridOriginX = 77;
+    gridOriginY = static_cast<int>(layoutOffsetY + 145);
+    gm->roundCoins = 0;
+
+    seedFromClock();
+
+    if (hintTiles) hintTiles->release();
+    hintTiles = eng::RefArray::create();
+    hintTiles->retain();
+
+    timerBarBack = eng::Sprite::create("ingame_timer_bg.png");
+    timerBarBack->setAnchorPoint({0, 0});
+    addChild(timerBarBack, 3);
+    timerBar = eng::ProgressTimer::create(eng::Sprite::create("ingame_timer.png"));
+    timerBar->setType(eng::ProgressTimer::Type::Bar);
+    timerBar->setMidpoint({0, 0});
+    timerBar->setBarChangeRate({1, 0});
+    timerBar->setAnchorPoint({0, 0});
+    timerBar->setPercentage(100);
+    addChild(timerBar, 2);
+
+    for (int c = 0; c < kColumns; ++c) {
+        for (int r = 0; r < kRows; ++r) {
+            Box* tile = Box::box(plainColourName(lrand48()), true, true);
+            grid[c][r] = tile;
+            tile->setPosition(cellPosition(tile, c, r));
+            addChild(tile, 0);
+        }
+    }
+
+    tileLoadCount = 0;
+    for (int c = 0; c < kColumns; ++c) {
+        for (int r = 0; r < kVisibleRows; ++r) {
+            Box* tile = grid[c][r];
+            const eng::Vec2 cell = tile->getPosition();
+            tile->setPosition(cell.x, cell.y + kDropHeight);
+            tile->runAction(eng::Sequence::create({
+                eng::MoveTo::create(0.05 * (c + 1) + 0.05 * (r + 1), cell),
+                eng::CallFunc::create([this] { tileLoadCounter(); }),
+            }));
+        }
+    }
+
+    insaneIndicator = eng::Sprite::create("ingame_PU_in.png");
+    insaneIndicator->setPosition(win.width / 2, win.height / 2);
+    insaneIndicator->setVisible(false);
+    addChild(insaneIndicator, 2);
+
+    eng::Vec2 bar = kOtherFrameBar;
+    scoreLabelInsetX = kOtherFrameInsetX;
+    hudTopInset = kOtherFrameTopInset;
+    for (const HudLayout& l : kHudLayouts) {
+        if (l.frameW == frame.width && l.frameH == frame.height) {
+            bar = l.bar;
+            scoreLabelInsetX = l.scoreLabelInsetX;
+            hudTopInset = l.hudTopInset;
+            break;
+        }
+    }
+    timerBar->setPosition(bar);
+    timerBarBack->setPosition(timerBar->getPosition());
+
+    chainLength = 0;
+    elapsedSeconds = 0;
+    coinReward = 0;
+    lastTouchEndSecond = 0;
+    chargeChainLength = 0;
+    bombFired = splashFired = laneFired = removerFired = timerFired = 0;
+    timerStreak = starStreak = splashStreak = removerStreak = 0;
+    timerTileSecond = splashTileSecond = starTileSecond = removerTileSecond = 0;
+    insaneSoundId = 0;
+    insaneBonusOn = false;
+    touchActive = false;
+    timerTileOnBoard = splashTileOnBoard = starTileOnBoard = removerTileOnBoard = false;
+    tapArmed = false;
+    chainBroken = false;
+    laneCharge = 0;
+    laneChargeStep = 0;
+    superTilesCleared = 0;
+    laneClearedCount = starClearedCount = removerClearedCount = bombClearedCount = 0;
+    successStreak = 0;
+    secondsSinceMove = 0;
+    streakFirstSecond = streakTenthSecond = 0;
+    ticksAfterStreak = 0;
+    gm->isPopupOpen = false;
+
+    VisibilityFalse();
+}
+
+void InGameMainLayer::tileLoadCounter() {
+    ++tileLoadCount;
+    if (tileLoadCount == kVisibleTiles) loadGameStartAlert();
+}
+
+void InGameMainLayer::loadGameStartAlert() {
+    const eng::Size win = eng::Director::get()->getWinSize();
+    eng::Sprite* ready = eng::Sprite::create("ready.png");
+    ready->setPosition(win.width / 2, win.height / 2);
+    ready->setScale(1.3f);
+    addChild(ready, 100, kCueTag);
+    ready->runAction(eng::Sequence::create({
+        eng::FadeIn::create(0.2),
+        eng::FadeOut::create(0.7),
+        eng::CallFunc::create([this] { loadGoTextMsg(); }),
+    }));
+}
+
+void InGameMainLayer::loadGoTextMsg() {
+    const eng::Size win = eng::Director::get()->getWinSize();
+    eng::Sprite* go = eng::Sprite::create("go.png");
+    go->setPosition(win.width / 2, win.height / 2);
+    go->setScale(1.3f);
+    addChild(go, 100, kCueTag);
+    go->runAction(eng::Sequence::create({
+        eng::CallFunc::create([this] { loadActualGame(); }),
+        eng::FadeIn::create(0.2),
+        eng::FadeOut::create(0.5),
+    }));
+}
+
+void InGameMainLayer::loadActualGame() {
+    GameScene* root = GameScene::sharedScene();
+    const eng::Size win = eng::Director::get()->getWinSize();
+
+    root->isGameRunning = true;
+
+    scoreLabel = eng::Label::create("0", "arial", 24);
+    scoreLabel->setColor({255, 168, 0});
+    scoreLabel->setPosition(win.width / 4 - scoreLabelInsetX, win.height - hudTopInset);
+    addChild(scoreLabel, 15);
+
+    eng::MenuItemImage* pause = eng::MenuItemImage::create(
+        "ingame_btn_pause_1.png", "ingame_btn_pause_2.png", eng::menuHandler(this, &InGameMainLayer::callPause));
+    pauseMenu = eng::Menu::create({pause});
+    pauseMenu->setPosition(433, win.height - hudTopInset);
+    addChild(pauseMenu, 5);
+
+    MySingleton::sharedGameManager()->currentScore = 0;
+
+    root->readGameData();
+    root->global_GameRounds += 1;
+    root->writeGameData();
+
+    schedule("countDown", [this](float dt) { countDown(dt); }, 1.0);
+
+    setTouchEnabled(true);
+    setBackKeyEnabled(true);
+}
+
+void InGameMainLayer::VisibilityFalse() {
+    for (int c = 0; c < kColumns; ++c) {
+        for (int r = 0; r < kRows; ++r) {
+            if (grid[c][r]) grid[c][r]->setVisible(r != kSpawnRow);
+        }
+    }
+}
+
+eng::Vec2 InGameMainLayer::cellPosition(const Box* tile, int column, int row) const {
+    const eng::Size s = tile->getContentSize();
+    return {gridOriginX + s.width * column, gridOriginY + s.height * row};
+}
+
+void InGameMainLayer::removeTileAt(int column, int row) {
+    Box* tile = grid[column][row];
+    if (!tile) return;
+    grid[column][row] = nullptr;
+    removeChild(tile, true);
+}

@@ -1,0 +1,172 @@
+#include "df_jni/engine_bridge.h"
+
+#include <jni.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "df_jni/jni_host.h"
+#include "df_jni/local_ref.h"
+#include "eng/director.h"
+#include "eng/engine.h"
+#include "eng/file_utils.h"
+#include "eng/host.h"
+#include "eng/layer.h"
+#include "eng/log.h"
+#include "eng/touch_dispatcher.h"
+#include "eng/user_default.h"
+#include "jni_util.h"
+#include "shell/entry.h"
+
+namespace df::jni {
+
+namespace {
+
+JniHost g_host;
+std::function<double()> g_renderClock;
+
+constexpr jint kBackKey = 4;
+
+double renderSeconds() {
+    if (g_renderClock) return g_renderClock();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// System.getProperty(name), or empty when unset or unreadable.
+std::string systemProperty(JNIEnv* env, const char* name) {
+    LocalRef<jclass> system(env, env->FindClass("java/lang/System"));
+    if (clearException(env) || !system) return {};
+    jmethodID get = env->GetStaticMethodID(system.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    if (clearException(env) || !get) return {};
+    LocalRef<jstring> key(env, env->NewStringUTF(name));
+    if (clearException(env) || !key) return {};
+    LocalRef<jstring> value(env, static_cast<jstring>(env->CallStaticObjectMethod(system.get(), get, key.get())));
+    if (clearException(env)) return {};
+    return toStdString(env, value.get());
+}
+
+std::string setting(JNIEnv* env, const char* property, const char* variable, const char* fallback) {
+    std::string value = systemProperty(env, property);
+    if (!value.empty()) return value;
+    if (const char* v = std::getenv(variable); v && *v) return v;
+    return fallback;
+}
+
+// The game is torn down before the library's static objects are destroyed at exit: a
+// live scene would otherwise be released into engine services that are already gone.
+void tearDown() {
+    shellShutdown();
+    eng::resetEngine();
+    eng::setHost(nullptr);
+}
+
+void configure(JNIEnv* env) {
+    // Both calls only find nothing running, but they make the engine's and the shell's
+    // static objects exist now, before the exit handler, so they outlive it.
+    shellShutdown();
+    eng::resetEngine();
+    static const bool registered = std::atexit(tearDown) == 0;
+    (void)registered;
+
+    eng::setHost(&g_host);
+    const std::string dataDir = setting(env, "drummelfoss.dataDir", "DF_DATA_DIR", ".");
+    const std::string assets = setting(env, "drummelfoss.assets", "DF_ASSETS", ".");
+    eng::setUserDefaultDirectory(dataDir);
+    eng::FileUtils::get()->setResourceRoot(assets);
+    eng::log("jni: data folder %s, assets %s", dataDir.c_str(), assets.c_str());
+}
+
+// The entry points other than nativeInit have nothing to drive before the game exists.
+bool started() { return shellStarted(); }
+
+void sendOne(void (eng::TouchDispatcher::*phase)(const std::vector<int>&, const std::vector<eng::Vec2>&), jint id,
+             jfloat x, jfloat y) {
+    if (!started()) return;
+    (eng::Director::get()->touchDispatcher().*phase)({int(id)}, {eng::Vec2(x, y)});
+}
+
+void sendMany(JNIEnv* env, void (eng::TouchDispatcher::*phase)(const std::vector<int>&, const std::vector<eng::Vec2>&),
+              jintArray ids, jfloatArray xs, jfloatArray ys) {
+    if (!started() || !ids || !xs || !ys) return;
+    const jsize n = std::min({env->GetArrayLength(ids), env->GetArrayLength(xs), env->GetArrayLength(ys)});
+    if (n <= 0) return;
+    const size_t count = size_t(n);
+    std::vector<jint> id(count);
+    std::vector<jfloat> x(count), y(count);
+    env->GetIntArrayRegion(ids, 0, n, id.data());
+    env->GetFloatArrayRegion(xs, 0, n, x.data());
+    env->GetFloatArrayRegion(ys, 0, n, y.data());
+    if (clearException(env)) return;
+    std::vector<int> touchIds(id.begin(), id.end());
+    std::vector<eng::Vec2> pixels;
+    pixels.reserve(count);
+    for (size_t i = 0; i < count; ++i) pixels.emplace_back(x[i], y[i]);
+    (eng::Director::get()->touchDispatcher().*phase)(touchIds, pixels);
+}
+
+}  // namespace
+
+void setRenderClock(std::function<double()> clock) { g_renderClock = std::move(clock); }
+
+}  // namespace df::jni
+
+using df::jni::sendMany;
+using df::jni::sendOne;
+using eng::TouchDispatcher;
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeInit(JNIEnv* env, jclass, jint width,
+                                                                             jint height) {
+    if (width <= 0 || height <= 0) {
+        eng::log("jni: ignored a %dx%d surface", int(width), int(height));
+        return;
+    }
+    if (!shellStarted()) df::jni::configure(env);
+    shellSurfaceCreated(int(width), int(height));
+}
+
+JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeRender(JNIEnv*, jclass) {
+    if (!df::jni::started()) return;
+    eng::Director::get()->advance(df::jni::renderSeconds());
+}
+
+JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
+                                                                                     jfloat y) {
+    sendOne(&TouchDispatcher::touchesBegan, id, x, y);
+}
+
+JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesMove(JNIEnv* env, jclass, jintArray ids,
+                                                                                    jfloatArray xs, jfloatArray ys) {
+    sendMany(env, &TouchDispatcher::touchesMoved, ids, xs, ys);
+}
+
+JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x,
+                                                                                   jfloat y) {
+    sendOne(&TouchDispatcher::touchesEnded, id, x, y);
+}
+
+JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesCancel(JNIEnv* env, jclass,
+                                                                                      jintArray ids, jfloatArray xs,
+                                                                                      jfloatArray ys) {
+    sendMany(env, &TouchDispatcher::touchesCancelled, ids, xs, ys);
+}
+
+JNIEXPORT jboolean JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeKeyDown(JNIEnv*, jclass, jint keyCode) {
+    if (!df::jni::started() || keyCode != df::jni::kBackKey) return JNI_FALSE;
+    return eng::Director::get()->backKeyDispatcher().dispatchBack() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeOnPause(JNIEnv*, jclass) {
+    if (df::jni::started()) shellEnterBackground();
+}
+
+JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeOnResume(JNIEnv*, jclass) {
+    if (df::jni::started()) shellEnterForeground();
+}
+
+}  // extern "C"

@@ -1,0 +1,43 @@
+#pragma once
+// An SDL2 window with a GLES 2.0 context. Works with a window system (X11, Wayland) and
+// with SDL's offscreen driver through EGL when there is none.
+#include <string>
+
+#include "df_sdl/gl.h"
+
+struct SDL_Window;
+
+namespace df::sdl {
+
+class GlWindow {
+public:
+    GlWindow() = default;
+    ~GlWindow() { destroy(); }
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    // Starts SDL's video, makes the window and its context. False with `error` set when
+    // no display or no GLES 2 context can be had.
+    bool create(const char* title, int width, int height, bool hidden, std::string* error);
+    // Destroys the context and makes a new one, as a phone does after a lost surface.
+    bool recreateContext(std::string* error);
+    void destroy();
+
+    SDL_Window* window() const { return window_; }
+    const Gl& gl() const { return gl_; }
+    void drawableSize(int& w, int& h) const;
+    void windowSize(int& w, int& h) const;
+    void swap();
+    void setVsync(bool on);
+    // The video driver and GL renderer, for the log.
+    std::string describe() const;
+
+private:
+    bool makeContext(std::string* error);
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool sdlVideo_ = false;
+    Gl gl_;
+};
+
+}  // namespace df::sdl

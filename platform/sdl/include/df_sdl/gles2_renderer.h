@@ -1,0 +1,100 @@
+#pragma once
+// Draws the engine's render list with OpenGL ES 2.0: one dynamic vertex buffer refilled
+// (orphaned) every frame, a static quad index buffer and one draw call per batch.
+// Textures and vertex colours arrive premultiplied, so the default blend is ONE,
+// ONE_MINUS_SRC_ALPHA. The renderer needs a current context from contextCreated() until
+// contextLost(); it allocates nothing on the heap in a steady frame.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "df_sdl/gl.h"
+#include "eng/geometry.h"
+#include "eng/image.h"
+#include "eng/render_list.h"
+#include "eng/renderer.h"
+
+namespace df::sdl {
+
+struct DrawStats {
+    size_t drawCalls = 0;
+    size_t quads = 0;
+    size_t textureSwitches = 0;  // binds of a different texture within the frame
+};
+
+class Gles2Renderer : public eng::Renderer {
+public:
+    // Indices are 16-bit: a larger frame is drawn in several uploads.
+    static constexpr uint32_t kQuadsPerUpload = 16384;
+
+    explicit Gles2Renderer(const Gl& gl);
+    ~Gles2Renderer() override;
+
+    // A fresh context is current: build the program, buffers and the white texture that
+    // untextured quads use. False with `error` set if the driver refuses.
+    bool contextCreated(std::string* error = nullptr);
+    // The context is gone with every object in it: forget all names, delete nothing.
+    void contextLost();
+    // Deletes what the renderer made while its context is still current.
+    void releaseContextObjects();
+    bool hasContext() const { return program_ != 0; }
+
+    void uploadTexture(uint32_t id, const eng::Image& image) override;
+    void destroyTexture(uint32_t id) override;
+    // Draws at once, unless deferred: then it only notes that a new frame is ready and
+    // the host draws the latest list once per presented frame with render().
+    void drawFrame(const eng::RenderList& list, eng::Size winSizePoints, eng::Size framePixels) override;
+    void setDeferred(bool deferred) { deferred_ = deferred; }
+    bool framePending() const { return pending_; }
+    void render(const eng::RenderList& list, eng::Size winSizePoints, eng::Size framePixels);
+    // Redraws the last frame handed to drawFrame while deferred.
+    void renderPending(const eng::RenderList& list);
+
+    // Draw into a texture of the frame size instead of the window, for a window of a
+    // different size or a hidden one; present() then stretches it over the window.
+    void setOffscreen(bool offscreen) { offscreen_ = offscreen; }
+    bool offscreen() const { return offscreen_; }
+    void present(int drawableWidth, int drawableHeight);
+    // The frame last drawn, top row first, opaque.
+    bool readPixels(eng::Image& out);
+
+    const DrawStats& stats() const { return stats_; }
+    bool hasTexture(uint32_t id) const { return id < names_.size() && names_[id] != 0; }
+    GLuint textureName(uint32_t id) const { return id < names_.size() ? names_[id] : 0; }
+    size_t textureCount() const;
+
+private:
+    void bindTarget(int w, int h);
+    bool ensureTarget(int w, int h);
+    void bindTexture(GLuint name);
+    void setBlend(eng::BlendFunc b);
+    void setClip(int16_t clip, const eng::RenderList& list, float scale);
+    void uploadVertices(const eng::RenderVertex* v, uint32_t quads);
+
+    const Gl& gl_;
+    GLuint program_ = 0;
+    GLint projLoc_ = -1;
+    GLuint vbo_ = 0, ibo_ = 0, white_ = 0;
+    GLuint fbo_ = 0, fboTex_ = 0;
+    int fboW_ = 0, fboH_ = 0;
+    int targetW_ = 0, targetH_ = 0;
+
+    std::vector<GLuint> names_;  // by engine texture id
+    std::vector<eng::RenderVertex> staging_;
+
+    bool deferred_ = false;
+    bool pending_ = false;
+    bool offscreen_ = false;
+    eng::Size pendingWin_, pendingFrame_;
+
+    // State within one frame, to skip redundant calls.
+    GLuint boundTex_ = 0;
+    eng::BlendFunc blend_;
+    bool blendKnown_ = false;
+    int scissorClip_ = -2;
+
+    DrawStats stats_;
+};
+
+}  // namespace df::sdl

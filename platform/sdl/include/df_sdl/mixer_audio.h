@@ -1,0 +1,62 @@
+#pragma once
+// The engine's audio backend on SDL2_mixer: MP3 music, effects cached by file and played
+// on mixer channels that remember which effect id they carry. Without an audio device it
+// stays silent; either way each play is one line in the debug log.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "eng/audio.h"
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace df::sdl {
+
+class MixerAudio : public eng::AudioBackend {
+public:
+    static constexpr int kChannels = 32;
+
+    MixerAudio() = default;
+    ~MixerAudio() override;
+    // Opens the device. False (and silence from then on) when there is none.
+    bool open();
+    bool isOpen() const { return open_; }
+    void close();
+
+    void preloadMusic(const std::string& name, const std::string& path) override;
+    void playMusic(const std::string& name, const std::string& path, bool loop) override;
+    void stopMusic() override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    void setMusicVolume(float v) override;
+    void preloadEffect(const std::string& name, const std::string& path) override;
+    void playEffect(const std::string& name, const std::string& path, unsigned id, bool loop) override;
+    void stopEffect(unsigned id) override;
+    void pauseAllEffects() override;
+    void resumeAllEffects() override;
+    void setEffectsVolume(float v) override;
+    void end() override;
+
+    // The effect id a channel is playing, 0 when idle.
+    unsigned channelEffect(int channel) const;
+    int musicVolumeLevel() const { return musicLevel_; }
+    int effectsVolumeLevel() const { return effectsLevel_; }
+
+private:
+    Mix_Music* music(const std::string& path);
+    Mix_Chunk* chunk(const std::string& path);
+    void freeAll();
+
+    bool open_ = false;
+    bool initMp3_ = false;
+    std::unordered_map<std::string, Mix_Music*> music_;
+    std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    std::vector<unsigned> channelIds_ = std::vector<unsigned>(kChannels, 0);
+    int musicLevel_ = 128, effectsLevel_ = 128;  // 0..128
+};
+
+// 0..1 to the mixer's 0..128, clamped.
+int mixerVolume(float v);
+
+}  // namespace df::sdl

@@ -1,0 +1,542 @@
+#include "df_sdl/desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <type_traits>
+#include <variant>
+#include <string>
+#include <vector>
+
+#include "df_sdl/desktop_host.h"
+#include "df_sdl/gl_window.h"
+#include "df_sdl/gles2_renderer.h"
+#include "df_sdl/mixer_audio.h"
+#include "df_sdl/options.h"
+#include "eng/audio.h"
+#include "eng/director.h"
+#include "eng/engine.h"
+#include "eng/file_utils.h"
+#include "eng/host.h"
+#include "eng/image.h"
+#include "eng/layer.h"
+#include "eng/log.h"
+#include "eng/touch_dispatcher.h"
+#include "eng/user_default.h"
+#include "headless/script.h"
+#include "headless/script_recorder.h"
+#include "shell/entry.h"
+
+namespace df::sdl {
+namespace {
+
+// Scripted runs share the headless player's default wall clock, so their rounds match.
+constexpr long long kScriptedClock = 1700000000;
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(f);
+}
+
+class DesktopPlayer {
+public:
+    explicit DesktopPlayer(DesktopOptions o) : opt_(std::move(o)), renderer_(window_.gl()) {}
+    int run();
+
+private:
+    bool scripted() const { return !opt_.screenshots.empty(); }
+    bool setUp();
+    void startGame();
+    void tearDown();
+    int interactive();
+    int runScript();
+
+    void handleEvent(const SDL_Event& e);
+    void toBackground();
+    void toForeground();
+    void back();
+    eng::Vec2 windowToFrame(int x, int y) const;
+    void touchDown(eng::Vec2 px);
+    void touchMove(eng::Vec2 px);
+    void touchUp(eng::Vec2 px);
+    void flushMove();
+    void recreateContext();
+    // Hands the recorder the frames stepped since it last heard.
+    void syncRecorder();
+
+    void drawCurrent();
+    bool capture(const std::string& file, double at);
+    void present();
+    void showStats();
+
+    // Scripted runs: one fixed step, then any screenshot that is due.
+    bool step();
+    bool shotsDone() const { return nextShot_ >= opt_.screenshots.size(); }
+
+    DesktopOptions opt_;
+    GlWindow window_;
+    Gles2Renderer renderer_;
+    MixerAudio audio_;
+    DesktopHost host_;
+    std::ofstream recordFile_;
+    std::unique_ptr<df::player::ScriptRecorder> recorder_;
+    unsigned long long recordedFrames_ = 0;
+    long long clockStart_ = 0;
+    bool started_ = false;
+    bool quit_ = false;
+    bool background_ = false;
+    bool touching_ = false;
+    bool movePending_ = false;
+    eng::Vec2 lastTouch_, pendingMove_;
+    bool statsOn_ = false;
+    unsigned presented_ = 0;
+    size_t nextShot_ = 0;
+    int shotFailures_ = 0;
+};
+
+int DesktopPlayer::run() {
+    if (!setUp()) {
+        tearDown();
+        return kExitNoDisplay;
+    }
+    const int rc = scripted() ? runScript() : interactive();
+    tearDown();
+    return rc;
+}
+
+bool DesktopPlayer::setUp() {
+    std::string err;
+    const int ww = std::max(1, int(std::lround(opt_.frameWidth * opt_.scale)));
+    const int wh = std::max(1, int(std::lround(opt_.frameHeight * opt_.scale)));
+    // Scripted runs draw into a frame-sized texture behind a hidden window.
+    if (!window_.create("Drummel Foss", ww, wh, scripted(), &err)) {
+        eng::log("desktop: %s", err.c_str());
+        return false;
+    }
+    eng::resetEngine();
+    if (!renderer_.contextCreated(&err)) {
+        eng::log("desktop: %s", err.c_str());
+        return false;
+    }
+    renderer_.setDeferred(true);
+    int dw = 0, dh = 0;
+    window_.drawableSize(dw, dh);
+    renderer_.setOffscreen(scripted() || dw != opt_.frameWidth || dh != opt_.frameHeight);
+    window_.setVsync(!scripted());
+    eng::log("desktop: %s, frame %dx%d, window %dx%d", window_.describe().c_str(), opt_.frameWidth,
+             opt_.frameHeight, ww, wh);
+
+    char* base = SDL_GetBasePath();
+    const std::string exeDir = base ? base : "./";
+    SDL_free(base);
+    const std::string assets = opt_.assetsDir.empty() ? defaultAssetsDir(exeDir) : opt_.assetsDir;
+    const std::string data = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    if (ec) eng::log("desktop: cannot create the data folder %s (%s)", data.c_str(), ec.message().c_str());
+    if (!std::filesystem::is_directory(assets, ec)) eng::log("desktop: no art sets under %s", assets.c_str());
+
+    clockStart_ = opt_.clockStart ? *opt_.clockStart
+                                  : scripted() ? kScriptedClock : static_cast<long long>(std::floor(eng::Director::get()->now()));
+    eng::Director* d = eng::Director::get();
+    d->setClock([this] { return double(clockStart_) + eng::Director::get()->gameTime(); });
+    if (scripted()) host_.clock = [this] { return clockStart_ + static_cast<long long>(eng::Director::get()->gameTime()); };
+    d->setRenderer(&renderer_);
+    eng::FileUtils::get()->setResourceRoot(assets);
+    eng::setUserDefaultDirectory(data);
+    eng::setHost(&host_);
+    if (!scripted()) audio_.open();
+    eng::Audio::get()->setBackend(&audio_);
+
+    if (!opt_.recordFile.empty()) {
+        recordFile_.open(opt_.recordFile);
+        if (recordFile_) {
+            recorder_ = std::make_unique<df::player::ScriptRecorder>(recordFile_);
+            recorder_->header(opt_.frameWidth, opt_.frameHeight, clockStart_);
+        } else {
+            eng::log("desktop: cannot write %s", opt_.recordFile.c_str());
+        }
+    }
+    return true;
+}
+
+void DesktopPlayer::startGame() {
+    if (started_) return;
+    started_ = true;
+    if (recorder_) recorder_->start();
+    shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
+}
+
+void DesktopPlayer::tearDown() {
+    syncRecorder();
+    recorder_.reset();  // writes the frames still owed
+    recordFile_.close();
+    if (started_) shellShutdown();
+    // Textures die here and give their GL names back while the context still exists.
+    eng::resetEngine();
+    eng::setHost(nullptr);
+    eng::Audio::get()->setBackend(nullptr);
+    eng::Director::get()->setRenderer(nullptr);
+    audio_.close();
+    renderer_.releaseContextObjects();
+    window_.destroy();
+}
+
+// --- interactive play ----------------------------------------------------------------
+
+int DesktopPlayer::interactive() {
+    startGame();
+    eng::Director* d = eng::Director::get();
+    const double freq = double(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double acc = 0;
+    while (!quit_) {
+        SDL_Event e;
+        while (!quit_ && SDL_PollEvent(&e)) handleEvent(e);
+        if (quit_ || d->hasEnded()) break;
+
+        const Uint64 now = SDL_GetPerformanceCounter();
+        acc += double(now - last) / freq;
+        last = now;
+        const double interval = d->getAnimationInterval();
+        // A long stall (a dragged window, a debugger) is not made up afterwards.
+        if (acc > 0.25) acc = interval;
+        int steps = 0;
+        while (acc >= interval && steps < 4 && !d->hasEnded()) {
+            flushMove();
+            d->stepFrame();
+            acc -= interval;
+            ++steps;
+        }
+        if (renderer_.framePending()) {
+            renderer_.renderPending(d->renderList());
+            present();
+        } else {
+            const double wait = interval - acc;
+            SDL_Delay(wait > 0.002 ? Uint32(wait * 1000) - 1 : 0);
+        }
+    }
+    return 0;
+}
+
+void DesktopPlayer::present() {
+    int dw = 0, dh = 0;
+    window_.drawableSize(dw, dh);
+    renderer_.present(dw, dh);
+    window_.swap();
+    // A window the frame does not fit exactly gets the frame stretched over it.
+    renderer_.setOffscreen(dw != opt_.frameWidth || dh != opt_.frameHeight);
+    ++presented_;
+    if (statsOn_ && presented_ % 60 == 0) showStats();
+}
+
+void DesktopPlayer::showStats() {
+    const DrawStats& s = renderer_.stats();
+    char title[160];
+    std::snprintf(title, sizeof title, "Drummel Foss - %zu draw calls, %zu quads, %zu texture switches",
+                  s.drawCalls, s.quads, s.textureSwitches);
+    SDL_SetWindowTitle(window_.window(), title);
+    eng::log("desktop: draw calls %zu, quads %zu, texture switches %zu", s.drawCalls, s.quads, s.textureSwitches);
+}
+
+void DesktopPlayer::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        quit_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            toBackground();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            toForeground();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            quit_ = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && !touching_) touchDown(windowToFrame(e.button.x, e.button.y));
+        break;
+    case SDL_MOUSEMOTION:
+        if (touching_) {
+            pendingMove_ = windowToFrame(e.motion.x, e.motion.y);
+            movePending_ = true;
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && touching_) touchUp(windowToFrame(e.button.x, e.button.y));
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        switch (e.key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_BACKSPACE:
+        case SDLK_AC_BACK:
+            back();
+            break;
+        case SDLK_F3:
+            statsOn_ = !statsOn_;
+            if (statsOn_) showStats();
+            else SDL_SetWindowTitle(window_.window(), "Drummel Foss");
+            break;
+        case SDLK_F5:
+            recreateContext();
+            break;
+        case SDLK_F12: {
+            const std::string file = (opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir) + "/screenshot-" +
+                                     std::to_string(eng::Director::get()->frameCount()) + ".png";
+            capture(file, eng::Director::get()->gameTime());
+            break;
+        }
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+eng::Vec2 DesktopPlayer::windowToFrame(int x, int y) const {
+    int ww = 0, wh = 0;
+    window_.windowSize(ww, wh);
+    if (ww <= 0 || wh <= 0) return {float(x), float(y)};
+    return {float(x) * float(opt_.frameWidth) / float(ww), float(y) * float(opt_.frameHeight) / float(wh)};
+}
+
+void DesktopPlayer::touchDown(eng::Vec2 px) {
+    eng::Director* d = eng::Director::get();
+    touching_ = true;
+    movePending_ = false;
+    lastTouch_ = px;
+    syncRecorder();
+    if (recorder_) recorder_->down(d->convertViewToDesign(px));
+    d->touchDispatcher().touchesBegan({0}, {px});
+}
+
+// Moves between two steps collapse into the last one; the recording holds exactly what the game saw.
+void DesktopPlayer::flushMove() {
+    if (!movePending_ || !touching_) return;
+    movePending_ = false;
+    if (pendingMove_ == lastTouch_) return;
+    eng::Director* d = eng::Director::get();
+    lastTouch_ = pendingMove_;
+    syncRecorder();
+    if (recorder_) recorder_->move(d->convertViewToDesign(pendingMove_));
+    d->touchDispatcher().touchesMoved({0}, {pendingMove_});
+}
+
+void DesktopPlayer::touchUp(eng::Vec2 px) {
+    flushMove();
+    eng::Director* d = eng::Director::get();
+    touching_ = false;
+    syncRecorder();
+    if (recorder_) recorder_->up(d->convertViewToDesign(px));
+    d->touchDispatcher().touchesEnded({0}, {px});
+}
+
+void DesktopPlayer::syncRecorder() {
+    if (!recorder_ || !started_) return;
+    const unsigned long long now = eng::Director::get()->frameCount();
+    for (; recordedFrames_ < now; ++recordedFrames_) recorder_->frame();
+}
+
+void DesktopPlayer::back() {
+    eng::Director* d = eng::Director::get();
+    syncRecorder();
+    if (recorder_) recorder_->back();
+    d->backKeyDispatcher().dispatchBack();
+}
+
+void DesktopPlayer::toBackground() {
+    if (background_ || !started_) return;
+    background_ = true;
+    // A finger cannot stay down while the app is away.
+    if (touching_) touchUp(lastTouch_);
+    syncRecorder();
+    if (recorder_) recorder_->background();
+    shellEnterBackground();
+}
+
+void DesktopPlayer::toForeground() {
+    if (!background_) return;
+    background_ = false;
+    syncRecorder();
+    if (recorder_) recorder_->foreground();
+    shellEnterForeground();
+}
+
+void DesktopPlayer::recreateContext() {
+    std::string err;
+    renderer_.contextLost();
+    if (!window_.recreateContext(&err) || !renderer_.contextCreated(&err)) {
+        eng::log("desktop: cannot re-create the GL context: %s", err.c_str());
+        quit_ = true;
+        return;
+    }
+    window_.setVsync(!scripted());
+    shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
+    eng::log("desktop: GL context re-created, %zu textures uploaded again", renderer_.textureCount());
+}
+
+void DesktopPlayer::drawCurrent() {
+    eng::Director* d = eng::Director::get();
+    renderer_.render(d->renderList(), d->getWinSize(), d->getFrameSize());
+}
+
+bool DesktopPlayer::capture(const std::string& file, double at) {
+    drawCurrent();
+    eng::Image img;
+    std::vector<uint8_t> png;
+    if (renderer_.readPixels(img)) png = eng::encodePng(img);
+    if (png.empty() || !writeFile(file, png)) {
+        eng::log("desktop: cannot write the screenshot %s", file.c_str());
+        return false;
+    }
+    const DrawStats& s = renderer_.stats();
+    eng::log("desktop: screenshot %s at %.2f s: %dx%d, %zu draw calls, %zu quads, %zu texture switches",
+             file.c_str(), at, img.width, img.height, s.drawCalls, s.quads, s.textureSwitches);
+    return true;
+}
+
+// --- scripted screenshots --------------------------------------------------------------
+
+bool DesktopPlayer::step() {
+    eng::Director* d = eng::Director::get();
+    if (d->hasEnded()) return false;
+    d->stepFrame();
+    const double interval = d->getAnimationInterval();
+    while (!shotsDone()) {
+        const Screenshot& s = opt_.screenshots[nextShot_];
+        const auto due = std::max<unsigned long long>(1, static_cast<unsigned long long>(std::llround(s.at / interval)));
+        if (d->frameCount() < due) break;
+        if (!capture(s.file, s.at)) ++shotFailures_;
+        ++nextShot_;
+    }
+    if (d->frameCount() % 120 == 0) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT) quit_ = true;
+    }
+    return !quit_;
+}
+
+int DesktopPlayer::runScript() {
+    std::vector<df::player::Command> commands;
+    if (!opt_.scriptFile.empty()) {
+        std::ifstream in(opt_.scriptFile);
+        if (!in) {
+            eng::log("desktop: cannot read the script %s", opt_.scriptFile.c_str());
+            return 1;
+        }
+        df::player::ScriptResult p = df::player::parseScript(in);
+        if (p.error) {
+            eng::log("desktop: %s: %s", opt_.scriptFile.c_str(), p.error->text().c_str());
+            return 2;
+        }
+        commands = std::move(p.commands);
+    }
+    using namespace df::player::cmd;
+    // A script that does not start the game itself gets it started before its first line.
+    if (commands.empty() || !std::holds_alternative<Start>(commands.front().body)) startGame();
+
+    eng::Director* d = eng::Director::get();
+    auto frames = [&](long long n) {
+        for (long long i = 0; i < n && !shotsDone(); ++i)
+            if (!step()) return;
+    };
+    auto going = [&] { return !shotsDone() && !quit_ && !d->hasEnded(); };
+    auto px = [&](eng::Vec2 p) { return d->convertDesignToView(p); };
+    auto& touches = d->touchDispatcher();
+    for (const df::player::Command& command : commands) {
+        if (!going()) break;
+        std::string unsupported;
+        std::visit(
+            [&](const auto& c) {
+                using T = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<T, Start>) {
+                    if (started_) unsupported = "a second start";
+                    else startGame();
+                } else if constexpr (std::is_same_v<T, Advance>) {
+                    frames(std::llround(c.seconds / d->getAnimationInterval()));
+                } else if constexpr (std::is_same_v<T, Frames>) {
+                    frames(c.count);
+                } else if constexpr (std::is_same_v<T, Touch>) {
+                    if (c.phase == Phase::Down) touches.touchesBegan({0}, {px(c.point)});
+                    if (c.phase == Phase::Move) touches.touchesMoved({0}, {px(c.point)});
+                    if (c.phase == Phase::Up) touches.touchesEnded({0}, {px(c.point)});
+                } else if constexpr (std::is_same_v<T, Tap>) {
+                    touches.touchesBegan({0}, {px(c.point)});
+                    frames(1);
+                    if (going()) touches.touchesEnded({0}, {px(c.point)});
+                } else if constexpr (std::is_same_v<T, Drag>) {
+                    touches.touchesBegan({0}, {px(c.points.front())});
+                    for (size_t i = 1; i < c.points.size() && going(); ++i) {
+                        frames(1);
+                        if (going()) touches.touchesMoved({0}, {px(c.points[i])});
+                    }
+                    if (going()) frames(1);
+                    if (going()) touches.touchesEnded({0}, {px(c.points.back())});
+                } else if constexpr (std::is_same_v<T, Back>) {
+                    d->backKeyDispatcher().dispatchBack();
+                } else if constexpr (std::is_same_v<T, Background>) {
+                    shellEnterBackground();
+                } else if constexpr (std::is_same_v<T, Foreground>) {
+                    shellEnterForeground();
+                } else {
+                    unsupported = "this command";
+                }
+            },
+            command.body);
+        if (!unsupported.empty()) {
+            eng::log("desktop: %s: line %d: the desktop player does not run %s", opt_.scriptFile.c_str(),
+                     command.line, unsupported.c_str());
+            return 2;
+        }
+    }
+    while (going()) {
+        if (!d->isAnimating()) {
+            eng::log("desktop: the script leaves the game in the background; no more screenshots");
+            return 1;
+        }
+        step();
+    }
+    if (!shotsDone()) {
+        eng::log("desktop: the game ended before every screenshot was taken");
+        return 1;
+    }
+    return shotFailures_ ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace df::sdl
+
+int runDesktop(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    df::sdl::OptionsResult r = df::sdl::parseOptions(args);
+    if (!r.ok()) {
+        std::fprintf(stderr, "drummelfoss: %s\n%s", r.error.c_str(), df::sdl::usageText());
+        return 2;
+    }
+    if (r.options.help) {
+        std::fputs(df::sdl::usageText(), stdout);
+        return 0;
+    }
+    df::sdl::DesktopPlayer player(std::move(r.options));
+    return player.run();
+}

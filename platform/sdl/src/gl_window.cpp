@@ -1,0 +1,101 @@
+#include "df_sdl/gl_window.h"
+
+#include <SDL.h>
+
+namespace df::sdl {
+
+bool GlWindow::create(const char* title, int width, int height, bool hidden, std::string* error) {
+    destroy();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("no display: ") + SDL_GetError();
+        return false;
+    }
+    sdlVideo_ = true;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    const Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        if (error) *error = std::string("no window: ") + SDL_GetError();
+        destroy();
+        return false;
+    }
+    if (!makeContext(error)) {
+        destroy();
+        return false;
+    }
+    return true;
+}
+
+bool GlWindow::makeContext(std::string* error) {
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        if (error) *error = std::string("no GLES 2 context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    const char* missing = nullptr;
+    if (!gl_.load(&missing)) {
+        if (error) *error = std::string("the GL driver lacks ") + (missing ? missing : "?");
+        return false;
+    }
+    return true;
+}
+
+bool GlWindow::recreateContext(std::string* error) {
+    if (!window_) return false;
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+    gl_ = Gl{};
+    return makeContext(error);
+}
+
+void GlWindow::destroy() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    gl_ = Gl{};
+    if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdlVideo_ = false;
+}
+
+void GlWindow::drawableSize(int& w, int& h) const {
+    w = h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+}
+
+void GlWindow::windowSize(int& w, int& h) const {
+    w = h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+}
+
+void GlWindow::swap() {
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+void GlWindow::setVsync(bool on) {
+    // Adaptive first, then plain vsync; the loop paces itself either way.
+    if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
+    SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+std::string GlWindow::describe() const {
+    std::string s = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
+    if (gl_.GetString) {
+        const auto* v = reinterpret_cast<const char*>(gl_.GetString(GL_VERSION));
+        const auto* r = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
+        s += std::string(", ") + (v ? v : "?") + ", " + (r ? r : "?");
+    }
+    return s;
+}
+
+}  // namespace df::sdl

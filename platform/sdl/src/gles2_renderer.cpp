@@ -1,0 +1,372 @@
+#include "df_sdl/gles2_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "eng/log.h"
+
+namespace df::sdl {
+
+namespace {
+
+static_assert(sizeof(eng::RenderVertex) == 20, "the vertex layout below assumes packed RenderVertex");
+
+constexpr GLuint kPos = 0, kUv = 1, kColor = 2;
+
+const char* kVertexShader = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_color;
+uniform vec4 u_proj;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
+}
+)";
+
+const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+    gl_FragColor = texture2D(u_tex, v_uv) * v_color;
+}
+)";
+
+GLuint compile(const Gl& gl, GLenum type, const char* src, std::string* error) {
+    GLuint s = gl.CreateShader(type);
+    gl.ShaderSource(s, 1, &src, nullptr);
+    gl.CompileShader(s);
+    GLint ok = 0;
+    gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[512] = {};
+        gl.GetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        if (error) *error = std::string("shader: ") + buf;
+        gl.DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+void setTextureParams(const Gl& gl) {
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Texture rectangles larger than the picture stretch its edge pixels.
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+Gles2Renderer::Gles2Renderer(const Gl& gl) : gl_(gl) {
+    names_.reserve(1024);
+    staging_.reserve(4096 * 4);
+}
+
+Gles2Renderer::~Gles2Renderer() = default;
+
+bool Gles2Renderer::contextCreated(std::string* error) {
+    contextLost();
+    GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
+    GLuint fs = vs ? compile(gl_, GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
+    if (!vs || !fs) {
+        if (vs) gl_.DeleteShader(vs);
+        return false;
+    }
+    GLuint p = gl_.CreateProgram();
+    gl_.AttachShader(p, vs);
+    gl_.AttachShader(p, fs);
+    gl_.BindAttribLocation(p, kPos, "a_pos");
+    gl_.BindAttribLocation(p, kUv, "a_uv");
+    gl_.BindAttribLocation(p, kColor, "a_color");
+    gl_.LinkProgram(p);
+    gl_.DeleteShader(vs);
+    gl_.DeleteShader(fs);
+    GLint ok = 0;
+    gl_.GetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[512] = {};
+        gl_.GetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        if (error) *error = std::string("program: ") + buf;
+        gl_.DeleteProgram(p);
+        return false;
+    }
+    program_ = p;
+    projLoc_ = gl_.GetUniformLocation(p, "u_proj");
+    gl_.UseProgram(p);
+    gl_.Uniform1i(gl_.GetUniformLocation(p, "u_tex"), 0);
+
+    // Quad q uses vertices 4q..4q+3 (bottom-left, bottom-right, top-left, top-right).
+    std::vector<GLushort> idx(size_t(kQuadsPerUpload) * 6);
+    for (uint32_t q = 0; q < kQuadsPerUpload; ++q) {
+        const auto b = static_cast<GLushort>(q * 4);
+        GLushort* o = &idx[size_t(q) * 6];
+        o[0] = b; o[1] = GLushort(b + 1); o[2] = GLushort(b + 2);
+        o[3] = GLushort(b + 2); o[4] = GLushort(b + 1); o[5] = GLushort(b + 3);
+    }
+    gl_.GenBuffers(1, &ibo_);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(GLushort)), idx.data(), GL_STATIC_DRAW);
+    gl_.GenBuffers(1, &vbo_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl_.EnableVertexAttribArray(kPos);
+    gl_.EnableVertexAttribArray(kUv);
+    gl_.EnableVertexAttribArray(kColor);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    gl_.GenTextures(1, &white_);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, white_);
+    setTextureParams(gl_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_.Enable(GL_BLEND);
+    return true;
+}
+
+void Gles2Renderer::contextLost() {
+    program_ = 0;
+    projLoc_ = -1;
+    vbo_ = ibo_ = white_ = 0;
+    fbo_ = fboTex_ = 0;
+    fboW_ = fboH_ = 0;
+    std::fill(names_.begin(), names_.end(), 0u);
+    pending_ = false;
+}
+
+void Gles2Renderer::releaseContextObjects() {
+    if (!program_) return;
+    for (GLuint& n : names_) {
+        if (n) gl_.DeleteTextures(1, &n);
+    }
+    if (fbo_) gl_.DeleteFramebuffers(1, &fbo_);
+    if (fboTex_) gl_.DeleteTextures(1, &fboTex_);
+    gl_.DeleteTextures(1, &white_);
+    gl_.DeleteBuffers(1, &vbo_);
+    gl_.DeleteBuffers(1, &ibo_);
+    gl_.DeleteProgram(program_);
+    contextLost();
+}
+
+size_t Gles2Renderer::textureCount() const {
+    return size_t(std::count_if(names_.begin(), names_.end(), [](GLuint n) { return n != 0; }));
+}
+
+void Gles2Renderer::uploadTexture(uint32_t id, const eng::Image& image) {
+    if (!program_ || id == 0 || image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
+        return;
+    if (id >= names_.size()) names_.resize(size_t(id) + 1, 0);
+    if (!names_[id]) gl_.GenTextures(1, &names_[id]);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, names_[id]);
+    boundTex_ = names_[id];
+    setTextureParams(gl_);
+    // Row 0 of the image is the top, so v = 0 is the top edge as the render list expects.
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   image.rgba.data());
+}
+
+void Gles2Renderer::destroyTexture(uint32_t id) {
+    if (id >= names_.size() || !names_[id]) return;
+    if (program_) gl_.DeleteTextures(1, &names_[id]);
+    if (boundTex_ == names_[id]) boundTex_ = 0;
+    names_[id] = 0;
+}
+
+void Gles2Renderer::drawFrame(const eng::RenderList& list, eng::Size win, eng::Size frame) {
+    if (deferred_) {
+        pending_ = true;
+        pendingWin_ = win;
+        pendingFrame_ = frame;
+        return;
+    }
+    render(list, win, frame);
+}
+
+void Gles2Renderer::renderPending(const eng::RenderList& list) {
+    if (pendingFrame_.width <= 0) return;
+    render(list, pendingWin_, pendingFrame_);
+    pending_ = false;
+}
+
+bool Gles2Renderer::ensureTarget(int w, int h) {
+    if (!offscreen_) return true;
+    if (fbo_ && fboW_ == w && fboH_ == h) return true;
+    if (fbo_) gl_.DeleteFramebuffers(1, &fbo_);
+    if (fboTex_) gl_.DeleteTextures(1, &fboTex_);
+    gl_.GenTextures(1, &fboTex_);
+    gl_.BindTexture(GL_TEXTURE_2D, fboTex_);
+    boundTex_ = fboTex_;
+    setTextureParams(gl_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl_.GenFramebuffers(1, &fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboTex_, 0);
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        eng::log("desktop: the offscreen frame buffer is incomplete");
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
+    fboW_ = w;
+    fboH_ = h;
+    return true;
+}
+
+void Gles2Renderer::bindTarget(int w, int h) {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, offscreen_ ? fbo_ : 0);
+    gl_.Viewport(0, 0, w, h);
+    targetW_ = w;
+    targetH_ = h;
+}
+
+void Gles2Renderer::bindTexture(GLuint name) {
+    if (name == boundTex_) return;
+    gl_.BindTexture(GL_TEXTURE_2D, name);
+    boundTex_ = name;
+    ++stats_.textureSwitches;
+}
+
+void Gles2Renderer::setBlend(eng::BlendFunc b) {
+    if (blendKnown_ && b == blend_) return;
+    gl_.BlendFunc(GLenum(b.src), GLenum(b.dst));
+    blend_ = b;
+    blendKnown_ = true;
+}
+
+void Gles2Renderer::setClip(int16_t clip, const eng::RenderList& list, float scale) {
+    if (clip == scissorClip_) return;
+    if (clip < 0 || size_t(clip) >= list.clips().size()) {
+        gl_.Disable(GL_SCISSOR_TEST);
+        scissorClip_ = -1;
+        return;
+    }
+    // Design points have a bottom-left origin, as GL's window coordinates do.
+    const eng::Rect& r = list.clips()[size_t(clip)];
+    const long x0 = std::lround(r.minX() * scale), x1 = std::lround(r.maxX() * scale);
+    const long y0 = std::lround(r.minY() * scale), y1 = std::lround(r.maxY() * scale);
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(GLint(x0), GLint(y0), GLsizei(std::max(0L, x1 - x0)), GLsizei(std::max(0L, y1 - y0)));
+    scissorClip_ = clip;
+}
+
+void Gles2Renderer::uploadVertices(const eng::RenderVertex* v, uint32_t quads) {
+    // A fresh store each upload (orphaning): the driver never waits on the last frame's data.
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(quads) * 4 * sizeof(eng::RenderVertex)), v, GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(eng::RenderVertex);
+    gl_.VertexAttribPointer(kPos, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    gl_.VertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(8));
+    gl_.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(16));
+}
+
+void Gles2Renderer::render(const eng::RenderList& list, eng::Size win, eng::Size frame) {
+    stats_ = {};
+    if (!program_) return;
+    const int fw = int(std::lround(frame.width)), fh = int(std::lround(frame.height));
+    if (fw <= 0 || fh <= 0 || win.width <= 0) return;
+    if (!ensureTarget(fw, fh)) return;
+    bindTarget(fw, fh);
+
+    // Fixed width: one point is frame width / 480 pixels on both axes.
+    const float scale = frame.width / win.width;
+    const float wPts = frame.width / scale, hPts = frame.height / scale;
+
+    gl_.UseProgram(program_);
+    gl_.Uniform4f(projLoc_, 2.0f / wPts, 2.0f / hPts, -1.0f, -1.0f);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Enable(GL_BLEND);
+    scissorClip_ = -1;
+    blendKnown_ = false;
+    boundTex_ = ~0u;
+    gl_.ClearColor(0, 0, 0, 1);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+
+    const auto& quads = list.quads();
+    const uint32_t total = uint32_t(quads.size());
+    stats_.quads = total;
+    if (total == 0) return;
+    staging_.resize(size_t(total) * 4);
+    for (uint32_t i = 0; i < total; ++i) std::memcpy(&staging_[size_t(i) * 4], quads[i].v, sizeof quads[i].v);
+
+    uint32_t segBase = ~0u;
+    for (const eng::RenderBatch& b : list.batches()) {
+        GLuint name = white_;
+        if (b.texture != 0) {
+            name = b.texture < names_.size() ? names_[b.texture] : 0;
+            if (!name) continue;  // not uploaded (or lost with no reload): draw nothing
+        }
+        bindTexture(name);
+        setBlend(b.blend);
+        setClip(b.clip, list, scale);
+        uint32_t q = b.firstQuad;
+        const uint32_t end = std::min(total, b.firstQuad + b.quadCount);
+        while (q < end) {
+            if (segBase == ~0u || q < segBase || q >= segBase + kQuadsPerUpload) {
+                segBase = q;
+                uploadVertices(&staging_[size_t(segBase) * 4], std::min(kQuadsPerUpload, total - segBase));
+            }
+            const uint32_t n = std::min(end, segBase + kQuadsPerUpload) - q;
+            gl_.DrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(uintptr_t(q - segBase) * 6 * sizeof(GLushort)));
+            ++stats_.drawCalls;
+            q += n;
+        }
+    }
+    // The first bind of a frame is not a switch.
+    if (stats_.textureSwitches > 0) --stats_.textureSwitches;
+}
+
+void Gles2Renderer::present(int dw, int dh) {
+    if (!offscreen_ || !fbo_ || !program_) return;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.Viewport(0, 0, dw, dh);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Disable(GL_BLEND);
+    gl_.UseProgram(program_);
+    gl_.Uniform4f(projLoc_, 2.0f, 2.0f, -1.0f, -1.0f);
+    // The frame texture's row 0 is the bottom of the frame.
+    const eng::RenderVertex v[4] = {{0, 0, 0, 0, 255, 255, 255, 255},
+                                    {1, 0, 1, 0, 255, 255, 255, 255},
+                                    {0, 1, 0, 1, 255, 255, 255, 255},
+                                    {1, 1, 1, 1, 255, 255, 255, 255}};
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    uploadVertices(v, 1);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, fboTex_);
+    boundTex_ = fboTex_;
+    gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    gl_.Enable(GL_BLEND);
+    blendKnown_ = false;
+}
+
+bool Gles2Renderer::readPixels(eng::Image& out) {
+    if (!program_ || targetW_ <= 0 || targetH_ <= 0) return false;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, offscreen_ ? fbo_ : 0);
+    const size_t row = size_t(targetW_) * 4;
+    std::vector<uint8_t> raw(row * size_t(targetH_));
+    for (int i = 0; i < 16 && gl_.GetError() != GL_NO_ERROR; ++i) {
+    }
+    gl_.ReadPixels(0, 0, targetW_, targetH_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    if (gl_.GetError() != GL_NO_ERROR) return false;
+    out.width = targetW_;
+    out.height = targetH_;
+    out.rgba.resize(raw.size());
+    // GL reads bottom row first.
+    for (int y = 0; y < targetH_; ++y)
+        std::memcpy(&out.rgba[size_t(y) * row], &raw[size_t(targetH_ - 1 - y) * row], row);
+    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+    return true;
+}
+
+}  // namespace df::sdl

@@ -1,0 +1,153 @@
+#include "df_sdl/mixer_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "eng/log.h"
+
+namespace df::sdl {
+
+int mixerVolume(float v) {
+    if (!(v > 0)) return 0;  // NaN too
+    return int(std::lround(std::min(v, 1.0f) * MIX_MAX_VOLUME));
+}
+
+MixerAudio::~MixerAudio() { close(); }
+
+bool MixerAudio::open() {
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        eng::log("audio: no audio (%s); playing silence", SDL_GetError());
+        return false;
+    }
+    initMp3_ = (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) != 0;
+    if (!initMp3_) eng::log("audio: no MP3 decoder (%s)", Mix_GetError());
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        eng::log("audio: cannot open the audio device (%s); playing silence", Mix_GetError());
+        if (initMp3_) Mix_Quit();
+        initMp3_ = false;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(kChannels);
+    Mix_Volume(-1, effectsLevel_);
+    Mix_VolumeMusic(musicLevel_);
+    open_ = true;
+    return true;
+}
+
+void MixerAudio::close() {
+    if (!open_) return;
+    freeAll();
+    Mix_CloseAudio();
+    if (initMp3_) Mix_Quit();
+    initMp3_ = false;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
+}
+
+void MixerAudio::freeAll() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (auto& [path, c] : chunks_)
+        if (c) Mix_FreeChunk(c);
+    for (auto& [path, m] : music_)
+        if (m) Mix_FreeMusic(m);
+    chunks_.clear();
+    music_.clear();
+    std::fill(channelIds_.begin(), channelIds_.end(), 0u);
+}
+
+Mix_Music* MixerAudio::music(const std::string& path) {
+    if (!open_ || path.empty()) return nullptr;
+    auto it = music_.find(path);
+    if (it != music_.end()) return it->second;
+    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    if (!m) eng::log("audio: cannot load music %s (%s)", path.c_str(), Mix_GetError());
+    music_[path] = m;  // a failure is not retried
+    return m;
+}
+
+Mix_Chunk* MixerAudio::chunk(const std::string& path) {
+    if (!open_ || path.empty()) return nullptr;
+    auto it = chunks_.find(path);
+    if (it != chunks_.end()) return it->second;
+    Mix_Chunk* c = nullptr;
+    if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) c = Mix_LoadWAV_RW(rw, 1);
+    if (!c) eng::log("audio: cannot load effect %s (%s)", path.c_str(), Mix_GetError());
+    chunks_[path] = c;
+    return c;
+}
+
+void MixerAudio::preloadMusic(const std::string&, const std::string& path) { music(path); }
+
+void MixerAudio::playMusic(const std::string& name, const std::string& path, bool loop) {
+    eng::log("audio: music %s%s%s", name.c_str(), loop ? " (looped)" : "", open_ ? "" : " (silent)");
+    if (Mix_Music* m = music(path)) Mix_PlayMusic(m, loop ? -1 : 1);
+}
+
+void MixerAudio::stopMusic() {
+    if (open_) Mix_HaltMusic();
+}
+
+void MixerAudio::pauseMusic() {
+    if (open_) Mix_PauseMusic();
+}
+
+void MixerAudio::resumeMusic() {
+    if (open_) Mix_ResumeMusic();
+}
+
+void MixerAudio::setMusicVolume(float v) {
+    musicLevel_ = mixerVolume(v);
+    if (open_) Mix_VolumeMusic(musicLevel_);
+}
+
+void MixerAudio::preloadEffect(const std::string&, const std::string& path) { chunk(path); }
+
+void MixerAudio::playEffect(const std::string& name, const std::string& path, unsigned id, bool loop) {
+    eng::log("audio: effect %s (id %u)%s%s", name.c_str(), id, loop ? " (looped)" : "", open_ ? "" : " (silent)");
+    Mix_Chunk* c = chunk(path);
+    if (!c) return;
+    const int ch = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    if (ch < 0 || ch >= kChannels) return;  // every channel busy: the effect is dropped
+    Mix_Volume(ch, effectsLevel_);
+    channelIds_[size_t(ch)] = id;
+}
+
+unsigned MixerAudio::channelEffect(int channel) const {
+    if (!open_ || channel < 0 || channel >= kChannels || !Mix_Playing(channel)) return 0;
+    return channelIds_[size_t(channel)];
+}
+
+void MixerAudio::stopEffect(unsigned id) {
+    if (!open_ || id == 0) return;
+    // A channel that finished may already carry a newer effect; only halt the one still playing id.
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (channelIds_[size_t(ch)] == id && Mix_Playing(ch)) {
+            Mix_HaltChannel(ch);
+            channelIds_[size_t(ch)] = 0;
+        }
+    }
+}
+
+void MixerAudio::pauseAllEffects() {
+    if (open_) Mix_Pause(-1);
+}
+
+void MixerAudio::resumeAllEffects() {
+    if (open_) Mix_Resume(-1);
+}
+
+void MixerAudio::setEffectsVolume(float v) {
+    effectsLevel_ = mixerVolume(v);
+    if (open_) Mix_Volume(-1, effectsLevel_);
+}
+
+void MixerAudio::end() { freeAll(); }
+
+}  // namespace df::sdl

@@ -1,0 +1,174 @@
+// The GLES 2 renderer against hand-made render lists, read back from the frame it drew.
+#include <gtest/gtest.h>
+
+#include "alloc_counter.h"
+#include "eng/director.h"
+#include "eng/engine.h"
+#include "eng/texture.h"
+#include "gl_fixture.h"
+
+namespace {
+
+const eng::Color4B kWhite{255, 255, 255, 255};
+const Rgba kBlack{0, 0, 0, 255};
+
+using Gles2Renderer = GlTest;
+
+TEST_F(Gles2Renderer, UntexturedQuadCoversItsDesignRectangleWithALowerLeftOrigin) {
+    eng::RenderList list;
+    list.addQuad(makeQuad(0, 0, 32, 16, 0, {255, 0, 0, 255}));
+    const eng::Image img = draw(list, {64, 64}, {64, 64});
+    ASSERT_EQ(img.width, 64);
+    ASSERT_EQ(img.height, 64);
+    // Image rows run top first: the quad fills the bottom-left 32 x 16.
+    EXPECT_TRUE(near(pixelAt(img, 0, 63), {255, 0, 0, 255})) << str(pixelAt(img, 0, 63));
+    EXPECT_TRUE(near(pixelAt(img, 31, 48), {255, 0, 0, 255})) << str(pixelAt(img, 31, 48));
+    EXPECT_TRUE(near(pixelAt(img, 32, 60), kBlack)) << str(pixelAt(img, 32, 60));
+    EXPECT_TRUE(near(pixelAt(img, 10, 47), kBlack)) << str(pixelAt(img, 10, 47));
+}
+
+TEST_F(Gles2Renderer, TextureRowZeroIsTheTopAndOversizedRectanglesStretchTheEdges) {
+    // Top row red | green, bottom row blue | white.
+    renderer->uploadTexture(1, solidImage(2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                                                 {255, 255, 255, 255}}));
+    eng::RenderList list;
+    list.addQuad(makeQuad(0, 0, 64, 64, 1, kWhite));
+    eng::Image img = draw(list, {64, 64}, {64, 64});
+    EXPECT_TRUE(near(pixelAt(img, 4, 4), {255, 0, 0, 255})) << str(pixelAt(img, 4, 4));
+    EXPECT_TRUE(near(pixelAt(img, 60, 4), {0, 255, 0, 255})) << str(pixelAt(img, 60, 4));
+    EXPECT_TRUE(near(pixelAt(img, 4, 60), {0, 0, 255, 255})) << str(pixelAt(img, 4, 60));
+    EXPECT_TRUE(near(pixelAt(img, 60, 60), {255, 255, 255, 255})) << str(pixelAt(img, 60, 60));
+
+    // u from -1 to 2: a third of the quad left of the picture. Repeating would show the
+    // right column at u = -0.2; clamping shows the left one.
+    renderer->uploadTexture(2, solidImage(2, 1, {{255, 0, 0, 255}, {0, 255, 0, 255}}));
+    eng::RenderList wide;
+    wide.addQuad(makeQuad(0, 0, 60, 64, 2, kWhite, -1, 0, 2, 1));
+    img = draw(wide, {64, 64}, {64, 64});
+    EXPECT_TRUE(near(pixelAt(img, 16, 32), {255, 0, 0, 255})) << str(pixelAt(img, 16, 32));
+    EXPECT_TRUE(near(pixelAt(img, 1, 32), {255, 0, 0, 255})) << str(pixelAt(img, 1, 32));
+    EXPECT_TRUE(near(pixelAt(img, 58, 32), {0, 255, 0, 255})) << str(pixelAt(img, 58, 32));
+}
+
+TEST_F(Gles2Renderer, BlendsPremultipliedColoursAndParticleBlendsAsGiven) {
+    eng::RenderList list;
+    list.addQuad(makeQuad(0, 0, 64, 64, 0, {0, 0, 255, 255}));
+    // Half-opaque white, premultiplied: straight-alpha blending would give red 64, not 128.
+    list.addQuad(makeQuad(0, 32, 64, 32, 0, {128, 128, 128, 128}));
+    // Additive: red + the blue below.
+    list.addQuad(makeQuad(0, 0, 32, 32, 0, {255, 0, 0, 255}, 0, 0, 1, 1, {eng::kBlendOne, eng::kBlendOne}));
+    const eng::Image img = draw(list, {64, 64}, {64, 64});
+    EXPECT_TRUE(near(pixelAt(img, 40, 10), {128, 128, 255, 255})) << str(pixelAt(img, 40, 10));
+    EXPECT_TRUE(near(pixelAt(img, 10, 50), {255, 0, 255, 255})) << str(pixelAt(img, 10, 50));
+    EXPECT_TRUE(near(pixelAt(img, 50, 50), {0, 0, 255, 255})) << str(pixelAt(img, 50, 50));
+}
+
+TEST_F(Gles2Renderer, ClipRectanglesBecomeScissorsInFramePixels) {
+    // Two pixels a point: the clip (8, 8, 16, 16) in points is pixels 16..47 from the bottom-left.
+    eng::RenderList list;
+    list.pushClip(eng::Rect(8, 8, 16, 16));
+    eng::RenderQuad q = makeQuad(0, 0, 64, 64, 0, kWhite);
+    q.clip = list.currentClip();
+    list.addQuad(q);
+    list.popClip();
+    list.addQuad(makeQuad(48, 48, 16, 16, 0, {0, 255, 0, 255}));  // after the clip: unclipped
+    const eng::Image img = draw(list, {64, 64}, {128, 128});
+    ASSERT_EQ(img.width, 128);
+    const Rgba white{255, 255, 255, 255};
+    // Bottom-left origin: frame pixel row y from the bottom is image row 127 - y.
+    EXPECT_TRUE(near(pixelAt(img, 16, 127 - 16), white)) << str(pixelAt(img, 16, 127 - 16));
+    EXPECT_TRUE(near(pixelAt(img, 47, 127 - 47), white)) << str(pixelAt(img, 47, 127 - 47));
+    EXPECT_TRUE(near(pixelAt(img, 15, 127 - 20), kBlack)) << str(pixelAt(img, 15, 127 - 20));
+    EXPECT_TRUE(near(pixelAt(img, 48, 127 - 20), kBlack)) << str(pixelAt(img, 48, 127 - 20));
+    EXPECT_TRUE(near(pixelAt(img, 20, 127 - 48), kBlack)) << str(pixelAt(img, 20, 127 - 48));
+    EXPECT_TRUE(near(pixelAt(img, 120, 8), {0, 255, 0, 255})) << str(pixelAt(img, 120, 8));
+}
+
+TEST_F(Gles2Renderer, OneDrawCallPerBatchAndCountsTextureSwitches) {
+    renderer->uploadTexture(1, solidImage(1, 1, {{255, 0, 0, 255}}));
+    renderer->uploadTexture(2, solidImage(1, 1, {{0, 255, 0, 255}}));
+    eng::RenderList list;
+    list.addQuad(makeQuad(0, 0, 8, 8, 1, kWhite));
+    list.addQuad(makeQuad(8, 0, 8, 8, 1, kWhite));
+    list.addQuad(makeQuad(16, 0, 8, 8, 2, kWhite));
+    list.addQuad(makeQuad(24, 0, 8, 8, 1, kWhite));
+    const eng::Image img = draw(list, {64, 64}, {64, 64});
+    EXPECT_EQ(renderer->stats().drawCalls, list.batches().size());
+    EXPECT_EQ(renderer->stats().drawCalls, 3u);
+    EXPECT_EQ(renderer->stats().quads, 4u);
+    EXPECT_EQ(renderer->stats().textureSwitches, 2u);
+    EXPECT_TRUE(near(pixelAt(img, 20, 60), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(img, 28, 60), {255, 0, 0, 255}));
+}
+
+TEST_F(Gles2Renderer, FramesBeyondOneUploadAreDrawnWhole) {
+    // More quads than 16-bit indices reach: the last ones must still land.
+    const uint32_t n = df::sdl::Gles2Renderer::kQuadsPerUpload + 500;
+    eng::RenderList list;
+    for (uint32_t i = 0; i + 1 < n; ++i) list.addQuad(makeQuad(float(i % 32), 0, 1, 1, 0, {0, 0, 255, 255}));
+    list.addQuad(makeQuad(40, 40, 8, 8, 0, {255, 255, 0, 255}));
+    const eng::Image img = draw(list, {64, 64}, {64, 64});
+    EXPECT_EQ(renderer->stats().quads, n);
+    // One batch (colour does not split batches) drawn in two uploads.
+    EXPECT_EQ(list.batches().size(), 1u);
+    EXPECT_EQ(renderer->stats().drawCalls, 2u);
+    EXPECT_TRUE(near(pixelAt(img, 44, 63 - 44), {255, 255, 0, 255})) << str(pixelAt(img, 44, 19));
+    EXPECT_TRUE(near(pixelAt(img, 5, 63), {0, 0, 255, 255})) << str(pixelAt(img, 5, 63));
+}
+
+TEST_F(Gles2Renderer, TexturesNeverUploadedOrDestroyedDrawNothing) {
+    renderer->uploadTexture(3, solidImage(1, 1, {{255, 0, 0, 255}}));
+    eng::RenderList list;
+    list.addQuad(makeQuad(0, 0, 32, 64, 3, kWhite));
+    list.addQuad(makeQuad(32, 0, 32, 64, 9, kWhite));
+    eng::Image img = draw(list, {64, 64}, {64, 64});
+    EXPECT_TRUE(near(pixelAt(img, 10, 10), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(img, 50, 10), kBlack));
+    renderer->destroyTexture(3);
+    EXPECT_FALSE(renderer->hasTexture(3));
+    img = draw(list, {64, 64}, {64, 64});
+    EXPECT_TRUE(near(pixelAt(img, 10, 10), kBlack));
+    EXPECT_EQ(renderer->stats().drawCalls, 0u);
+}
+
+TEST_F(Gles2Renderer, ANewContextGetsEveryLiveTextureBackFromTheCache) {
+    eng::resetEngine();
+    eng::Director::get()->setRenderer(renderer.get());
+    eng::Texture* t = eng::TextureCache::get()->addImageData("probe", solidImage(1, 1, {{0, 200, 100, 255}}));
+    ASSERT_NE(t, nullptr);
+    eng::RenderList list;
+    list.addQuad(makeQuad(0, 0, 64, 64, t->id(), kWhite));
+    const Rgba before = pixelAt(draw(list, {64, 64}, {64, 64}), 32, 32);
+    EXPECT_TRUE(near(before, {0, 200, 100, 255})) << str(before);
+
+    renderer->contextLost();
+    std::string err;
+    ASSERT_TRUE(window->recreateContext(&err)) << err;
+    ASSERT_TRUE(renderer->contextCreated(&err)) << err;
+    EXPECT_FALSE(renderer->hasTexture(t->id()));
+    EXPECT_TRUE(near(pixelAt(draw(list, {64, 64}, {64, 64}), 32, 32), kBlack));
+
+    eng::TextureCache::get()->reloadAllTextures();
+    EXPECT_TRUE(renderer->hasTexture(t->id()));
+    EXPECT_TRUE(near(pixelAt(draw(list, {64, 64}, {64, 64}), 32, 32), before));
+    eng::resetEngine();
+}
+
+TEST_F(Gles2Renderer, SteadyFramesAllocateNothing) {
+    for (uint32_t id = 1; id <= 3; ++id) renderer->uploadTexture(id, solidImage(1, 1, {{int(id) * 60, 0, 0, 255}}));
+    eng::RenderList list;
+    list.pushClip(eng::Rect(4, 4, 40, 40));
+    for (int i = 0; i < 300; ++i) {
+        eng::RenderQuad q = makeQuad(float(i % 60), float(i % 50), 4, 4, uint32_t(1 + i % 3), kWhite);
+        q.clip = i % 2 ? list.currentClip() : int16_t(-1);
+        list.addQuad(q);
+    }
+    list.popClip();
+    for (int i = 0; i < 3; ++i) renderer->render(list, {64, 64}, {64, 64});
+    const size_t before = df::bench::allocations();
+    for (int i = 0; i < 50; ++i) renderer->render(list, {64, 64}, {64, 64});
+    EXPECT_EQ(df::bench::allocations() - before, 0u);
+    EXPECT_EQ(renderer->stats().drawCalls, list.batches().size());
+}
+
+}  // namespace

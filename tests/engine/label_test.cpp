@@ -1,0 +1,169 @@
+#include <cmath>
+#include <string>
+
+#include "media_fixture.h"
+#include "eng/label.h"
+
+namespace {
+
+// DejaVu Sans design metrics, in font units of its 2048-unit em.
+constexpr double kEm = 2048, kAscender = 1901, kDescender = -483, kDigit = 1303, kA = 1401, kV = 1401;
+constexpr double kKernAV = -131;
+constexpr double kLine = (kAscender - kDescender) / kEm;
+
+class LabelTest : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        copyFile(kDejaVu, "DejaVuSans.ttf");
+    }
+    eng::Size size(const std::string& text, float fontSize = 24) {
+        return eng::Label::create(text, "DejaVuSans", fontSize)->getContentSize();
+    }
+};
+
+TEST_F(LabelTest, SizeComesFromTheGlyphMetrics) {
+    const struct {
+        const char* text;
+        float fontSize;
+        float scale;
+        double advanceUnits;
+    } cases[] = {
+        {"0", 24, 1, kDigit},
+        {"123456", 24, 1, 6 * kDigit},
+        {"123456", 19, 2.25f, 6 * kDigit},
+        {"9081726354", 20, 0.6667f, 10 * kDigit},
+        {"AV", 48, 1.6667f, kA + kV + kKernAV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at scale " + std::to_string(c.scale));
+        restart(480, 800);
+        director()->setContentScaleFactor(c.scale);
+        eng::Label* l = eng::Label::create(c.text, "DejaVuSans", c.fontSize);
+        const double px = c.fontSize * c.scale;
+        // The texture is whole pixels: at most one pixel more than the pen advance.
+        const eng::Size s = l->getContentSize();
+        EXPECT_GE(s.width * c.scale, c.advanceUnits / kEm * px - 1e-3);
+        EXPECT_LT(s.width * c.scale, c.advanceUnits / kEm * px + 1);
+        EXPECT_GE(s.height * c.scale, kLine * px - 1e-3);
+        EXPECT_LT(s.height * c.scale, kLine * px + 1);
+        ASSERT_NE(l->getTexture(), nullptr);
+        EXPECT_NEAR(l->getTexture()->pixelsWide(), s.width * c.scale, 1e-3);
+    }
+}
+
+TEST_F(LabelTest, KerningPullsPairsTogether) {
+    const float apart = size("A", 96).width + size("V", 96).width;
+    const float kerned = size("AV", 96).width;
+    EXPECT_NEAR(kerned - apart, kKernAV / kEm * 96, 2.0);
+}
+
+TEST_F(LabelTest, FontNamesWithoutExtensionFindTtfFiles) {
+    copyFile(kDejaVu, "arial.ttf");
+    eng::Label* plain = eng::Label::create("42", "arial", 24);
+    eng::Label* full = eng::Label::create("42", "arial.ttf", 24);
+    EXPECT_GT(plain->getContentSize().width, 0);
+    EXPECT_EQ(plain->getContentSize(), full->getContentSize());
+    EXPECT_EQ(plain->fontName(), "arial");
+    EXPECT_EQ(plain->fontSize(), 24);
+}
+
+TEST_F(LabelTest, BadFontsGiveEmptyLabelsLoggedOnce) {
+    writeFile("broken.ttf", "not a font at all");
+    for (const char* font : {"nosuch", "broken"}) {
+        SCOPED_TRACE(font);
+        for (int i = 0; i < 3; ++i) {
+            eng::Label* l = eng::Label::create("123", font, 24);
+            ASSERT_NE(l, nullptr);
+            scene->addChild(l);
+            l->setString("456");
+            EXPECT_EQ(l->getContentSize(), eng::Size());
+            EXPECT_EQ(l->getString(), "456");
+            EXPECT_EQ(l->text(), "456");
+        }
+        EXPECT_EQ(logged(std::string("cannot load font ") + font + ".ttf"), 1u);
+    }
+    EXPECT_TRUE(drawn().quads().empty());
+}
+
+TEST_F(LabelTest, SizesThatCannotBeDrawnGiveEmptyLabels) {
+    for (float fontSize : {0.0f, -12.0f, NAN}) {
+        eng::Label* l = eng::Label::create("7", "DejaVuSans", fontSize);
+        EXPECT_EQ(l->getContentSize(), eng::Size());
+        EXPECT_EQ(l->getTexture(), nullptr);
+    }
+}
+
+TEST_F(LabelTest, SetStringRendersOnlyWhenTheTextChanges) {
+    eng::Label* l = eng::Label::create("100", "DejaVuSans", 24);
+    scene->addChild(l);
+    eng::Texture* first = l->getTexture();
+    ASSERT_NE(first, nullptr);
+    l->setString("100");
+    EXPECT_EQ(l->getTexture(), first);
+    l->setString("1000");
+    EXPECT_NE(l->getTexture(), first);
+    EXPECT_GT(l->getContentSize().width, 0);
+    frames(2);
+    // The old texture went with its last holder; only the current one is left for the label.
+    EXPECT_EQ(eng::TextureCache::get()->liveCount(), 1u);
+}
+
+TEST_F(LabelTest, InvalidUtf8BecomesTheReplacementCharacter) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string bad;
+        std::string same;
+    } cases[] = {
+        {"stray byte", "1\xFF" "2", "1" + fffd + "2"},
+        {"lone continuation", "\x80", fffd},
+        {"truncated sequence", "1\xE2\x82", "1" + fffd + fffd},
+        {"overlong slash", "\xC0\xAF", fffd + fffd},
+        {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"valid two-byte", "\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(size(c.bad), size(c.same));
+    }
+    EXPECT_GT(size("\xC3\xA9").width, 0);
+    EXPECT_NE(size(fffd).width, size("\xC3\xA9").width);
+}
+
+TEST_F(LabelTest, EmptyTextHasNoWidthButALine) {
+    eng::Label* l = eng::Label::create("", "DejaVuSans", 24);
+    scene->addChild(l);
+    EXPECT_EQ(l->getContentSize().width, 0);
+    EXPECT_EQ(l->getContentSize().height, size("0").height);
+    EXPECT_EQ(l->getTexture(), nullptr);
+    EXPECT_TRUE(drawn().quads().empty());
+    l->setString("5");
+    EXPECT_GT(l->getContentSize().width, 0);
+    l->setString("");
+    EXPECT_EQ(l->getContentSize().width, 0);
+}
+
+TEST_F(LabelTest, TextIsWhiteCoverageTintedByTheColour) {
+    eng::Label* l = eng::Label::create("88", "DejaVuSans", 24);
+    l->setColor({255, 168, 0});
+    scene->addChild(l);
+    const eng::Image* pixels = l->getTexture()->retainedImage();
+    ASSERT_NE(pixels, nullptr);
+    size_t solidInk = 0, blank = 0;
+    for (size_t i = 0; i < pixels->rgba.size(); i += 4) {
+        EXPECT_EQ(pixels->rgba[i] & pixels->rgba[i + 1] & pixels->rgba[i + 2], 255);
+        solidInk += pixels->rgba[i + 3] == 255;
+        blank += pixels->rgba[i + 3] == 0;
+    }
+    EXPECT_GT(solidInk, 20u);
+    EXPECT_GT(blank, solidInk);
+    const eng::RenderList& list = drawn();
+    ASSERT_EQ(list.quads().size(), 1u);
+    const eng::RenderVertex& v = list.quads()[0].v[0];
+    EXPECT_EQ(eng::Color4B(v.r, v.g, v.b, v.a), eng::Color4B(255, 168, 0, 255));
+    EXPECT_EQ(l->typeName(), std::string("Label"));
+    EXPECT_EQ(l->text(), "88");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include <cmath>
+
+#include "media_fixture.h"
+#include "eng/sprite.h"
+#include "eng/sprite_frame.h"
+
+namespace {
+
+class SpriteTest : public MediaTest {};
+
+const eng::RenderQuad* quadOf(const eng::RenderList& list, const eng::Node* n) {
+    for (const eng::RenderQuad& q : list.quads()) {
+        if (q.node == n) return &q;
+    }
+    return nullptr;
+}
+
+// Corners are bottom-left, bottom-right, top-left, top-right.
+void expectUV(const eng::RenderQuad& q, float u0, float v0, float u1, float v1) {
+    EXPECT_NEAR(q.v[2].u, u0, 1e-5);
+    EXPECT_NEAR(q.v[2].v, v0, 1e-5);
+    EXPECT_NEAR(q.v[1].u, u1, 1e-5);
+    EXPECT_NEAR(q.v[1].v, v1, 1e-5);
+}
+
+TEST_F(SpriteTest, ContentSizeIsPixelsOverContentScale) {
+    for (float scale : {0.6667f, 1.0f, 1.6667f, 2.25f}) {
+        SCOPED_TRACE(scale);
+        restart(480, 800);
+        director()->setContentScaleFactor(scale);
+        eng::Texture* tex = eng::TextureCache::get()->addImageData("pic", solid(90, 60));
+        ASSERT_NE(tex, nullptr);
+        EXPECT_FLOAT_EQ(tex->contentSize().width, 90 / scale);
+        EXPECT_FLOAT_EQ(tex->contentSize().height, 60 / scale);
+
+        eng::Sprite* whole = eng::Sprite::createWithTexture(tex);
+        whole->setPosition(200, 300);
+        scene->addChild(whole);
+        // A frame 30x40 pixels at (10, 20) of the same texture.
+        eng::SpriteFrame* frame = eng::SpriteFrame::create(tex, eng::Rect(10, 20, 30, 40));
+        eng::Sprite* part = eng::Sprite::createWithSpriteFrame(frame);
+        part->setPosition(100, 100);
+        scene->addChild(part);
+        EXPECT_FLOAT_EQ(whole->getContentSize().width, 90 / scale);
+        EXPECT_FLOAT_EQ(part->getContentSize().height, 40 / scale);
+
+        const eng::RenderList& list = drawn();
+        const eng::RenderQuad* qw = quadOf(list, whole);
+        const eng::RenderQuad* qp = quadOf(list, part);
+        ASSERT_TRUE(qw && qp);
+        EXPECT_NEAR(qw->world.size.width, 90 / scale, 1e-3);
+        EXPECT_NEAR(qw->world.midX(), 200, 1e-3);
+        expectUV(*qw, 0, 0, 1, 1);
+        EXPECT_NEAR(qp->world.size.width, 30 / scale, 1e-3);
+        EXPECT_NEAR(qp->world.size.height, 40 / scale, 1e-3);
+        expectUV(*qp, 10.0f / 90, 20.0f / 60, 40.0f / 90, 1);
+    }
+}
+
+TEST_F(SpriteTest, FromFileAndFromFrameName) {
+    writePng("tile.png", solid(20, 10, 255, 0, 0));
+    eng::Texture* sheet = eng::TextureCache::get()->addImageData("sheet", solid(64, 64));
+    eng::SpriteFrameCache::get()->addSpriteFrame(eng::SpriteFrame::create(sheet, eng::Rect(32, 0, 16, 8)), "tile_frame");
+
+    eng::Sprite* fromFile = eng::Sprite::create("tile.png");
+    eng::Sprite* fromFrame = eng::Sprite::createWithSpriteFrameName("tile_frame");
+    scene->addChild(fromFile);
+    scene->addChild(fromFrame);
+    EXPECT_EQ(fromFile->imageName(), "tile.png");
+    EXPECT_EQ(fromFrame->imageName(), "tile_frame");
+    EXPECT_EQ(fromFile->getContentSize(), eng::Size(20, 10));
+    EXPECT_EQ(fromFrame->getContentSize(), eng::Size(16, 8));
+
+    const eng::RenderList& list = drawn();
+    const eng::RenderQuad* qf = quadOf(list, fromFile);
+    const eng::RenderQuad* qr = quadOf(list, fromFrame);
+    ASSERT_TRUE(qf && qr);
+    EXPECT_EQ(qf->texture, eng::TextureCache::get()->textureForKey("tile.png")->id());
+    EXPECT_EQ(qr->texture, sheet->id());
+    expectUV(*qf, 0, 0, 1, 1);
+    expectUV(*qr, 0.5f, 0, 0.75f, 0.125f);
+}
+
+TEST_F(SpriteTest, MissingPicturesGiveEmptySprites) {
+    eng::Sprite* noFile = eng::Sprite::create("nowhere.png");
+    eng::Sprite* noFrame = eng::Sprite::createWithSpriteFrameName("no_frame");
+    ASSERT_TRUE(noFile && noFrame);
+    scene->addChild(noFile);
+    scene->addChild(noFrame);
+    EXPECT_EQ(noFile->getContentSize(), eng::Size());
+    EXPECT_EQ(noFile->getTexture(), nullptr);
+    EXPECT_TRUE(drawn().quads().empty());
+}
+
+TEST_F(SpriteTest, TextureRectLargerThanTheTextureStretchesTheEdges) {
+    for (float scale : {1.0f, 2.25f}) {
+        SCOPED_TRACE(scale);
+        restart(480, 800);
+        director()->setContentScaleFactor(scale);
+        eng::Texture* tex = eng::TextureCache::get()->addImageData("dot", solid(4, 4));
+        eng::Sprite* backdrop = eng::Sprite::createWithTexture(tex);
+        backdrop->setTextureRect(eng::Rect(0, 0, 480, 800));
+        backdrop->setAnchorPoint({0, 0});
+        scene->addChild(backdrop);
+        EXPECT_EQ(backdrop->getContentSize(), eng::Size(480, 800));
+        const eng::RenderQuad* q = quadOf(drawn(), backdrop);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->world, eng::Rect(0, 0, 480, 800));
+        expectUV(*q, 0, 0, 480 * scale / 4, 800 * scale / 4);
+    }
+}
+
+TEST_F(SpriteTest, TintAndOpacityArePremultipliedIntoTheVertexColours) {
+    const struct {
+        eng::Color3B color;
+        uint8_t opacity;
+    } cases[] = {
+        {{255, 255, 255}, 255},
+        {{255, 168, 0}, 255},
+        {{255, 128, 0}, 128},
+        {{10, 200, 90}, 1},
+    };
+    eng::Texture* tex = eng::TextureCache::get()->addImageData("white", solid(8, 8));
+    for (const auto& c : cases) {
+        eng::Sprite* s = eng::Sprite::createWithTexture(tex);
+        s->setColor(c.color);
+        s->setOpacity(c.opacity);
+        scene->addChild(s);
+        const eng::RenderQuad* q = quadOf(drawn(), s);
+        ASSERT_NE(q, nullptr);
+        auto mul = [&](uint8_t v) { return long(std::lround(v * c.opacity / 255.0)); };
+        for (const eng::RenderVertex& v : q->v) {
+            EXPECT_NEAR(v.r, mul(c.color.r), 1);
+            EXPECT_NEAR(v.g, mul(c.color.g), 1);
+            EXPECT_NEAR(v.b, mul(c.color.b), 1);
+            EXPECT_EQ(v.a, c.opacity);
+        }
+        s->removeFromParent();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "bridge/facebook_leaderboard.h"
+#include "bridge/native_entry.h"
+#include "eng/log.h"
+#include "game_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class NativeEntryTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        eng::setLogSink([this](const std::string& line) { log.push_back(line); });
+    }
+    void TearDown() override {
+        // A bare leaderboard from sharedInstance() is held by nothing but the shared pointer.
+        if (FacebookLeaderboard* board = FacebookLeaderboard::m_mySingleton; board && !board->getParent()) {
+            board->release();
+        }
+        GameTest::TearDown();
+        eng::setLogSink(nullptr);
+    }
+
+    // A leaderboard on screen, where the scheduled addNextFriend can run.
+    FacebookLeaderboard* showLeaderboard() {
+        auto* board = new FacebookLeaderboard();
+        FacebookLeaderboard::m_mySingleton = board;
+        root()->addChild(board);
+        board->release();
+        return board;
+    }
+
+    void deliverPhoto(int rank, const Bytes& photo, int photoLength, int flag = 1) {
+        nativeFbFriendData(rank, "Ann", "1200", photo.data(), photo.size(), photoLength, 48, 32, flag);
+    }
+
+    size_t logLinesWith(const std::string& text) const {
+        size_t n = 0;
+        for (const std::string& line : log) n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+    std::vector<std::string> log;
+};
+
+const Bytes kPhoto = {0xFF, 0xD8, 0xFF, 0xE0, 0x10, 0x20, 0x30, 0x40, 0x50, 0xFF, 0xD9};
+
+TEST_F(NativeEntryTest, nativeFbFriendDataCopiesAtMostTheArray) {
+    struct Case {
+        const char* what;
+        int photoLength;
+        size_t expectedBytes;
+    };
+    const Case cases[] = {
+        {"the whole array", int(kPhoto.size()), kPhoto.size()},
+        {"the first bytes", 4, 4},
+        {"a length past the array", int(kPhoto.size()) + 1000, kPhoto.size()},
+        {"INT_MAX", INT_MAX, kPhoto.size()},
+        {"zero", 0, 0},
+        {"a negative length", -7, 0},
+        {"INT_MIN", INT_MIN, 0},
+    };
+    boot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        deliverPhoto(3, kPhoto, c.photoLength);
+        EXPECT_EQ(root()->friendPhotoData, Bytes(kPhoto.begin(), kPhoto.begin() + long(c.expectedBytes)));
+        EXPECT_EQ(root()->friendPhotoLength, int(c.expectedBytes));
+        EXPECT_EQ(root()->friendRank, 3);
+        EXPECT_EQ(root()->friendPhotoWidth, 48);
+        EXPECT_EQ(root()->friendPhotoHeight, 32);
+        EXPECT_EQ(root()->friendPhotoFlag, 1);
+        EXPECT_EQ(root()->friendName, "Ann");
+        EXPECT_EQ(root()->friendScore, "1200");
+    }
+}
+
+TEST_F(NativeEntryTest, nativeFbFriendDataWithNoArrayStoresAnEmptyPhoto) {
+    boot();
+    deliverPhoto(1, kPhoto, int(kPhoto.size()));
+    nativeFbFriendData(2, "Bo", "10", nullptr, 0, 500, 8, 8, 0);
+    EXPECT_TRUE(root()->friendPhotoData.empty());
+    EXPECT_EQ(root()->friendPhotoLength, 0);
+    EXPECT_EQ(root()->friendPhotoFlag, 0);
+}
+
+TEST_F(NativeEntryTest, nativeFbFriendDataWithFlagMinusOneLeavesTheBytesAlone) {
+    boot();
+    deliverPhoto(1, kPhoto, int(kPhoto.size()));
+    // An address that must never be read: flag -1 means there is no photo.
+    const auto* untouchable = reinterpret_cast<const uint8_t*>(uintptr_t(16));
+    nativeFbFriendData(2, "Bo", "900", untouchable, 4096, 4096, 5, 6, -1);
+    EXPECT_EQ(root()->friendPhotoFlag, -1);
+    EXPECT_EQ(root()->friendPhotoData, kPhoto);  // the earlier buffer is kept, unread
+    EXPECT_LE(size_t(root()->friendPhotoLength), root()->friendPhotoData.size());
+    EXPECT_EQ(root()->friendRank, 2);
+    EXPECT_EQ(root()->friendPhotoWidth, 5);
+    EXPECT_EQ(root()->friendPhotoHeight, 6);
+    EXPECT_EQ(root()->friendName, "Bo");
+}
+
+TEST_F(NativeEntryTest, nativeFbFriendInfoAfterAPhotoGivesARowWithout) {
+    boot();
+    deliverPhoto(1, kPhoto, int(kPhoto.size()));
+    nativeFbFriendInfo(4, "Cy", "77");
+    EXPECT_EQ(root()->friendRank, 4);
+    EXPECT_EQ(root()->friendName, "Cy");
+    EXPECT_EQ(root()->friendScore, "77");
+    EXPECT_EQ(root()->friendPhotoFlag, -1);
+    EXPECT_EQ(root()->friendPhotoWidth, 48);  // the other photo fields keep their values
+    EXPECT_EQ(root()->friendPhotoLength, int(kPhoto.size()));
+}
+
+TEST_F(NativeEntryTest, nativeDeliveriesStoreEmptyTexts) {
+    boot();
+    nativeFbFriendData(1, "", "", kPhoto.data(), kPhoto.size(), 2, 1, 1, 0);
+    EXPECT_EQ(root()->friendName, "");
+    EXPECT_EQ(root()->friendScore, "");
+    nativeFbFriendInfo(2, "Di", "5");
+    nativeFbFriendInfo(2, "", "");
+    EXPECT_EQ(root()->friendName, "");
+    EXPECT_EQ(root()->friendScore, "");
+}
+
+TEST_F(NativeEntryTest, nativeDeliveriesInOneFrameAddOneFriendTheLater) {
+    boot();
+    FacebookLeaderboard* board = showLeaderboard();
+    deliverPhoto(1, kPhoto, int(kPhoto.size()));
+    nativeFbFriendInfo(2, "Bo", "900");
+    EXPECT_TRUE(board->isScheduled("addNextFriend"));
+    frames(1);
+    EXPECT_EQ(board->rowsAdded, 1);
+    EXPECT_EQ(root()->friendRank, 2);
+    EXPECT_EQ(root()->friendPhotoFlag, -1);
+    EXPECT_FALSE(board->isScheduled("addNextFriend"));
+    frames(5);
+    EXPECT_EQ(board->rowsAdded, 1);
+
+    deliverPhoto(3, kPhoto, int(kPhoto.size()));
+    frames(1);
+    EXPECT_EQ(board->rowsAdded, 2);
+}
+
+TEST_F(NativeEntryTest, nativeDeliveryWithoutALeaderboardWaitsOnABareOne) {
+    boot();
+    ASSERT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);
+    nativeFbFriendInfo(1, "Ann", "10");
+    FacebookLeaderboard* board = FacebookLeaderboard::m_mySingleton;
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->getParent(), nullptr);
+    frames(10);
+    EXPECT_EQ(board->rowsAdded, 0);
+    EXPECT_TRUE(board->isScheduled("addNextFriend"));
+}
+
+TEST_F(NativeEntryTest, nativeGetcountLayerMarksTheCountReceived) {
+    boot();
+    EXPECT_FALSE(root()->friendCountReceived);
+    for (int count : {3, 0, -2}) {
+        SCOPED_TRACE(count);
+        root()->friendCountReceived = false;
+        log.clear();
+        nativeGetcountLayer(count);
+        EXPECT_EQ(root()->friendCount, count);
+        EXPECT_TRUE(root()->friendCountReceived);
+        EXPECT_EQ(logLinesWith("nativeGetcountLayer: " + std::to_string(count)), 1u);
+    }
+}
+
+TEST_F(NativeEntryTest, nativeAddLogsTheSum) {
+    struct Case {
+        int a, b;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {2, 3, "nativeAdd: 5"},
+        {-4, 1, "nativeAdd: -3"},
+        {INT_MAX, 1, "nativeAdd: 2147483648"},
+        {INT_MIN, -1, "nativeAdd: -2147483649"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        nativeAdd(c.a, c.b);
+        EXPECT_EQ(log, std::vector<std::string>{c.logged});
+    }
+}
+
+TEST_F(NativeEntryTest, nativeCallsBeforeTheRootAreIgnored) {
+    ASSERT_EQ(root(), nullptr);
+    nativeGetcountLayer(4);
+    nativeFbFriendData(1, "Ann", "10", kPhoto.data(), kPhoto.size(), int(kPhoto.size()), 1, 1, 0);
+    nativeFbFriendInfo(2, "Bo", "20");
+    EXPECT_EQ(logLinesWith("before the root layer exists"), 1u);
+    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);  // nothing was scheduled
+
+    boot();
+    EXPECT_FALSE(root()->friendCountReceived);
+    EXPECT_EQ(root()->friendRank, 0);
+    EXPECT_TRUE(root()->friendPhotoData.empty());
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Natives of the test class jvmtest.Probe: a look inside the game for the JVM tests, and
+// direct use of the host interface from one native frame. Linked only into the test library.
+#include <jni.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/facebook_leaderboard.h"
+#include "bridge/host_calls.h"
+#include "df_jni/engine_bridge.h"
+#include "df_jni/modified_utf8.h"
+#include "eng/director.h"
+#include "eng/host.h"
+#include "eng/image.h"
+#include "eng/log.h"
+#include "eng/notification_center.h"
+#include "eng/touch_dispatcher.h"
+#include "eng/user_default.h"
+#include "shell/game_scene.h"
+
+namespace {
+
+std::string text(JNIEnv* env, jstring s) {
+    if (!s) return {};
+    const char* chars = env->GetStringUTFChars(s, nullptr);
+    std::string out = df::jni::fromModifiedUtf8(std::string_view(chars, size_t(env->GetStringUTFLength(s))));
+    env->ReleaseStringUTFChars(s, chars);
+    return out;
+}
+
+jstring javaText(JNIEnv* env, const std::string& s) { return env->NewStringUTF(df::jni::toModifiedUtf8(s).c_str()); }
+
+jbyteArray javaBytes(JNIEnv* env, const void* data, size_t n) {
+    jbyteArray a = env->NewByteArray(jsize(n));
+    if (a && n) env->SetByteArrayRegion(a, 0, jsize(n), static_cast<const jbyte*>(data));
+    return a;
+}
+
+int showVServe(int times, const std::string& arg) {
+    int taken = 0;
+    for (int i = 0; i < times; ++i) {
+        eng::Host* h = eng::host();
+        if (h && h->callStaticVoidText(host_calls::kHostClass, "showVServe", arg)) ++taken;
+    }
+    return taken;
+}
+
+std::vector<std::string> g_log;
+double g_renderTime = 0;
+int g_foregroundEvents = 0;
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_jvmtest_Probe_captureLog(JNIEnv*, jclass) {
+    eng::setLogSink([](const std::string& line) { g_log.push_back(line); });
+}
+
+JNIEXPORT jstring JNICALL Java_jvmtest_Probe_takeLog(JNIEnv* env, jclass) {
+    std::string all;
+    for (const std::string& line : g_log) all += line + "\n";
+    g_log.clear();
+    return javaText(env, all);
+}
+
+JNIEXPORT jint JNICALL Java_jvmtest_Probe_hostVersion(JNIEnv*, jclass) { return host_calls::getVersion(); }
+JNIEXPORT jboolean JNICALL Java_jvmtest_Probe_hostInternet(JNIEnv*, jclass) {
+    return host_calls::isInternetReachable() ? JNI_TRUE : JNI_FALSE;
+}
+JNIEXPORT jlong JNICALL Java_jvmtest_Probe_hostTime(JNIEnv*, jclass) { return host_calls::getTime(); }
+
+JNIEXPORT jint JNICALL Java_jvmtest_Probe_callShowVServe(JNIEnv* env, jclass, jint times, jstring arg) {
+    return showVServe(times, text(env, arg));
+}
+
+JNIEXPORT jint JNICALL Java_jvmtest_Probe_callShowVServeBytes(JNIEnv* env, jclass, jbyteArray bytes) {
+    std::string raw(size_t(env->GetArrayLength(bytes)), '\0');
+    env->GetByteArrayRegion(bytes, 0, jsize(raw.size()), reinterpret_cast<jbyte*>(raw.data()));
+    return showVServe(1, raw);
+}
+
+JNIEXPORT jint JNICALL Java_jvmtest_Probe_callShowVServeOnNewThread(JNIEnv*, jclass, jint times) {
+    int taken = 0;
+    std::thread t([&] { taken = showVServe(times, "showvserve"); });
+    t.join();
+    return taken;
+}
+
+JNIEXPORT jint JNICALL Java_jvmtest_Probe_queryAll(JNIEnv*, jclass, jint times) {
+    int taken = 0;
+    for (int i = 0; i < times; ++i) {
+        eng::Host* h = eng::host();
+        if (!h) continue;
+        taken += h->callStaticInt(host_calls::kHostClass, "getVersion").has_value();
+        taken += h->callStaticBool(host_calls::kHostClass, "isInternetReachable").has_value();
+        taken += h->callStaticLong(host_calls::kHostClass, "getTime").has_value();
+    }
+    return taken;
+}
+
+JNIEXPORT void JNICALL Java_jvmtest_Probe_setRenderTime(JNIEnv*, jclass, jdouble seconds) {
+    g_renderTime = seconds;
+    df::jni::setRenderClock([] { return g_renderTime; });
+}
+
+JNIEXPORT jlong JNICALL Java_jvmtest_Probe_frameCount(JNIEnv*, jclass) {
+    return jlong(eng::Director::get()->frameCount());
+}
+
+JNIEXPORT jfloatArray JNICALL Java_jvmtest_Probe_frameSize(JNIEnv* env, jclass) {
+    const eng::Size s = eng::Director::get()->getFrameSize();
+    const jfloat v[2] = {s.width, s.height};
+    jfloatArray a = env->NewFloatArray(2);
+    if (a) env->SetFloatArrayRegion(a, 0, 2, v);
+    return a;
+}
+
+JNIEXPORT jboolean JNICALL Java_jvmtest_Probe_rootExists(JNIEnv*, jclass) {
+    return GameScene::sharedScene() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jstring JNICALL Java_jvmtest_Probe_screens(JNIEnv* env, jclass) {
+    std::string s;
+    if (GameScene* root = GameScene::sharedScene()) {
+        for (eng::Node* c : root->getChildren()) s += std::string(s.empty() ? "" : " ") + c->typeName();
+    }
+    return javaText(env, s);
+}
+
+JNIEXPORT jint JNICALL Java_jvmtest_Probe_storedInteger(JNIEnv* env, jclass, jstring key) {
+    return eng::userDefault()->getInteger(text(env, key), 0);
+}
+
+JNIEXPORT jint JNICALL Java_jvmtest_Probe_activeTouches(JNIEnv*, jclass) {
+    return jint(eng::Director::get()->touchDispatcher().activeTouches());
+}
+
+JNIEXPORT void JNICALL Java_jvmtest_Probe_watchForegroundEvents(JNIEnv*, jclass) {
+    eng::NotificationCenter::get()->addObserver(&g_foregroundEvents, "event_come_to_foreground",
+                                                [](eng::Ref*) { ++g_foregroundEvents; });
+}
+
+JNIEXPORT jint JNICALL Java_jvmtest_Probe_foregroundEvents(JNIEnv*, jclass) { return g_foregroundEvents; }
+
+JNIEXPORT jintArray JNICALL Java_jvmtest_Probe_mailbox(JNIEnv* env, jclass) {
+    GameScene* r = GameScene::sharedScene();
+    if (!r) return nullptr;
+    const jint v[8] = {r->friendRank,      r->friendPhotoLength, r->friendPhotoWidth,
+                       r->friendPhotoHeight, r->friendPhotoFlag, r->friendCount,
+                       r->friendCountReceived ? 1 : 0, jint(r->friendPhotoData.size())};
+    jintArray a = env->NewIntArray(8);
+    if (a) env->SetIntArrayRegion(a, 0, 8, v);
+    return a;
+}
+
+JNIEXPORT jbyteArray JNICALL Java_jvmtest_Probe_photo(JNIEnv* env, jclass) {
+    GameScene* r = GameScene::sharedScene();
+    return r ? javaBytes(env, r->friendPhotoData.data(), r->friendPhotoData.size()) : nullptr;
+}
+
+JNIEXPORT jstring JNICALL Java_jvmtest_Probe_friendName(JNIEnv* env, jclass) {
+    GameScene* r = GameScene::sharedScene();
+    return r ? javaText(env, r->friendName) : nullptr;
+}
+
+JNIEXPORT jbyteArray JNICALL Java_jvmtest_Probe_friendNameBytes(JNIEnv* env, jclass) {
+    GameScene* r = GameScene::sharedScene();
+    return r ? javaBytes(env, r->friendName.data(), r->friendName.size()) : nullptr;
+}
+
+JNIEXPORT jstring JNICALL Java_jvmtest_Probe_friendScore(JNIEnv* env, jclass) {
+    GameScene* r = GameScene::sharedScene();
+    return r ? javaText(env, r->friendScore) : nullptr;
+}
+
+JNIEXPORT jboolean JNICALL Java_jvmtest_Probe_addNextFriendScheduled(JNIEnv*, jclass) {
+    FacebookLeaderboard* board = FacebookLeaderboard::m_mySingleton;
+    return board && board->isScheduled("addNextFriend") ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jintArray JNICALL Java_jvmtest_Probe_decodePhoto(JNIEnv* env, jclass) {
+    GameScene* r = GameScene::sharedScene();
+    if (!r) return nullptr;
+    const eng::DecodeResult d = eng::decodeJpeg(r->friendPhotoData.data(), size_t(r->friendPhotoLength));
+    if (!d.ok()) return nullptr;
+    const jint v[2] = {d.image.width, d.image.height};
+    jintArray a = env->NewIntArray(2);
+    if (a) env->SetIntArrayRegion(a, 0, 2, v);
+    return a;
+}
+
+}  // extern "C"
