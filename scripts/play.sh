@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh >/dev/null
-exec "${DF_BUILD_DIR:-build}/apps/drummelfoss" "$@"
+exec "${DF_BUILD_DIR:-build}/apps/drummelfoss/drummelfoss" "$@"

@@ -182,9 +182,8 @@ void InGameMainLayer::streakStep() {
         streakTenthSecond = elapsedSeconds;
     }
     if (successStreak == 5 && !insaneBonusOn) {
-        // The tenth touch's second is not taken yet at the fifth, so this holds only when
-        // the clock went below -10 seconds with timer tiles; every other fifth touch in a
-        // row starts the bonus.
+        // The tenth touch's second is still 0 here, so this only holds once timer tiles have
+        // set the clock below -10: otherwise every fifth successful touch in a row starts it.
         if (streakTenthSecond - streakFirstSecond > 10) {
             successStreak = 0;
         } else {

@@ -1,5 +1,5 @@
 #pragma once
-// A board in play on the headless host, and small tools to build exact boards on it:
+// A board in play on the headless host, and the means to build exact boards on it:
 // paint cells with given colours, place given tiles, drag through cells.
 #include <gtest/gtest.h>
 

@@ -98,7 +98,8 @@ TEST_F(TipsTest, TheBackKeyPausesWithoutASoundAndOnlyOnce) {
     expectPaused();
     EXPECT_TRUE(manager()->isPopupOpen);
     EXPECT_EQ(runtime->audio().effectPlays(kClick), clicks);
-    runtime->backKey();
+    // With the overlay up the board leaves the key alone (the overlay has its own).
+    board()->onBackKey();
     EXPECT_EQ(pauseOverlays(), 1u);
 }
 

@@ -189,7 +189,8 @@ TEST_F(TouchEndTest, SuccessCountsStreaksAndCoinsAndAFailureClearsThem) {
         paintWithoutGroups();
         for (int r = 0; r < c.chain; ++r) place(5, r, "red");
         b->successStreak = 2;
-        b->timerStreak = b->starStreak = b->splashStreak = b->removerStreak = 3;
+        // Low enough that no power tile is earned by this touch.
+        b->timerStreak = b->starStreak = b->splashStreak = b->removerStreak = 1;
         b->secondsSinceMove = 4;
         manager()->roundCoins = 10;
         std::vector<Cell> path;
@@ -198,7 +199,7 @@ TEST_F(TouchEndTest, SuccessCountsStreaksAndCoinsAndAFailureClearsThem) {
         for (size_t i = 1; i < path.size(); ++i) runtime->touchMove(1, centre(path[i].first, path[i].second));
         if (c.fired) *c.fired = 2;  // what a power tile under the finger would leave
         runtime->touchUp(1, centre(path.back().first, path.back().second));
-        const int streak = c.successful ? 4 : 0;
+        const int streak = c.successful ? 2 : 0;
         EXPECT_EQ(b->successStreak, c.successful ? 3 : 0);
         for (int s : {b->timerStreak, b->starStreak, b->splashStreak, b->removerStreak}) EXPECT_EQ(s, streak);
         EXPECT_EQ(manager()->roundCoins, c.successful ? 11 : 10);
@@ -208,29 +209,47 @@ TEST_F(TouchEndTest, SuccessCountsStreaksAndCoinsAndAFailureClearsThem) {
 }
 
 // Random drags over random boards: after every touch end the board is whole and the
-// score grew by the chain's value.
+// score grew by the chain's value (and the super bonus when the chain took super tiles).
 TEST_F(TouchEndTest, RandomDragsKeepTheBoardWholeAndScoreTheirChains) {
     std::mt19937 rng(20240611);
+    int insaneTouches = 0;
     for (int touch = 0; touch < 300; ++touch) {
         SCOPED_TRACE(touch);
-        if (touch % 10 == 0) {
-            // Small palettes now and then, so that long chains come up.
+        if (touch % 5 == 0) {
+            // Small palettes now and then, so that long chains and streaks come up.
             const int colours = 1 + int(rng() % 4);
             static const char* names[] = {"red", "grey", "brown", "purple"};
             for (int c = 0; c < 7; ++c) {
                 for (int r = 0; r < 9; ++r) place(c, r, names[rng() % unsigned(colours)]);
             }
         }
+        // Drags as a player makes them: mostly on to a fresh cell in line with the last,
+        // usually of the first tile's colour; now and then a diagonal step or a step back.
         Cell at{int(rng() % 7), int(rng() % 8)};
+        const int colour = tile(at.first, at.second)->colourId;
         std::vector<Cell> path{at};
         const int steps = int(rng() % 12);
         for (int s = 0; s < steps; ++s) {
-            // Mostly along the row or column of the last cell, sometimes anywhere.
-            Cell next = at;
-            switch (rng() % 5) {
-            case 0: case 1: next.first = int(rng() % 7); break;
-            case 2: case 3: next.second = int(rng() % 8); break;
-            default: next = {int(rng() % 7), int(rng() % 8)}; break;
+            std::vector<Cell> inLine, sameColour;
+            for (int c = 0; c < 7; ++c) {
+                for (int r = 0; r < 8; ++r) {
+                    const Cell cell{c, r};
+                    if ((c != at.first && r != at.second) || cell == at) continue;
+                    if (std::find(path.begin(), path.end(), cell) != path.end()) continue;
+                    inLine.push_back(cell);
+                    if (tile(c, r)->colourId == colour) sameColour.push_back(cell);
+                }
+            }
+            const unsigned kind = rng() % 20;
+            Cell next;
+            if (kind == 0 || inLine.empty()) {
+                next = {int(rng() % 7), int(rng() % 8)};
+            } else if (kind == 1) {
+                next = path[rng() % path.size()];
+            } else if (kind < 16 && !sameColour.empty()) {
+                next = sameColour[rng() % sameColour.size()];
+            } else {
+                next = inLine[rng() % inLine.size()];
             }
             path.push_back(next);
             at = next;
@@ -239,13 +258,29 @@ TEST_F(TouchEndTest, RandomDragsKeepTheBoardWholeAndScoreTheirChains) {
         runtime->touchDown(1, centre(path[0].first, path[0].second));
         for (size_t i = 1; i < path.size(); ++i) runtime->touchMove(1, centre(path[i].first, path[i].second));
         const int n = board()->chainLength;
-        runtime->touchUp(1, centre(path.back().first, path.back().second));
-        const int value = n <= 2 ? 0 : 60 * n + (n <= 4 ? 0 : n <= 13 ? 100 * (n - 3) : 1000);
-        EXPECT_EQ(manager()->currentScore - scoreBefore, value) << "chain of " << n;
+        const int factor = board()->insaneBonusOn ? 2 : 1;
+        insaneTouches += factor == 2 ? 1 : 0;
+        int supers = 0;
+        for (int c = 0; c < 7; ++c)
+            for (int r = 0; r < 9; ++r) supers += (tile(c, r)->inChain == 1 && tile(c, r)->powerKind == Box::kSuper);
+        // A tap on a power tile pays that tile's effect instead; those touches are not scored here.
+        const Cell last = path.back();
+        const bool firesPowerTile = board()->tapArmed && tile(last.first, last.second)->powerKind != Box::kPlain &&
+                                    tile(last.first, last.second)->powerKind != Box::kSuper;
+        runtime->touchUp(1, centre(last.first, last.second));
+        int value = n <= 2 ? 0 : factor * (60 * n + (n <= 4 ? 0 : n <= 13 ? 100 * (n - 3) : 1000));
+        if (n > 2 && supers > 0) value += factor == 2 ? 1500 : 150;
+        if (!firesPowerTile) {
+            EXPECT_EQ(manager()->currentScore - scoreBefore, value) << "chain of " << n;
+        }
         expectFullCompactBoard();
         if (HasFailure()) return;
-        if (touch % 7 == 0) frames(2);
+        // Time passes between touches, so the insane bonus starts and ends now and then;
+        // the round itself is kept from running out.
+        frames(int(rng() % 30));
+        if (board()->elapsedSeconds > 50) board()->elapsedSeconds = 0;
     }
+    EXPECT_GT(insaneTouches, 0) << "the doubled scores never came up";
 }
 
 }  // namespace

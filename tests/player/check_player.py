@@ -306,7 +306,9 @@ def exit_confirmation(p):
 def native_calls(p):
     run = p.run(script="natives.script").ok()
     check(any("5" in e["text"] for e in run.of("log", time=1.0)), "nativeAdd logs the sum")
-    info, data = (d["GameScene"] for d in run.dumps())
+    early, info, data = (d["GameScene"] for d in run.dumps())
+    equal([early["friendCount"], early["friendCountReceived"], early["friendName"]], [0, False, ""],
+          "deliveries before start reach no mailbox")
     equal(info["friendCount"], 3, "friendCount")
     equal(info["friendCountReceived"], True, "friendCountReceived")
     equal(info["friendName"], 'Ann "Ace" Lee', "a quoted name with escapes")
@@ -318,8 +320,6 @@ def native_calls(p):
           [12, 40, 30, 0], "the photo's fields")
 
     run = p.run(stdin=b"start\nnative nativeFbFriendData 1 Bo 9 missing.jpg 4 1 1 0\n")
-    if UNAVAILABLE in run.err:
-        raise Skip(run.err.strip())
     equal(run.rc, 2, "an unreadable photo file")
     check("line 2" in run.err and "missing.jpg" in run.err, run.err)
 

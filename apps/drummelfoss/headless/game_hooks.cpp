@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bridge/native_entry.h"
 #include "eng/ref.h"
 #include "shell/game_scene.h"
 
@@ -39,8 +38,7 @@ namespace {
     root->addChild(overlay, z);
 }
 
-// A screen class counts once it has its builder; the stand-ins some classes start as do not.
-// Templates, so that a missing member only switches the hook off.
+// Templates, so that a class without its builder leaves the hook off instead of failing the build.
 template <class L>
 void hookSettingLayer(GameHooks& h) {
     if constexpr (requires { L::initSettingLayer(); })
@@ -66,12 +64,6 @@ void hookLeaderboard(GameHooks& h) {
 
 GameHooks makeHooks() {
     GameHooks h;
-#if DF_HAVE_NATIVE_ENTRY
-    h.nativeAdd = &::nativeAdd;
-    h.nativeGetcountLayer = &::nativeGetcountLayer;
-    h.nativeFbFriendInfo = &::nativeFbFriendInfo;
-    h.nativeFbFriendData = &::nativeFbFriendData;
-#endif
 #if DF_HAVE_SETTING_LAYER
     hookSettingLayer<SettingLayer>(h);
 #endif

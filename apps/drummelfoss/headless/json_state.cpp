@@ -1,6 +1,7 @@
 #include "headless/json_state.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
@@ -57,6 +58,7 @@ Json gameSceneState() {
     j["tipIndex"] = g->tipIndex;
     j["hintIndexArray"] = g->hintIndexArray;
     j["leaderboardFromMenu"] = g->leaderboardFromMenu;
+    j["userDefault"] = g->userDefault != nullptr;
     j["companyLogo"] = g->companyLogo != nullptr;
     j["global_GameRounds"] = g->global_GameRounds;
     j["global_CurrentLevel"] = g->global_CurrentLevel;
@@ -189,10 +191,16 @@ Json boardState() {
 #undef DF_FIELD
 #undef DF_FLOAT
 #undef DF_POINTER
+    // A cell whose tile is no longer a child of the board is reported, not read: the
+    // pointer may be stale, and a dump is what a bug report is made from.
+    const std::unordered_set<const eng::Node*> children(b->getChildren().begin(), b->getChildren().end());
     Json grid = Json::array();
     for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
         Json column = Json::array();
-        for (int r = 0; r < InGameMainLayer::kRows; ++r) column.push_back(tileState(b->grid[c][r]));
+        for (int r = 0; r < InGameMainLayer::kRows; ++r) {
+            const Box* t = b->grid[c][r];
+            column.push_back(!t || children.count(t) ? tileState(t) : Json{{"detached", true}});
+        }
         grid.push_back(std::move(column));
     }
     j["grid"] = std::move(grid);

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
+#include "bridge/native_entry.h"
 #include "df_headless/runtime.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
@@ -30,14 +30,6 @@ const char* directorOp(eng::DirectorEvent e) {
         case eng::DirectorEvent::StartAnimation: return "start-animation";
     }
     return "";
-}
-
-// A file read whole, capped like the engine's own reads.
-bool readFile(const fs::path& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
 }
 
 }  // namespace
@@ -168,14 +160,6 @@ Player::Outcome Player::run(const Command& command) {
     };
     // Each step stops a command short once the application has ended.
     const auto going = [&] { return !p.ended; };
-    const auto needRoot = [&](const std::string& what) {
-        return GameScene::sharedScene() ? std::string()
-                                        : what + " needs the root layer: run start first";
-    };
-    const GameHooks& hooks = gameHooks();
-    const auto unavailable = [&](const std::string& what) {
-        return fail(what + " is not available in this build of the game");
-    };
 
     using namespace cmd;
     Outcome outcome = Outcome::Continue;
@@ -220,48 +204,32 @@ Player::Outcome Player::run(const Command& command) {
             } else if constexpr (std::is_same_v<T, HostMissing>) {
                 rt.host().missing.insert(c.method);
             } else if constexpr (std::is_same_v<T, NativeAdd>) {
-                if (!hooks.nativeAdd) {
-                    outcome = unavailable("nativeAdd");
-                    return;
-                }
-                hooks.nativeAdd(c.a, c.b);
+                // The natives go through even before start: a host may call them then.
+                nativeAdd(c.a, c.b);
             } else if constexpr (std::is_same_v<T, NativeCount>) {
-                if (!hooks.nativeGetcountLayer) {
-                    outcome = unavailable("nativeGetcountLayer");
-                } else if (std::string e = needRoot("nativeGetcountLayer"); !e.empty()) {
-                    outcome = fail(e);
-                } else {
-                    hooks.nativeGetcountLayer(c.count);
-                }
+                nativeGetcountLayer(c.count);
             } else if constexpr (std::is_same_v<T, NativeFriendInfo>) {
-                if (!hooks.nativeFbFriendInfo) {
-                    outcome = unavailable("nativeFbFriendInfo");
-                } else if (std::string e = needRoot("nativeFbFriendInfo"); !e.empty()) {
-                    outcome = fail(e);
-                } else {
-                    hooks.nativeFbFriendInfo(c.rank, c.name, c.score);
-                }
+                nativeFbFriendInfo(c.rank, c.name, c.score);
             } else if constexpr (std::is_same_v<T, NativeFriendData>) {
                 std::vector<uint8_t> photo;
-                if (!hooks.nativeFbFriendData) {
-                    outcome = unavailable("nativeFbFriendData");
-                } else if (std::string e = needRoot("nativeFbFriendData"); !e.empty()) {
-                    outcome = fail(e);
-                } else if (!c.photoFile.empty() && !readFile(fileBase_ / c.photoFile, photo)) {
-                    outcome = fail("cannot read the photo file '" + (fileBase_ / c.photoFile).string() + "'");
+                const fs::path file = fileBase_ / c.photoFile;
+                std::error_code ec;
+                if (!c.photoFile.empty() && (!fs::is_regular_file(file, ec) || !eng::readWholeFile(file.string(), photo))) {
+                    outcome = fail("cannot read the photo file '" + file.string() + "'");
                 } else {
-                    hooks.nativeFbFriendData(c.rank, c.name, c.score, photo.data(), photo.size(), c.length,
-                                             c.width, c.height, c.flag);
+                    nativeFbFriendData(c.rank, c.name, c.score, photo.data(), photo.size(), c.length, c.width,
+                                       c.height, c.flag);
                 }
             } else if constexpr (std::is_same_v<T, Open>) {
+                const GameHooks& hooks = gameHooks();
                 void (*open)() = c.screen == Screen::SettingLayer ? hooks.openSettingLayer
                                  : c.screen == Screen::AboutLayer ? hooks.openAboutLayer
                                                                   : hooks.openFacebookLeaderboard;
                 const std::string what = std::string("open ") + screenName(c.screen);
                 if (!open) {
-                    outcome = unavailable(what);
-                } else if (std::string e = needRoot(what); !e.empty()) {
-                    outcome = fail(e);
+                    outcome = fail(what + " is not available in this build of the game");
+                } else if (!GameScene::sharedScene()) {
+                    outcome = fail(what + " needs the root layer: run start first");
                 } else {
                     open();
                 }
