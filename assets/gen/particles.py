@@ -43,6 +43,9 @@ def describe(entry, embedded_png=None):
     unknown = sorted(set(entry["emitter"]) - set(DEFAULTS))
     if unknown:
         raise ValueError("%s: unknown emitter keys %s" % (entry["name"], ", ".join(unknown)))
+    # A finite burst emits its whole pool within its duration rather than one life's share of it.
+    if doc["duration"] > 0 and doc["particleLifespan"] > 0:
+        doc["emissionRate"] = doc["maxParticles"] / min(doc["duration"], doc["particleLifespan"])
     doc["configName"] = entry["name"][:-len(".plist")]
     doc["textureFileName"] = entry["texture"]
     if embedded_png is not None:

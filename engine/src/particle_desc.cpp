@@ -215,6 +215,12 @@ ParticleDescResult parseParticleDesc(std::string_view xml) {
     // A life under one frame would ask for more than the whole pool every frame.
     p.emissionRate = p.life > 0 ? float(p.maxParticles / std::max(double(p.life), 1.0 / 60)) : 0.0f;
     if (p.life <= 0) result.warnings.push_back("particleLifespan is 0: no particle is emitted");
+    // An explicit rate lets a short burst emit its whole pool within its duration.
+    if (root.find("emissionRate") && p.life > 0) {
+        float rate = p.emissionRate;
+        r.clamped("emissionRate", rate, 0, 120000);
+        p.emissionRate = rate;
+    }
 
     if (const Value* name = root.find("textureFileName"); name && name->isString()) p.textureFileName = name->asString();
     const Value* embedded = root.find("textureImageData");

@@ -38,26 +38,31 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Parsed descriptions by resolved path, checked against the file's text, so an effect that
-// plays on every chain is parsed (and its embedded picture decoded) once. The picture is
-// kept apart so that making a system does not copy it.
+// Parsed descriptions by resolved path, so an effect that plays on every chain is read,
+// parsed and its embedded picture decoded once: art files do not change while the game
+// runs. The picture is kept apart so that making a system does not copy it.
 struct CachedDesc {
     bool filled = false;
-    std::string xml;
     ParticleDescResult result;  // without its embedded picture
     std::optional<Image> image;
 };
 
+std::unordered_map<std::string, CachedDesc>& descCache() {
+    static auto* cache = new std::unordered_map<std::string, CachedDesc>();
+    return *cache;
+}
+
+const CachedDesc* cachedDesc(const std::string& path) {
+    auto it = descCache().find(path);
+    return it != descCache().end() && it->second.filled ? &it->second : nullptr;
+}
+
 const CachedDesc& parseCached(const std::string& path, const std::string& xml) {
-    static std::unordered_map<std::string, CachedDesc> cache;
-    CachedDesc& c = cache[path];
-    if (!c.filled || c.xml != xml) {
-        c.filled = true;
-        c.xml = xml;
-        c.result = parseParticleDesc(xml);
-        c.image = std::move(c.result.desc.embeddedImage);
-        c.result.desc.embeddedImage.reset();
-    }
+    CachedDesc& c = descCache()[path];
+    c.filled = true;
+    c.result = parseParticleDesc(xml);
+    c.image = std::move(c.result.desc.embeddedImage);
+    c.result.desc.embeddedImage.reset();
     return c;
 }
 
@@ -96,13 +101,14 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     ps->autorelease();
     ps->file_ = plistFile;
     const std::string path = FileUtils::get()->fullPathFor(plistFile);
+    const CachedDesc* known = path.empty() ? nullptr : cachedDesc(path);
     std::string xml;
-    if (path.empty() || !FileUtils::get()->readText(plistFile, xml)) {
+    if (!known && (path.empty() || !FileUtils::get()->readText(plistFile, xml))) {
         logOnce("particles:" + plistFile, "engine: particle file %s is missing; the effect stays empty",
                 plistFile.c_str());
         return ps;
     }
-    const CachedDesc& cached = parseCached(path, xml);
+    const CachedDesc& cached = known ? *known : parseCached(path, xml);
     const ParticleDescResult& r = cached.result;
     if (!r.ok()) {
         logOnce("particles:" + plistFile, "engine: particle file %s is unusable: %s", plistFile.c_str(),

@@ -194,6 +194,21 @@ TEST(ParticleDesc, EmissionRateIsPoolOverLifetime) {
     }
 }
 
+TEST(ParticleDesc, AnExplicitRateOverridesAndIsClamped) {
+    const struct {
+        double given;
+        float rate;
+    } cases[] = {{400, 400}, {1e9, 120000}, {-5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        ParticleDescResult r = eng::parseParticleDesc(doc(kTexture + entry("maxParticles", real(40)) +
+                                                          entry("particleLifespan", real(0.8)) +
+                                                          entry("emissionRate", real(c.given))));
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_FLOAT_EQ(r.desc.emissionRate, c.rate);
+    }
+}
+
 TEST(ParticleDesc, EmbeddedPictureIsDecoded) {
     const eng::Image picture = smallPicture();
     const Bytes png = eng::encodePng(picture);
