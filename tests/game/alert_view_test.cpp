@@ -9,19 +9,6 @@
 
 namespace {
 
-eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
-    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
-    for (eng::Node* c : n->getChildren()) {
-        if (eng::MenuItem* found = findButton(c, image)) return found;
-    }
-    return nullptr;
-}
-
-eng::Vec2 centre(const eng::Node* n) {
-    const eng::Rect r = n->getWorldBoundingBox();
-    return {r.midX(), r.midY()};
-}
-
 struct Call {
     std::string which;
     eng::Ref* arg;
@@ -94,7 +81,7 @@ TEST_F(AlertViewTest, BuildsBackdropWindowAndAnswerButtons) {
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->getParent(), windowMenu);
     EXPECT_FALSE(win->hasCallback());
-    EXPECT_EQ(centre(win), eng::Vec2(w.width / 2, w.height / 2));
+    EXPECT_EQ(worldCentre(win), eng::Vec2(w.width / 2, w.height / 2));
 
     eng::MenuItem* first = findButton(win, "PU_4_btn_1.png");
     eng::MenuItem* second = findButton(win, "PU_4_btn_2.png");
@@ -161,7 +148,7 @@ TEST_F(AlertViewTest, AnswerCallsBackWithTheTargetThenLeavesInTheSameStep) {
         calls.clear();
         eng::RefPtr<AlertView> p(show());
         frames(3);  // mid-bounce: the buttons already answer
-        runtime->tap(centre(findButton(p.get(), c.button)));
+        runtime->tap(worldCentre(findButton(p.get(), c.button)));
         EXPECT_TRUE(calls.empty());  // not inside the touch handling
         EXPECT_EQ(p->getParent(), probe);
         frames(1);
@@ -192,7 +179,7 @@ TEST_F(AlertViewTest, CallbackMayRemoveThePopupOrItsParent) {
         AlertView* p = show();
         frames(30);
         const size_t live = eng::Node::liveNodes();
-        runtime->tap(centre(findButton(p, "PU_4_btn_2.png")));
+        runtime->tap(worldCentre(findButton(p, "PU_4_btn_2.png")));
         frames(1);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_TRUE(calls[0].popupInParent);

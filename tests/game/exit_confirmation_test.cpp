@@ -8,20 +8,6 @@
 
 namespace {
 
-const std::string kClick = "Sounds/MATCH 3 BUTTON.mp3";
-
-eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
-    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
-    for (eng::Node* c : n->getChildren()) {
-        if (eng::MenuItem* found = findButton(c, image)) return found;
-    }
-    return nullptr;
-}
-
-eng::Vec2 centre(const eng::Node* n) {
-    const eng::Rect r = n->getWorldBoundingBox();
-    return {r.midX(), r.midY()};
-}
 
 class ExitConfirmationTest : public GameTest {
 protected:
@@ -34,7 +20,7 @@ protected:
     void tapButton(const std::string& image) {
         eng::MenuItem* b = findButton(menu(), image);
         ASSERT_NE(b, nullptr) << image;
-        runtime->tap(centre(b));
+        runtime->tap(worldCentre(b));
     }
 };
 
@@ -76,8 +62,8 @@ TEST_F(ExitConfirmationTest, BackKeyShowsThePanelOverTheDimmedMenu) {
         ASSERT_NE(findButton(yesMenu, "PU_btnY.png"), nullptr);
         // Panel coordinates: both offsets use the No button's width.
         const float P = panel->getContentSize().width, N = no->getContentSize().width;
-        EXPECT_EQ(panel->convertToNodeSpace(centre(no)), eng::Vec2(P / 2 - N / 2 - 20, 60));
-        EXPECT_EQ(panel->convertToNodeSpace(centre(findButton(yesMenu, "PU_btnY.png"))), eng::Vec2(P / 2 + N / 2 + 20, 60));
+        EXPECT_EQ(panel->convertToNodeSpace(worldCentre(no)), eng::Vec2(P / 2 - N / 2 - 20, 60));
+        EXPECT_EQ(panel->convertToNodeSpace(worldCentre(findButton(yesMenu, "PU_btnY.png"))), eng::Vec2(P / 2 + N / 2 + 20, 60));
     }
 }
 

@@ -10,10 +10,28 @@
 
 #include "df_headless/runtime.h"
 #include "eng/director.h"
+#include "eng/menu.h"
 #include "eng/user_default.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+
+inline const std::string kClick = "Sounds/MATCH 3 BUTTON.mp3";
+
+// The menu item whose normal picture is `image`, anywhere under `n`.
+inline eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
+    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
+    for (eng::Node* c : n->getChildren()) {
+        if (eng::MenuItem* found = findButton(c, image)) return found;
+    }
+    return nullptr;
+}
+
+// The middle of a node's world rectangle: where a finger taps it.
+inline eng::Vec2 worldCentre(const eng::Node* n) {
+    const eng::Rect r = n->getWorldBoundingBox();
+    return {r.midX(), r.midY()};
+}
 
 class GameTest : public ::testing::Test {
 protected:

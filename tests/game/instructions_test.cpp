@@ -8,20 +8,6 @@
 
 namespace {
 
-const std::string kClick = "Sounds/MATCH 3 BUTTON.mp3";
-
-eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
-    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
-    for (eng::Node* c : n->getChildren()) {
-        if (eng::MenuItem* found = findButton(c, image)) return found;
-    }
-    return nullptr;
-}
-
-eng::Vec2 centre(const eng::Node* n) {
-    const eng::Rect r = n->getWorldBoundingBox();
-    return {r.midX(), r.midY()};
-}
 
 class InstructionsTest : public GameTest {
 protected:
@@ -36,7 +22,7 @@ protected:
     void openHelp() {
         eng::MenuItem* b = findButton(menu(), "Menu_btn_I_1.png");
         ASSERT_NE(b, nullptr);
-        runtime->tap(centre(b));
+        runtime->tap(worldCentre(b));
         ASSERT_NE(help(), nullptr);
         frames(1);
     }
@@ -68,11 +54,11 @@ TEST_F(InstructionsTest, BuildsTheFirstPageWithTheRightArrow) {
     eng::MenuItem* right = findButton(h->rightArrow, "instruction_btn_right.png");
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
-    EXPECT_EQ(centre(left), eng::Vec2(left->getContentSize().width / 2, w.height / 2));
-    EXPECT_EQ(centre(right), eng::Vec2(w.width - right->getContentSize().width / 2, w.height / 2));
+    EXPECT_EQ(worldCentre(left), eng::Vec2(left->getContentSize().width / 2, w.height / 2));
+    EXPECT_EQ(worldCentre(right), eng::Vec2(w.width - right->getContentSize().width / 2, w.height / 2));
     eng::MenuItem* close = findButton(h, "instruction_btn_menu.png");
     ASSERT_NE(close, nullptr);
-    EXPECT_EQ(centre(close), eng::Vec2(w.width / 2, w.height / 2 - 208));
+    EXPECT_EQ(worldCentre(close), eng::Vec2(w.width / 2, w.height / 2 - 208));
     EXPECT_EQ(close->getParent()->getZOrder(), 101);
 }
 
@@ -110,7 +96,7 @@ TEST_F(InstructionsTest, PagingWalksThePagesAndStopsSilentlyAtTheEnds) {
             findButton(arrowMenu, s.arrow == Left ? "instruction_btn_left.png" : "instruction_btn_right.png");
         const size_t before = clicks();
         // A hidden arrow takes no touch; its action is still called to prove it does nothing.
-        if (arrowMenu->isVisible()) runtime->tap(centre(arrow)); else arrow->activate();
+        if (arrowMenu->isVisible()) runtime->tap(worldCentre(arrow)); else arrow->activate();
         frames(1);
         EXPECT_EQ(help()->pageIndex, s.page);
         EXPECT_EQ(shown(), s.picture);
@@ -132,7 +118,7 @@ TEST_F(InstructionsTest, ClosesByButtonOrBackKeyFromAnyPage) {
             if (byKey) {
                 EXPECT_TRUE(runtime->backKey());
             } else {
-                runtime->tap(centre(findButton(help(), "instruction_btn_menu.png")));
+                runtime->tap(worldCentre(findButton(help(), "instruction_btn_menu.png")));
             }
             EXPECT_EQ(help(), nullptr);
             EXPECT_FALSE(manager()->isHelpOpen);

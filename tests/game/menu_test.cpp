@@ -9,22 +9,7 @@
 
 namespace {
 
-const std::string kClick = "Sounds/MATCH 3 BUTTON.mp3";
 const std::string kMusic = "Sounds/PunjabiBeats.mp3";
-
-// The menu item whose normal picture is `image`, anywhere under `n`.
-eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
-    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
-    for (eng::Node* c : n->getChildren()) {
-        if (eng::MenuItem* found = findButton(c, image)) return found;
-    }
-    return nullptr;
-}
-
-eng::Vec2 centre(const eng::Node* n) {
-    const eng::Rect r = n->getWorldBoundingBox();
-    return {r.midX(), r.midY()};
-}
 
 class MenuTest : public GameTest {
 protected:
@@ -38,7 +23,7 @@ protected:
     void tapButton(const std::string& image) {
         eng::MenuItem* b = button(image);
         ASSERT_NE(b, nullptr) << image;
-        runtime->tap(centre(b));
+        runtime->tap(worldCentre(b));
     }
     bool childOfType(const char* type) {
         for (eng::Node* c : menu()->getChildren()) {
@@ -73,8 +58,8 @@ TEST_F(MenuTest, ButtonsAndBackgroundFollowTheWindow) {
         for (const auto& b : buttons) {
             eng::MenuItem* item = button(b.image);
             ASSERT_NE(item, nullptr) << b.image;
-            EXPECT_FLOAT_EQ(centre(item).x, 240) << b.image;
-            EXPECT_FLOAT_EQ(centre(item).y, b.y) << b.image;
+            EXPECT_FLOAT_EQ(worldCentre(item).x, 240) << b.image;
+            EXPECT_FLOAT_EQ(worldCentre(item).y, b.y) << b.image;
             EXPECT_EQ(item->getParent()->getZOrder(), 2) << b.image;
         }
         bool bgFound = false;

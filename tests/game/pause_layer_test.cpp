@@ -9,21 +9,7 @@
 
 namespace {
 
-const std::string kClick = "Sounds/MATCH 3 BUTTON.mp3";
 const std::string kGlow = "ingame_PU_glow.png";
-
-eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
-    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
-    for (eng::Node* c : n->getChildren()) {
-        if (eng::MenuItem* found = findButton(c, image)) return found;
-    }
-    return nullptr;
-}
-
-eng::Vec2 worldCentre(const eng::Node* n) {
-    const eng::Rect r = n->getWorldBoundingBox();
-    return {r.midX(), r.midY()};
-}
 
 enum class Opener { Button, BackKey, Background };
 

@@ -13,20 +13,6 @@
 
 namespace {
 
-const std::string kClick = "Sounds/MATCH 3 BUTTON.mp3";
-
-eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
-    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
-    for (eng::Node* c : n->getChildren()) {
-        if (eng::MenuItem* found = findButton(c, image)) return found;
-    }
-    return nullptr;
-}
-
-eng::Vec2 centre(const eng::Node* n) {
-    const eng::Rect r = n->getWorldBoundingBox();
-    return {r.midX(), r.midY()};
-}
 
 class RateAppTest : public GameTest {
 protected:
@@ -47,7 +33,7 @@ protected:
         advance(0.3);  // the window has settled
         eng::MenuItem* b = findButton(popup(), button);
         ASSERT_NE(b, nullptr);
-        runtime->tap(centre(b));
+        runtime->tap(worldCentre(b));
         frames(1);
     }
     // The rectangle of "PU_4.png" centred on the screen at scale 1.
@@ -231,8 +217,8 @@ TEST_F(RateAppTest, HandlerSwallowsTouchesOutsideTheWindowOnly) {
     // The sound button lies outside the window: the touch reaches nothing.
     advance(0.3);
     eng::MenuItem* sound = findButton(menu(), "Menu_btn_SOn_1.png");
-    ASSERT_FALSE(r.containsPoint(centre(sound)));
-    runtime->tap(centre(sound));
+    ASSERT_FALSE(r.containsPoint(worldCentre(sound)));
+    runtime->tap(worldCentre(sound));
     EXPECT_TRUE(root()->isSoundOn);
     frames(1);
     EXPECT_TRUE(asking());
@@ -263,14 +249,14 @@ TEST_F(RateAppTest, ExitConfirmationAnswersOverThePrompt) {
 
     ASSERT_TRUE(runtime->backKey());  // the prompt leaves the key to the menu
     eng::MenuItem* no = findButton(menu(), "PU_btnN.png");
-    ASSERT_TRUE(windowRect().containsPoint(centre(no)));
-    runtime->tap(centre(no));
+    ASSERT_TRUE(windowRect().containsPoint(worldCentre(no)));
+    runtime->tap(worldCentre(no));
     EXPECT_FALSE(manager()->isExitConfirmOpen);
     EXPECT_EQ(menu()->getChildByTag(2005), nullptr);
 
     frames(1);
     ASSERT_TRUE(runtime->backKey());
-    runtime->tap(centre(findButton(menu(), "PU_btnY.png")));
+    runtime->tap(worldCentre(findButton(menu(), "PU_btnY.png")));
     EXPECT_TRUE(director()->hasEnded());
     // The prompt left the screen with the question up: its handler went with it.
     EXPECT_EQ(p->getParent(), nullptr);

@@ -19,19 +19,6 @@ const std::string kInsaneSound = "Sounds/DIWALI Insane Bonus.mp3";
 
 using Cell = std::pair<int, int>;
 
-eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
-    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
-    for (eng::Node* c : n->getChildren()) {
-        if (eng::MenuItem* found = findButton(c, image)) return found;
-    }
-    return nullptr;
-}
-
-eng::Vec2 worldCentre(const eng::Node* n) {
-    const eng::Rect r = n->getWorldBoundingBox();
-    return {r.midX(), r.midY()};
-}
-
 class RoundEndToEndTest : public GameTest {
 protected:
     InGameMainLayer* board() { return InGameMainLayer::sharedScene(); }
