@@ -93,8 +93,7 @@ void InGameMainLayer::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
     }
 }
 
-void InGameMainLayer::cancelChain() {
-    // tapArmed, touchActive and lastCell stay, so the finger can come back and draw again.
+void InGameMainLayer::clearChainMarks() {
     for (auto& column : grid) {
         for (Box* t : column) {
             if (!t) continue;
@@ -104,6 +103,11 @@ void InGameMainLayer::cancelChain() {
         }
     }
     chainBroken = false;
+}
+
+void InGameMainLayer::cancelChain() {
+    // tapArmed, touchActive and lastCell stay, so the finger can come back and draw again.
+    clearChainMarks();
     chainLength = 0;
     removeGlowMarkers();
 }

@@ -169,6 +169,8 @@ private:
     void putGlowMarker(Box* tile);
     void removeGlowMarkers();
     void cancelChain();
+    // Every tile loses its chain marks and shrink; the break is forgotten.
+    void clearChainMarks();
     void chainBurst(Box* tile);
     void timeUp();
     void hideInsaneIndicator();

@@ -72,15 +72,7 @@ void InGameMainLayer::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
     powerUpChecks();
     streakStep();
 
-    for (auto& column : grid) {
-        for (Box* t : column) {
-            if (!t) continue;
-            t->inChain = 0;
-            t->visited = false;
-            t->setScale(1);
-        }
-    }
-    chainBroken = false;
+    clearChainMarks();
 
     updateLaneCharge();
 
