@@ -110,9 +110,10 @@ def _board(s, chain=True):
                 s.put("ingame_tile_super.png", x, y)
             else:
                 s.put(rng.choice(names), x, y)
+    # The rim goes over the bar, as on the board.
     bar = s.pic("ingame_timer.png")
-    s.put("ingame_timer_bg.png", 32, 590, anchor=(0, 0))
     s.put(bar.crop((0, 0, int(bar.width * 0.7), bar.height)), 32, 590, anchor=(0, 0))
+    s.put("ingame_timer_bg.png", 32, 590, anchor=(0, 0))
     s.label("12340", "arial.ttf", 24, (255, 168, 0), W / 4 - 4, H - 46)
     s.put("ingame_btn_pause_1.png", 433, H - 46)
 

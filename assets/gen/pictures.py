@@ -187,7 +187,8 @@ def particle(c, w, h, p):
 
 
 def timer_track(c, w, h, p):
-    c.fill(rrect(0.5, 0.5, w - 0.5, h - 0.5, h / 2), (14, 4, 30, 230), outline=pal.GOLD, outline_w=1.6)
+    """The clock's rim. The game draws it over the bar, so its inside stays almost clear."""
+    c.fill(rrect(0.5, 0.5, w - 0.5, h - 0.5, h / 2), (14, 4, 30, 70), outline=pal.GOLD, outline_w=1.6)
     c.fill(rrect(3, 3, w - 3, h * 0.45, h / 3), (255, 255, 255, 22))
 
 

@@ -156,7 +156,9 @@ Comparison compare(const Capture& c, const eng::Image& png) {
         if (px < 0 || pyUp < 0 || px >= png.width || pyUp >= png.height) continue;
         const eng::Vec2 at{(float(px) + 0.5f) / scale, (float(pyUp) + 0.5f) / scale};
         const eng::Rect pad(at.x - 1, at.y - 1, 2, 2);
-        auto inside = [&](const eng::Rect& rc) { return rc.containsPoint(pad.origin) && rc.containsPoint({pad.maxX(), pad.maxY()}); };
+        auto inside = [&](const eng::Rect& rc) {
+            return rc.containsPoint(pad.origin) && rc.containsPoint({pad.maxX(), pad.maxY()});
+        };
         if (p.clipped && !inside(p.clip)) continue;
         bool covered = false;
         for (size_t j = i + 1; j < c.quads.size() && !covered; ++j) covered = c.quads[j].quad.world.intersects(pad);
@@ -366,8 +368,9 @@ TEST(DesktopPlayer, MouseKeysAndFocusBecomeAReplayableScript) {
         if (!l.empty() && l[0] != '#') lines.push_back(l);
     // Moves between two frames collapse into the last; two back keys are two presses; one
     // focus loss with a minimise is one trip to the background.
-    const std::vector<std::string> want = {"start",      "down 200 400", "move 220 380", "up 220 380",
-                                           "back",       "back",         "background",   "foreground"};
+    const std::vector<std::string> want = {
+        "host getVersion " + std::to_string(df::sdl::DesktopHost::buildVersion()),
+        "start", "down 200 400", "move 220 380", "up 220 380", "back", "back", "background", "foreground"};
     EXPECT_EQ(lines, want) << all.str();
     EXPECT_NE(all.str().find("--clock"), std::string::npos) << "the replay needs the wall clock";
 

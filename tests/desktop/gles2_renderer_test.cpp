@@ -84,21 +84,43 @@ TEST_F(Gles2Renderer, ClipRectanglesBecomeScissorsInFramePixels) {
     EXPECT_TRUE(near(pixelAt(img, 120, 8), {0, 255, 0, 255})) << str(pixelAt(img, 120, 8));
 }
 
-TEST_F(Gles2Renderer, OneDrawCallPerBatchAndCountsTextureSwitches) {
+TEST_F(Gles2Renderer, BatchesOfOneTextureMergeWhenNothingBetweenThemOverlaps) {
     renderer->uploadTexture(1, solidImage(1, 1, {{255, 0, 0, 255}}));
     renderer->uploadTexture(2, solidImage(1, 1, {{0, 255, 0, 255}}));
+    // Tiles side by side, alternating pictures, edges shared: four batches, two draws.
     eng::RenderList list;
     list.addQuad(makeQuad(0, 0, 8, 8, 1, kWhite));
-    list.addQuad(makeQuad(8, 0, 8, 8, 1, kWhite));
-    list.addQuad(makeQuad(16, 0, 8, 8, 2, kWhite));
-    list.addQuad(makeQuad(24, 0, 8, 8, 1, kWhite));
+    list.addQuad(makeQuad(8, 0, 8, 8, 2, kWhite));
+    list.addQuad(makeQuad(16, 0, 8, 8, 1, kWhite));
+    list.addQuad(makeQuad(24, 0, 8, 8, 2, kWhite));
+    ASSERT_EQ(list.batches().size(), 4u);
     const eng::Image img = draw(list, {64, 64}, {64, 64});
-    EXPECT_EQ(renderer->stats().drawCalls, list.batches().size());
-    EXPECT_EQ(renderer->stats().drawCalls, 3u);
+    EXPECT_EQ(renderer->stats().drawCalls, 2u);
     EXPECT_EQ(renderer->stats().quads, 4u);
+    EXPECT_EQ(renderer->stats().textureSwitches, 1u);
+    EXPECT_TRUE(near(pixelAt(img, 4, 60), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(img, 12, 60), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(img, 20, 60), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(img, 28, 60), {0, 255, 0, 255}));
+}
+
+TEST_F(Gles2Renderer, OverlappingQuadsKeepThePaintersOrder) {
+    renderer->uploadTexture(1, solidImage(1, 1, {{255, 0, 0, 255}}));
+    renderer->uploadTexture(2, solidImage(1, 1, {{0, 255, 0, 255}}));
+    // red, green over its right half, red again over the green: the last red must win.
+    eng::RenderList list;
+    list.addQuad(makeQuad(0, 0, 32, 32, 1, kWhite));
+    list.addQuad(makeQuad(16, 0, 32, 32, 2, kWhite));
+    list.addQuad(makeQuad(40, 0, 16, 16, 1, kWhite));
+    // Additive quads of one texture in the same spot stay separate from the plain ones.
+    list.addQuad(makeQuad(0, 40, 8, 8, 1, kWhite, 0, 0, 1, 1, {eng::kBlendOne, eng::kBlendOne}));
+    const eng::Image img = draw(list, {64, 64}, {64, 64});
+    EXPECT_EQ(renderer->stats().drawCalls, 4u);
     EXPECT_EQ(renderer->stats().textureSwitches, 2u);
+    EXPECT_TRUE(near(pixelAt(img, 8, 60), {255, 0, 0, 255}));
     EXPECT_TRUE(near(pixelAt(img, 20, 60), {0, 255, 0, 255}));
-    EXPECT_TRUE(near(pixelAt(img, 28, 60), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(img, 44, 60), {255, 0, 0, 255})) << str(pixelAt(img, 44, 60));
+    EXPECT_TRUE(near(pixelAt(img, 44, 40), {0, 255, 0, 255}));
 }
 
 TEST_F(Gles2Renderer, FramesBeyondOneUploadAreDrawnWhole) {
@@ -168,7 +190,7 @@ TEST_F(Gles2Renderer, SteadyFramesAllocateNothing) {
     const size_t before = df::bench::allocations();
     for (int i = 0; i < 50; ++i) renderer->render(list, {64, 64}, {64, 64});
     EXPECT_EQ(df::bench::allocations() - before, 0u);
-    EXPECT_EQ(renderer->stats().drawCalls, list.batches().size());
+    EXPECT_GT(renderer->stats().drawCalls, 0u);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ private:
     std::ofstream recordFile_;
     std::unique_ptr<df::player::ScriptRecorder> recorder_;
     unsigned long long recordedFrames_ = 0;
+    std::string dataDir_;
     long long clockStart_ = 0;
     bool started_ = false;
     bool quit_ = false;
@@ -118,6 +119,16 @@ bool DesktopPlayer::setUp() {
         eng::log("desktop: %s", err.c_str());
         return false;
     }
+    // SDL falls back to its invisible offscreen window when there is no display; a player
+    // nobody can see is no use unless that was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && std::string(driver) == "offscreen";
+    if (!scripted() && invisible && !(wanted && std::string(wanted) == "offscreen")) {
+        eng::log("desktop: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); "
+                 "screenshots work without one");
+        return false;
+    }
     eng::resetEngine();
     if (!renderer_.contextCreated(&err)) {
         eng::log("desktop: %s", err.c_str());
@@ -135,17 +146,19 @@ bool DesktopPlayer::setUp() {
     const std::string exeDir = base ? base : "./";
     SDL_free(base);
     const std::string assets = opt_.assetsDir.empty() ? defaultAssetsDir(exeDir) : opt_.assetsDir;
-    const std::string data = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
+    const std::string data = dataDir_ = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
     if (ec) eng::log("desktop: cannot create the data folder %s (%s)", data.c_str(), ec.message().c_str());
     if (!std::filesystem::is_directory(assets, ec)) eng::log("desktop: no art sets under %s", assets.c_str());
 
-    clockStart_ = opt_.clockStart ? *opt_.clockStart
-                                  : scripted() ? kScriptedClock : static_cast<long long>(std::floor(eng::Director::get()->now()));
     eng::Director* d = eng::Director::get();
+    if (opt_.clockStart) clockStart_ = *opt_.clockStart;
+    else clockStart_ = scripted() ? kScriptedClock : static_cast<long long>(std::floor(d->now()));
+    // The game's clock moves with game time, so a recorded game replays with the same seeds.
     d->setClock([this] { return double(clockStart_) + eng::Director::get()->gameTime(); });
-    if (scripted()) host_.clock = [this] { return clockStart_ + static_cast<long long>(eng::Director::get()->gameTime()); };
+    if (scripted())
+        host_.clock = [this] { return clockStart_ + static_cast<long long>(eng::Director::get()->gameTime()); };
     d->setRenderer(&renderer_);
     eng::FileUtils::get()->setResourceRoot(assets);
     eng::setUserDefaultDirectory(data);
@@ -158,6 +171,8 @@ bool DesktopPlayer::setUp() {
         if (recordFile_) {
             recorder_ = std::make_unique<df::player::ScriptRecorder>(recordFile_);
             recorder_->header(opt_.frameWidth, opt_.frameHeight, clockStart_);
+            // The headless host answers another version unless told; the rating prompt counts by it.
+            recordFile_ << "host getVersion " << DesktopHost::buildVersion() << '\n';
         } else {
             eng::log("desktop: cannot write %s", opt_.recordFile.c_str());
         }
@@ -180,8 +195,6 @@ void DesktopPlayer::tearDown() {
     // Textures die here and give their GL names back while the context still exists.
     eng::resetEngine();
     eng::setHost(nullptr);
-    eng::Audio::get()->setBackend(nullptr);
-    eng::Director::get()->setRenderer(nullptr);
     audio_.close();
     renderer_.releaseContextObjects();
     window_.destroy();
@@ -201,6 +214,13 @@ int DesktopPlayer::interactive() {
         if (quit_ || d->hasEnded()) break;
 
         const Uint64 now = SDL_GetPerformanceCounter();
+        if (!d->isAnimating()) {
+            // In the background no time passes: sleep until something happens.
+            acc = 0;
+            last = now;
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
         acc += double(now - last) / freq;
         last = now;
         const double interval = d->getAnimationInterval();
@@ -264,6 +284,13 @@ void DesktopPlayer::handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE:
             quit_ = true;
             break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // A stopped game draws no frames; show the last one again rather than garbage.
+            if (started_ && !eng::Director::get()->isAnimating()) {
+                drawCurrent();
+                present();
+            }
+            break;
         default:
             break;
         }
@@ -297,7 +324,7 @@ void DesktopPlayer::handleEvent(const SDL_Event& e) {
             recreateContext();
             break;
         case SDLK_F12: {
-            const std::string file = (opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir) + "/screenshot-" +
+            const std::string file = dataDir_ + "/screenshot-" +
                                      std::to_string(eng::Director::get()->frameCount()) + ".png";
             capture(file, eng::Director::get()->gameTime());
             break;
@@ -422,7 +449,7 @@ bool DesktopPlayer::step() {
     const double interval = d->getAnimationInterval();
     while (!shotsDone()) {
         const Screenshot& s = opt_.screenshots[nextShot_];
-        const auto due = std::max<unsigned long long>(1, static_cast<unsigned long long>(std::llround(s.at / interval)));
+        const auto due = static_cast<unsigned long long>(std::max(1LL, std::llround(s.at / interval)));
         if (d->frameCount() < due) break;
         if (!capture(s.file, s.at)) ++shotFailures_;
         ++nextShot_;

@@ -67,6 +67,9 @@ void setTextureParams(const Gl& gl) {
 Gles2Renderer::Gles2Renderer(const Gl& gl) : gl_(gl) {
     names_.reserve(1024);
     staging_.reserve(4096 * 4);
+    next_.reserve(4096);
+    bounds_.reserve(4096);
+    groups_.reserve(512);
 }
 
 Gles2Renderer::~Gles2Renderer() = default;
@@ -295,25 +298,32 @@ void Gles2Renderer::render(const eng::RenderList& list, eng::Size win, eng::Size
     const uint32_t total = uint32_t(quads.size());
     stats_.quads = total;
     if (total == 0) return;
+    buildGroups(list);
+
+    // Vertices in drawing order: group by group.
     staging_.resize(size_t(total) * 4);
-    for (uint32_t i = 0; i < total; ++i) std::memcpy(&staging_[size_t(i) * 4], quads[i].v, sizeof quads[i].v);
+    uint32_t written = 0;
+    for (Group& g : groups_) {
+        g.first = written;
+        for (uint32_t i = g.head; i != kEnd; i = next_[i]) {
+            std::memcpy(&staging_[size_t(written) * 4], quads[i].v, sizeof quads[i].v);
+            ++written;
+        }
+    }
 
     uint32_t segBase = ~0u;
-    for (const eng::RenderBatch& b : list.batches()) {
+    for (const Group& g : groups_) {
         GLuint name = white_;
-        if (b.texture != 0) {
-            name = b.texture < names_.size() ? names_[b.texture] : 0;
-            if (!name) continue;  // not uploaded (or lost with no reload): draw nothing
-        }
+        if (g.texture != 0) name = names_[g.texture];
         bindTexture(name);
-        setBlend(b.blend);
-        setClip(b.clip, list, scale);
-        uint32_t q = b.firstQuad;
-        const uint32_t end = std::min(total, b.firstQuad + b.quadCount);
+        setBlend(g.blend);
+        setClip(g.clip, list, scale);
+        uint32_t q = g.first;
+        const uint32_t end = g.first + g.count;
         while (q < end) {
             if (segBase == ~0u || q < segBase || q >= segBase + kQuadsPerUpload) {
                 segBase = q;
-                uploadVertices(&staging_[size_t(segBase) * 4], std::min(kQuadsPerUpload, total - segBase));
+                uploadVertices(&staging_[size_t(segBase) * 4], std::min(kQuadsPerUpload, written - segBase));
             }
             const uint32_t n = std::min(end, segBase + kQuadsPerUpload) - q;
             gl_.DrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT,
@@ -324,6 +334,72 @@ void Gles2Renderer::render(const eng::RenderList& list, eng::Size win, eng::Size
     }
     // The first bind of a frame is not a switch.
     if (stats_.textureSwitches > 0) --stats_.textureSwitches;
+}
+
+namespace {
+
+eng::Rect boundsOf(const eng::RenderQuad& q) {
+    float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
+    for (const eng::RenderVertex& v : q.v) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    return eng::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// Shared edges are no overlap: GL's fill rule gives each pixel to one side.
+bool overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+eng::Rect unite(const eng::Rect& a, const eng::Rect& b) {
+    const float x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return eng::Rect(x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0);
+}
+
+}  // namespace
+
+// Painter's order only matters where quads overlap. A quad joins the latest earlier group
+// of its texture, blend and clip when it overlaps nothing drawn in between, so tiles that
+// alternate between a few pictures still cost one draw call per picture.
+void Gles2Renderer::buildGroups(const eng::RenderList& list) {
+    const auto& quads = list.quads();
+    const uint32_t total = uint32_t(quads.size());
+    groups_.clear();
+    next_.resize(total);
+    bounds_.resize(total);
+    for (uint32_t i = 0; i < total; ++i) {
+        const eng::RenderQuad& q = quads[i];
+        next_[i] = kEnd;
+        // A texture that is not on the GPU draws nothing, so its place in the order is moot.
+        if (q.texture != 0 && (q.texture >= names_.size() || !names_[q.texture])) continue;
+        const eng::Rect r = boundsOf(q);
+        bounds_[i] = r;
+        Group* home = nullptr;
+        int budget = kMergeTests;
+        for (size_t g = groups_.size(); g-- > 0 && budget > 0;) {
+            Group& G = groups_[g];
+            if (G.texture == q.texture && G.blend == q.blend && G.clip == q.clip) {
+                home = &G;
+                break;
+            }
+            if (!overlap(G.bounds, r)) continue;
+            bool blocked = false;
+            for (uint32_t j = G.head; j != kEnd && !blocked; j = next_[j])
+                blocked = --budget <= 0 || overlap(bounds_[j], r);
+            if (blocked) break;
+        }
+        if (home) {
+            next_[home->tail] = i;
+            home->tail = i;
+            ++home->count;
+            home->bounds = unite(home->bounds, r);
+        } else {
+            groups_.push_back({q.texture, q.blend, q.clip, i, i, 1, 0, r});
+        }
+    }
 }
 
 void Gles2Renderer::present(int dw, int dh) {

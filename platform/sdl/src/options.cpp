@@ -38,7 +38,7 @@ const char* usageText() {
            "  --scale F           window size as a fraction of the frame (default 1)\n"
            "  --data DIR          saved progress folder (default ~/.local/share/drummelfoss)\n"
            "  --assets DIR        folder holding the art sets\n"
-           "  --record FILE       write the session as a player script\n"
+           "  --record FILE       write what is played as a player script\n"
            "  --script FILE       play a script first (with --screenshot)\n"
            "  --screenshot FILE   write a PNG of the frame at the game time of the next --at\n"
            "  --at SECONDS        game seconds after the start for the screenshot before it\n"

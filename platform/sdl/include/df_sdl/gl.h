@@ -37,6 +37,7 @@ namespace df::sdl {
     X(void, GenFramebuffers, (GLsizei, GLuint*))                                               \
     X(void, GenTextures, (GLsizei, GLuint*))                                                   \
     X(GLenum, GetError, (void))                                                                \
+    X(void, GetIntegerv, (GLenum, GLint*))                                                     \
     X(void, GetProgramInfoLog, (GLuint, GLsizei, GLsizei*, GLchar*))                           \
     X(void, GetProgramiv, (GLuint, GLenum, GLint*))                                            \
     X(void, GetShaderInfoLog, (GLuint, GLsizei, GLsizei*, GLchar*))                            \

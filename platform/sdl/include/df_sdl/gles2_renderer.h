@@ -1,6 +1,7 @@
 #pragma once
 // Draws the engine's render list with OpenGL ES 2.0: one dynamic vertex buffer refilled
-// (orphaned) every frame, a static quad index buffer and one draw call per batch.
+// (orphaned) every frame, a static quad index buffer and one draw call per batch, where
+// batches of one texture and state merge when nothing drawn between them overlaps.
 // Textures and vertex colours arrive premultiplied, so the default blend is ONE,
 // ONE_MINUS_SRC_ALPHA. The renderer needs a current context from contextCreated() until
 // contextLost(); it allocates nothing on the heap in a steady frame.
@@ -71,6 +72,23 @@ private:
     void setBlend(eng::BlendFunc b);
     void setClip(int16_t clip, const eng::RenderList& list, float scale);
     void uploadVertices(const eng::RenderVertex* v, uint32_t quads);
+    void buildGroups(const eng::RenderList& list);
+
+    static constexpr uint32_t kEnd = ~0u;
+    // Overlap tests one quad may spend looking for an earlier group, so big particle
+    // frames stay linear.
+    static constexpr int kMergeTests = 256;
+    struct Group {
+        uint32_t texture;
+        eng::BlendFunc blend;
+        int16_t clip;
+        uint32_t head, tail, count;  // quads chained through next_
+        uint32_t first;              // first quad in the staging buffer
+        eng::Rect bounds;
+    };
+    std::vector<Group> groups_;
+    std::vector<uint32_t> next_;
+    std::vector<eng::Rect> bounds_;
 
     const Gl& gl_;
     GLuint program_ = 0;
