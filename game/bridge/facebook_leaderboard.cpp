@@ -1,18 +1,279 @@
 #include "bridge/facebook_leaderboard.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "eng/director.h"
+#include "eng/image.h"
+#include "eng/label.h"
+#include "eng/log.h"
+#include "eng/menu.h"
+#include "eng/scroll_view.h"
+#include "eng/sprite.h"
+#include "eng/sprite_frame.h"
+#include "eng/texture.h"
+#include "screens/k4_animation.h"
+#include "shell/game_scene.h"
+#include "shell/my_singleton.h"
+
+namespace {
+
+constexpr const char* kFont = "tahomabd.ttf";
+constexpr float kFontSize = 20;
+constexpr eng::Color3B kRowColour{255, 242, 107};
+
+// Offsets of the row's columns from the list's centre.
+constexpr float kNameDx = -20;
+constexpr float kScoreDx = 120;
+constexpr float kRankDx = -200;
+constexpr float kStripeDx = -20;
+constexpr float kPhotoDx = -155;
+
+eng::Label* rowLabel(const std::string& text) {
+    eng::Label* label = eng::Label::create(text, kFont, kFontSize);
+    label->setColor(kRowColour);
+    return label;
+}
+
+// A host that announces a negative count gets an empty list, not a negative size.
+float listHeight(int count) { return float(std::max(count, 0)) * FacebookLeaderboard::kRowHeight; }
+
+}  // namespace
+
 FacebookLeaderboard* FacebookLeaderboard::m_mySingleton = nullptr;
+FacebookLeaderboard* FacebookLeaderboard::s_bare = nullptr;
+
+FacebookLeaderboard* FacebookLeaderboard::initFacebookLeaderboard() {
+    auto* board = new FacebookLeaderboard();
+    board->initLayer();
+    board->autorelease();
+    return board;
+}
 
 FacebookLeaderboard* FacebookLeaderboard::sharedInstance() {
-    if (!m_mySingleton) m_mySingleton = new FacebookLeaderboard();
+    if (!m_mySingleton) {
+        // Nothing else would hold it: the class keeps the reference `new` gave.
+        m_mySingleton = new FacebookLeaderboard();
+        s_bare = m_mySingleton;
+    }
     return m_mySingleton;
 }
 
+void FacebookLeaderboard::releaseBareInstance() {
+    if (FacebookLeaderboard* bare = s_bare) {
+        s_bare = nullptr;
+        bare->release();
+    }
+}
+
 FacebookLeaderboard::~FacebookLeaderboard() {
+    releaseHeldNodes();
     // Never leave the shared pointer on a destroyed layer.
     if (m_mySingleton == this) m_mySingleton = nullptr;
+    if (s_bare == this) s_bare = nullptr;
+}
+
+void FacebookLeaderboard::releaseHeldNodes() {
+    for (eng::Sprite* photo : photos) photo->release();
+    photos.clear();
+    if (scrollView) {
+        eng::ScrollView* view = scrollView;
+        scrollView = nullptr;
+        view->release();
+    }
+}
+
+FacebookLeaderboard* FacebookLeaderboard::initLayer() {
+    const eng::Size w = eng::Director::get()->getWinSize();
+
+    background = eng::Sprite::create("leaderboard.png");
+    background->setPosition(w.width / 2, w.height / 2);
+    addChild(background, -1);
+
+    // Off until the list is complete; held meanwhile, so the key does nothing at all.
+    setBackKeyEnabled(false);
+    setBackKeyHeld(true);
+
+    addChild(eng::SpriteBatchNode::create("Loading.png", 100), 100, kLoadingBatchTag);
+    eng::SpriteFrameCache::get()->addSpriteFramesWithFile("Loading.plist");
+
+    // A bare layer waiting in the shared pointer is dropped with whatever it had pending.
+    if (s_bare && s_bare != this) {
+        FacebookLeaderboard* bare = s_bare;
+        s_bare = nullptr;
+        bare->release();
+    }
+    m_mySingleton = this;
+    rowsAdded = 0;
+
+    eng::Menu* back = eng::Menu::create({eng::MenuItemImage::createWithFrames(
+        "back_btn.png", "back_ro.png", eng::menuHandler(this, &FacebookLeaderboard::onBack))});
+    back->setPosition(78, 69.45f);
+    addChild(back, 0, kBackMenuTag);
+    return this;
+}
+
+void FacebookLeaderboard::showFacebookLogin() {
+    const eng::Size w = eng::Director::get()->getWinSize();
+    eng::Menu* login = eng::Menu::create({eng::MenuItemImage::create(
+        "leaderboard_sign.png", "leaderboard_sign_ro.png", eng::menuHandler(this, &FacebookLeaderboard::onFbLogin))});
+    login->setPosition(w.width / 2, w.height / 2 - 30);
+    addChild(login, 1, kLoginMenuTag);
+}
+
+void FacebookLeaderboard::onFbLogin(eng::Ref* sender) {
+    const eng::Size w = eng::Director::get()->getWinSize();
+    if (auto* button = dynamic_cast<eng::MenuItem*>(sender)) {
+        button->setOpacity(0);
+        button->setEnabled(false);
+    }
+
+    k4Animation* spinner = k4Animation::initK4Animation();
+    spinner->createAnimation("Loading_00", 18, 0.1f, 0);
+    spinner->setPosition(w.width / 2, w.height / 2 + 10);
+    addChild(spinner, 101, kSpinnerTag);
+    loadingAnimation = spinner;
+
+    schedule("tick", [this](float dt) { tick(dt); }, 1.0);
+    GameScene::sharedScene()->friendCountReceived = false;
+}
+
+void FacebookLeaderboard::tick(float) {
+    GameScene* root = GameScene::sharedScene();
+    if (!root->friendCountReceived) return;
+    unschedule("tick");
+    const float height = listHeight(root->friendCount);
+
+    if (!listLayer) {
+        listLayer = eng::Layer::create();
+        listLayer->setContentSize(eng::Size(eng::Director::get()->getWinSize().width, height));
+        listLayer->setPosition(0, 0);
+        listLayer->setAnchorPoint({0, 0});
+    }
+
+    eng::ScrollView* view = eng::ScrollView::create(eng::Size(kViewWidth, kViewHeight), listLayer);
+    view->retain();
+    if (scrollView) scrollView->release();
+    scrollView = view;
+    view->setPosition(0, 120);
+    // Shown from its top: the list's upper edge meets the viewport's.
+    view->setContentOffset({0, kViewHeight - height}, false);
+    view->setDirection(eng::ScrollView::Direction::Vertical);
+    view->setContentSize(eng::Size(kViewWidth, height));
+    view->setBounceable(true);
+    addChild(view, 2);
+
+    loadFacebookLeaderboard();
+}
+
+void FacebookLeaderboard::loadFacebookLeaderboard() {
+    const eng::Size w = eng::Director::get()->getWinSize();
+    eng::Menu* invite = eng::Menu::create({eng::MenuItemImage::create(
+        "leaderboard_challenge.png", "leaderboard_challenge_ro.png",
+        eng::menuHandler(this, &FacebookLeaderboard::onFbInviteFriends))});
+    invite->setPosition(w.width / 2 + 100, 60);
+    addChild(invite, 1, kInviteMenuTag);
 }
 
 void FacebookLeaderboard::addNextFriend(float) {
+    GameScene* root = GameScene::sharedScene();
+
     ++rowsAdded;
+    if (rowsAdded == root->friendCount && !closed) {
+        if (loadingAnimation) {
+            loadingAnimation->releaseAnimation();  // it leaves this layer, which owned it
+            loadingAnimation = nullptr;
+        }
+        setBackKeyEnabled(true);
+        setBackKeyHeld(false);
+    }
     unschedule("addNextFriend");
+    if (!listLayer) return;
+
+    const eng::Size list = listLayer->getContentSize();
+    const float centre = list.width / 2;
+    // In floats: a wild rank from the host must not overflow.
+    const float y = list.height - kRowHeight / 2 - (float(root->friendRank) - 1) * kRowHeight;
+
+    eng::Label* name = rowLabel(root->friendName);
+    name->setPosition(centre + kNameDx, y);
+    listLayer->addChild(name, 1000);
+
+    eng::Label* score = rowLabel(root->friendScore);
+    score->setPosition(centre + kScoreDx, y);
+    listLayer->addChild(score, 1000);
+
+    char rankText[16] = {};
+    std::snprintf(rankText, sizeof rankText, "%d", root->friendRank);
+    eng::Label* rank = rowLabel(rankText);
+    rank->setPosition(centre + kRankDx, y);
+    listLayer->addChild(rank, 1445);
+
+    eng::Sprite* stripe = eng::Sprite::create("leaderboard_stripe.png");
+    stripe->setScaleY(0.9f);
+    stripe->setPosition(centre + kStripeDx, y);
+    listLayer->addChild(stripe, 14);
+
+    if (root->friendPhotoFlag == -1) return;
+
+    const size_t length = std::min(size_t(std::max(root->friendPhotoLength, 0)), root->friendPhotoData.size());
+    eng::DecodeResult decoded =
+        eng::decodeJpeg(root->friendPhotoData.data(), length, eng::DecodeLimits::networkPhoto());
+    eng::Texture* texture =
+        decoded.ok() ? eng::TextureCache::get()->addImageData("friend-photo", decoded.image, false) : nullptr;
+    if (texture) {
+        eng::Sprite* photo = eng::Sprite::createWithTexture(texture);
+        photo->setPosition(centre + kPhotoDx, y);
+        photo->retain();
+        photos.push_back(photo);
+        listLayer->addChild(photo, 1000);
+    } else {
+        // The row stays, without its photo.
+        eng::logOnce("leaderboard-photo", "leaderboard: a friend's photo is not a usable JPEG (%s); shown without it",
+                     decoded.ok() ? "empty image" : decoded.error.c_str());
+    }
+
+    // The texture keeps its own pixels; the mailbox's bytes and the decoded image go.
+    std::vector<uint8_t>().swap(root->friendPhotoData);
+    root->friendPhotoLength = 0;
 }
+
+void FacebookLeaderboard::onFbInviteFriends(eng::Ref*) {
+    GameScene* root = GameScene::sharedScene();
+    if (root->leaderboardFromMenu) {
+        eng::log("leaderboard: invite from the menu; no score to share");
+        return;
+    }
+    std::memset(inviteText, 0, sizeof inviteText);
+    std::snprintf(inviteText, sizeof inviteText, "I just scored %d in Bramble Toad, Awesome game. Can you beat me?",
+                  root->lastScore);
+}
+
+void FacebookLeaderboard::onBack(eng::Ref*) {
+    eng::RefGuard keep(this);
+    GameScene* root = GameScene::sharedScene();
+    MySingleton* manager = MySingleton::sharedGameManager();
+
+    root->friendCountReceived = false;
+    root->playButtonSound();
+    manager->isExitConfirmOpen = false;
+    manager->isPopupOpen = false;
+    unschedule("tick");
+    removeAllChildren(true);
+
+    // Both pointed at children that have just gone.
+    loadingAnimation = nullptr;
+    listLayer = nullptr;
+    background = nullptr;
+    releaseHeldNodes();
+    closed = true;
+    // Emptied over the result screen, the layer must not keep the key from it.
+    setBackKeyEnabled(false);
+    setBackKeyHeld(false);
+
+    if (root->leaderboardFromMenu) root->addMenuLayer(nullptr);
+}
+
+void FacebookLeaderboard::onBackKey() { onBack(nullptr); }

@@ -5,6 +5,7 @@
 #include "eng/director.h"
 #include "eng/notification_center.h"
 #include "eng/texture.h"
+#include "bridge/facebook_leaderboard.h"
 #include "shell/app_delegate.h"
 
 namespace {
@@ -34,6 +35,9 @@ void shellEnterForeground() {
     if (app()) app()->applicationWillEnterForeground();
 }
 
-void shellShutdown() { app().reset(); }
+void shellShutdown() {
+    FacebookLeaderboard::releaseBareInstance();
+    app().reset();
+}
 
 bool shellStarted() { return app() != nullptr; }

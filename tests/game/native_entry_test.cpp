@@ -18,10 +18,6 @@ protected:
         eng::setLogSink([this](const std::string& line) { log.push_back(line); });
     }
     void TearDown() override {
-        // A bare leaderboard from sharedInstance() is held by nothing but the shared pointer.
-        if (FacebookLeaderboard* board = FacebookLeaderboard::m_mySingleton; board && !board->getParent()) {
-            board->release();
-        }
         GameTest::TearDown();
         eng::setLogSink(nullptr);
     }
