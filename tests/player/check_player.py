@@ -324,6 +324,30 @@ def native_calls(p):
     check("line 2" in run.err and "missing.jpg" in run.err, run.err)
 
 
+def help_pages(p):
+    run = p.run(script="help_pages.script").ok()
+    tree = run.of("tree")[-1]["root"]
+    help_open, closed = run.dumps()
+    check("InstructionsLayer" in types_in(tree), "Help opens the help pages")
+    check(find_node(tree, "instruction_1.png"), "the first page is instruction_1")
+    equal(help_open["MySingleton"]["isHelpOpen"], True, "isHelpOpen while the pages are up")
+    equal(closed["MySingleton"]["isHelpOpen"], False, "the back key closes the pages")
+    equal(closed["screens"], ["MenuLayer"], "the menu is back")
+
+
+def round_to_result(p):
+    run = p.run(script="to_result.script").ok()
+    result, menu = run.dumps()
+    equal(result["screens"], ["InGameMainLayer", "GameOverLayer"], "the result screen over the board")
+    equal(result["MySingleton"]["isGameActive"], False, "the round is over")
+    equal(result["InGameMainLayer"]["elapsedSeconds"], 60, "sixty ticks")
+    # A fresh install counts one round at its first menu, and this round makes two.
+    equal(result["store"]["GameRounds"], 2, "the round counted in the saved progress")
+    check(run.of("host", method="sendFlurryEvent", arg="0 to 50000"), "the score band goes to the host")
+    check(run.of("effect", op="play", file="Sounds/fireworksK4.mp3"), "the fireworks sound")
+    equal(menu["screens"], ["MenuLayer"], "the result screen's back key goes to the menu")
+
+
 def open_screens(p):
     run = p.run(script="open_screens.script").ok()
     board, settings, about = run.dumps()
@@ -342,7 +366,7 @@ def open_screens(p):
 CASES = {f.__name__: f for f in [boot_to_menu, frame_sizes, same_clock_same_bytes, malformed_script, bad_options,
                                   round_with_chains, pause_button, background_during_round,
                                   resume_from_overlay, rating_prompt, exit_confirmation,
-                                  native_calls, open_screens]}
+                                  native_calls, open_screens, help_pages, round_to_result]}
 
 
 def main():
