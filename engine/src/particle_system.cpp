@@ -328,6 +328,7 @@ void ParticleSystem::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
     if (!texture_ || !particles_ || count_ == 0 || opacity_ == 0) return;
     const float nodeAlpha = float(opacity_) / 255;
     const uint32_t tex = texture_->id();
+    const float u0 = texture_->mapU(0), v0 = texture_->mapV(0), u1 = texture_->mapU(1), v1 = texture_->mapV(1);
     const std::vector<Particle>& ps = *particles_;
     for (size_t i = 0; i < count_; ++i) {
         const Particle& p = ps[i];
@@ -341,7 +342,7 @@ void ParticleSystem::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
         const float cs = std::cos(rad), sn = std::sin(rad);
         const Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
         const float h = p.size / 2;
-        ctx.addSprite(this, local.then(toWorld), Rect(-h, -h, p.size, p.size), tex, 0, 0, 1, 1, c, blend_);
+        ctx.addSprite(this, local.then(toWorld), Rect(-h, -h, p.size, p.size), tex, u0, v0, u1, v1, c, blend_);
     }
 }
 

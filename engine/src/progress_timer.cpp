@@ -97,7 +97,8 @@ void ProgressTimer::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
         pu0 = u0 + (u1 - u0) * fx0, pu1 = u0 + (u1 - u0) * fx1;
         pv0 = v1 - (v1 - v0) * fy1, pv1 = v1 - (v1 - v0) * fy0;
     }
-    ctx.addSprite(this, toWorld, part, tex->id(), pu0, pv0, pu1, pv1,
+    // Over the picture so far; a packed one is a rectangle of its page.
+    ctx.addSprite(this, toWorld, part, tex->id(), tex->mapU(pu0), tex->mapV(pv0), tex->mapU(pu1), tex->mapV(pv1),
                   premultiplied(sprite_->getColor(), sprite_->getOpacity()), sprite_->getBlendFunc(), rotated);
 }
 

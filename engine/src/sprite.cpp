@@ -112,11 +112,28 @@ void Sprite::setDisplayFrame(SpriteFrame* frame) {
     rect_ = frame->rectInPoints();
     frameOffset_ = frame->offsetInPoints();
     setContentSize(frame->originalSizeInPoints());
+    keepRectOnItsPicture();
 }
 
 void Sprite::setTextureRect(const Rect& rect) {
     rect_ = rect;
     setContentSize(rect.size);
+    keepRectOnItsPicture();
+}
+
+// Past a packed picture's edges lie its neighbours on the page, not its stretched edges.
+void Sprite::keepRectOnItsPicture() {
+    if (!texture_ || !texture_->isPacked()) return;
+    const float scale = Director::get()->getContentScaleFactor();
+    const float rw = rotated_ ? rect_.size.height : rect_.size.width;
+    const float rh = rotated_ ? rect_.size.width : rect_.size.height;
+    constexpr float kSlack = 0.01f;  // pixels: points round-trip through the content scale
+    const float x0 = rect_.origin.x * scale, y0 = rect_.origin.y * scale;
+    const float x1 = (rect_.origin.x + rw) * scale, y1 = (rect_.origin.y + rh) * scale;
+    if (x0 >= -kSlack && y0 >= -kSlack && x1 <= float(texture_->pixelsWide()) + kSlack &&
+        y1 <= float(texture_->pixelsHigh()) + kSlack)
+        return;
+    setTextureInternal(TextureCache::get()->standaloneFor(texture_));
 }
 
 void Sprite::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
@@ -127,8 +144,10 @@ void Sprite::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
     // Texture rectangle in pixels; a rotated frame is stored with its extents swapped.
     const float rw = rotated_ ? rect_.size.height : rect_.size.width;
     const float rh = rotated_ ? rect_.size.width : rect_.size.height;
-    const float u0 = rect_.origin.x * scale / tw, v0 = rect_.origin.y * scale / th;
-    const float u1 = (rect_.origin.x + rw) * scale / tw, v1 = (rect_.origin.y + rh) * scale / th;
+    // In the texture id() names: a packed picture is a rectangle of its page.
+    const float u0 = texture_->mapU(rect_.origin.x * scale / tw), v0 = texture_->mapV(rect_.origin.y * scale / th);
+    const float u1 = texture_->mapU((rect_.origin.x + rw) * scale / tw);
+    const float v1 = texture_->mapV((rect_.origin.y + rh) * scale / th);
     // Frames smaller than their original size sit centred, moved by their offset.
     const float qx = (contentSize_.width - rect_.size.width) / 2 + frameOffset_.x;
     const float qy = (contentSize_.height - rect_.size.height) / 2 + frameOffset_.y;

@@ -95,7 +95,8 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
             textureName = plist.substr(0, slash + 1) + textureName;
         }
     }
-    Texture* tex = TextureCache::get()->addImage(textureName);
+    // An atlas is a page of its own already.
+    Texture* tex = TextureCache::get()->addImage(textureName, false);
     if (!tex) return 0;
     validateAtlasFrames(desc, tex->pixelsWide(), tex->pixelsHigh());
     for (const std::string& why : desc.rejected) log("engine: atlas %s: %s", plist.c_str(), why.c_str());

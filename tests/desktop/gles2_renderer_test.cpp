@@ -1,9 +1,14 @@
 // The GLES 2 renderer against hand-made render lists, read back from the frame it drew.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "alloc_counter.h"
 #include "eng/director.h"
 #include "eng/engine.h"
+#include "eng/file_utils.h"
 #include "eng/texture.h"
 #include "gl_fixture.h"
 
@@ -112,11 +117,12 @@ TEST_F(Gles2Renderer, OverlappingQuadsKeepThePaintersOrder) {
     list.addQuad(makeQuad(0, 0, 32, 32, 1, kWhite));
     list.addQuad(makeQuad(16, 0, 32, 32, 2, kWhite));
     list.addQuad(makeQuad(40, 0, 16, 16, 1, kWhite));
-    // Additive quads of one texture in the same spot stay separate from the plain ones.
+    // An additive quad clear of the others joins the plain ones of its texture.
     list.addQuad(makeQuad(0, 40, 8, 8, 1, kWhite, 0, 0, 1, 1, {eng::kBlendOne, eng::kBlendOne}));
     const eng::Image img = draw(list, {64, 64}, {64, 64});
-    EXPECT_EQ(renderer->stats().drawCalls, 4u);
+    EXPECT_EQ(renderer->stats().drawCalls, 3u);
     EXPECT_EQ(renderer->stats().textureSwitches, 2u);
+    EXPECT_TRUE(near(pixelAt(img, 4, 20), {255, 0, 0, 255})) << str(pixelAt(img, 4, 20));
     EXPECT_TRUE(near(pixelAt(img, 8, 60), {255, 0, 0, 255}));
     EXPECT_TRUE(near(pixelAt(img, 20, 60), {0, 255, 0, 255}));
     EXPECT_TRUE(near(pixelAt(img, 44, 60), {255, 0, 0, 255})) << str(pixelAt(img, 44, 60));
@@ -174,6 +180,103 @@ TEST_F(Gles2Renderer, ANewContextGetsEveryLiveTextureBackFromTheCache) {
     EXPECT_TRUE(renderer->hasTexture(t->id()));
     EXPECT_TRUE(near(pixelAt(draw(list, {64, 64}, {64, 64}), 32, 32), before));
     eng::resetEngine();
+}
+
+// Pictures written to a scratch folder and loaded through a fresh texture cache that
+// uploads to this renderer, so small ones land in a shared page.
+class PackedPictures : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        if (IsSkipped()) return;
+        char tmpl[] = "/tmp/df_pages_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        eng::resetEngine();
+        eng::Director::get()->setRenderer(renderer.get());
+        eng::FileUtils::get()->setSearchPaths({dir.string()});
+    }
+    void TearDown() override {
+        eng::resetEngine();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        GlTest::TearDown();
+    }
+    eng::Texture* load(const std::string& name, int w, int h, Rgba colour) {
+        eng::Image img;
+        img.width = w;
+        img.height = h;
+        for (int i = 0; i < w * h; ++i)
+            img.rgba.insert(img.rgba.end(), {uint8_t(colour.r), uint8_t(colour.g), uint8_t(colour.b), 255});
+        const std::vector<uint8_t> png = eng::encodePng(img);
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        return eng::TextureCache::get()->addImage(name);
+    }
+    // A quad showing the whole picture, through its rectangle of the page.
+    static eng::RenderQuad quadOf(const eng::Texture* t, float x, float y, float w, float h) {
+        const eng::Rect& uv = t->uvRect();
+        return makeQuad(x, y, w, h, t->id(), kWhite, uv.minX(), uv.minY(), uv.maxX(), uv.maxY());
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(PackedPictures, DrawFromTheirPageInPaintersOrderWithoutBleeding) {
+    eng::Texture* red = load("red.png", 2, 2, {255, 0, 0, 255});
+    eng::Texture* green = load("green.png", 2, 2, {0, 255, 0, 255});  // next to red, uploaded alone
+    eng::Texture* blue = load("blue.png", 600, 600, {0, 0, 255, 255});
+    ASSERT_TRUE(red && green && blue);
+    ASSERT_TRUE(red->isPacked() && green->isPacked() && !blue->isPacked());
+    ASSERT_EQ(red->id(), green->id());
+
+    // Blown up over the whole frame, the 2 x 2 pictures are filtered right to their edges.
+    for (const eng::Texture* t : {red, green}) {
+        eng::RenderList list;
+        list.addQuad(quadOf(t, 0, 0, 64, 64));
+        const eng::Image img = draw(list, {64, 64}, {64, 64});
+        const Rgba want = t == red ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+        for (int x : {0, 31, 63})
+            for (int y : {0, 32, 63}) EXPECT_TRUE(near(pixelAt(img, x, y), want)) << t->name() << " " << x << "," << y;
+    }
+
+    // red, blue over its right half, green over the blue: the page's two quads stay two draws.
+    eng::RenderList list;
+    list.addQuad(quadOf(red, 0, 0, 32, 32));
+    list.addQuad(quadOf(blue, 16, 0, 32, 32));
+    list.addQuad(quadOf(green, 40, 0, 16, 16));
+    const eng::Image img = draw(list, {64, 64}, {64, 64});
+    EXPECT_EQ(renderer->stats().drawCalls, 3u);
+    EXPECT_TRUE(near(pixelAt(img, 8, 60), {255, 0, 0, 255})) << str(pixelAt(img, 8, 60));
+    EXPECT_TRUE(near(pixelAt(img, 20, 60), {0, 0, 255, 255})) << str(pixelAt(img, 20, 60));
+    EXPECT_TRUE(near(pixelAt(img, 44, 60), {0, 255, 0, 255})) << str(pixelAt(img, 44, 60));
+    EXPECT_TRUE(near(pixelAt(img, 44, 40), {0, 0, 255, 255})) << str(pixelAt(img, 44, 40));
+
+    // Side by side, clear of each other, they are one draw.
+    eng::RenderList apart;
+    apart.addQuad(quadOf(red, 0, 0, 16, 16));
+    apart.addQuad(quadOf(green, 16, 0, 16, 16));
+    draw(apart, {64, 64}, {64, 64});
+    EXPECT_EQ(renderer->stats().drawCalls, 1u);
+}
+
+TEST_F(PackedPictures, ANewContextGetsThePageBackWhole) {
+    eng::Texture* red = load("red.png", 8, 8, {255, 0, 0, 255});
+    eng::Texture* green = load("green.png", 8, 8, {0, 255, 0, 255});
+    ASSERT_TRUE(red && green && red->isPacked() && red->id() == green->id());
+    eng::RenderList list;
+    list.addQuad(quadOf(red, 0, 0, 32, 64));
+    list.addQuad(quadOf(green, 32, 0, 32, 64));
+
+    renderer->contextLost();
+    std::string err;
+    ASSERT_TRUE(window->recreateContext(&err)) << err;
+    ASSERT_TRUE(renderer->contextCreated(&err)) << err;
+    EXPECT_FALSE(renderer->hasTexture(red->id()));
+    eng::TextureCache::get()->reloadAllTextures();
+    EXPECT_TRUE(renderer->hasTexture(red->id()));
+    EXPECT_EQ(renderer->textureCount(), 1u);
+    const eng::Image img = draw(list, {64, 64}, {64, 64});
+    EXPECT_TRUE(near(pixelAt(img, 16, 32), {255, 0, 0, 255})) << str(pixelAt(img, 16, 32));
+    EXPECT_TRUE(near(pixelAt(img, 48, 32), {0, 255, 0, 255})) << str(pixelAt(img, 48, 32));
 }
 
 TEST_F(Gles2Renderer, SteadyFramesAllocateNothing) {

@@ -75,9 +75,12 @@ TEST_F(SpriteTest, FromFileAndFromFrameName) {
     const eng::RenderQuad* qf = quadOf(list, fromFile);
     const eng::RenderQuad* qr = quadOf(list, fromFrame);
     ASSERT_TRUE(qf && qr);
-    EXPECT_EQ(qf->texture, eng::TextureCache::get()->textureForKey("tile.png")->id());
+    const eng::Texture* tile = eng::TextureCache::get()->textureForKey("tile.png");
+    EXPECT_EQ(qf->texture, tile->id());
     EXPECT_EQ(qr->texture, sheet->id());
-    expectUV(*qf, 0, 0, 1, 1);
+    // A small picture from a file lies in a shared page.
+    const eng::Rect& uv = tile->uvRect();
+    expectUV(*qf, uv.minX(), uv.minY(), uv.maxX(), uv.maxY());
     expectUV(*qr, 0.5f, 0, 0.75f, 0.125f);
 }
 

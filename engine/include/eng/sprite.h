@@ -34,7 +34,8 @@ public:
     void setDisplayFrame(SpriteFrame* frame);
     SpriteFrame* displayFrame() const { return frame_; }
     // The part of the texture shown, in points. It may be larger than the texture: the
-    // edge pixels stretch (a full-screen backdrop from a small tinted picture).
+    // edge pixels stretch (a full-screen backdrop from a small tinted picture); a packed
+    // picture is then swapped for a copy of its own (TextureCache::standaloneFor).
     void setTextureRect(const Rect& rectPoints);
     const Rect& getTextureRect() const { return rect_; }
     Texture* getTexture() const { return texture_; }
@@ -48,6 +49,7 @@ public:
 protected:
     void draw(RenderContext& ctx, const Affine& toWorld, uint8_t opacity) override;
     void setTextureInternal(Texture* t);
+    void keepRectOnItsPicture();
 
     Texture* texture_ = nullptr;
     SpriteFrame* frame_ = nullptr;

@@ -3,6 +3,8 @@
 // offscreen driver; and, as the floor, a bare GLES 2 loop that draws each frame's quads in
 // one draw call per texture. Times are the main thread's CPU time per frame for update and
 // render submission; the GPU (llvmpipe's worker threads) finishes each frame outside them.
+// Also an idle board (a round in play, no input): heap allocations of whole frames, those
+// between the clock's ticks apart from the ticks themselves.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -19,6 +21,7 @@
 
 #include "alloc_counter.h"
 #include "board/box.h"
+#include "board/in_game_main_layer.h"
 #include "df_sdl/desktop_host.h"
 #include "df_sdl/gl_window.h"
 #include "df_sdl/gles2_renderer.h"
@@ -262,9 +265,9 @@ constexpr int kFirstTimed = 60 * 25 / 2;      // 12.5 s: "go" has gone
 constexpr int kBoardEnds = 72 * 60;           // the sixtieth tick
 constexpr int kLastFrame = 88 * 60;           // fireworks over, the result screen up
 
-bool playRound(DesktopGame& game, RoundFigures& f) {
+// Up to the menu, then Play pressed: false if the button never showed.
+bool pressPlay() {
     eng::Director* d = eng::Director::get();
-    std::mt19937 rng(7);
     for (int i = 0; i < kPlayFrame; ++i) d->stepFrame();
     eng::Vec2 play;
     for (const eng::RenderQuad& q : d->renderList().quads())
@@ -273,6 +276,13 @@ bool playRound(DesktopGame& game, RoundFigures& f) {
     touch(0, play);
     d->stepFrame();
     touch(2, play);
+    return true;
+}
+
+bool playRound(DesktopGame& game, RoundFigures& f) {
+    eng::Director* d = eng::Director::get();
+    std::mt19937 rng(7);
+    if (!pressPlay()) return false;
     std::vector<eng::Vec2> chain;
     size_t chainStep = 0;
     for (int frame = kPlayFrame + 1; frame < kLastFrame; ++frame) {
@@ -362,6 +372,68 @@ void BM_DesktopBusyRound(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DesktopBusyRound)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+const InGameMainLayer* boardOnScreen() {
+    for (const eng::RenderQuad& q : eng::Director::get()->renderList().quads())
+        for (const eng::Node* n = q.node; n; n = n->getParent())
+            if (auto* b = dynamic_cast<const InGameMainLayer*>(n)) return b;
+    return nullptr;
+}
+
+// Seconds of an untouched board once "go" has gone: the clock ticks, the tiles sit still.
+void BM_DesktopIdleBoard(benchmark::State& state) {
+    constexpr int kIdleFrames = 6 * 60;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DesktopGame game;
+        std::string err;
+        if (!game.open(err)) {
+            state.SkipWithError(("no GLES 2 context: " + err).c_str());
+            return;
+        }
+        eng::Director* d = eng::Director::get();
+        if (!pressPlay()) {
+            state.SkipWithError("the menu's Play button never showed");
+            return;
+        }
+        for (int frame = kPlayFrame + 1; frame < kFirstTimed; ++frame) d->stepFrame();
+        const InGameMainLayer* board = boardOnScreen();
+        if (!board) {
+            state.SkipWithError("no board on screen");
+            return;
+        }
+        std::vector<double> steady, ticks, drawCalls, frameUs;
+        state.ResumeTiming();
+        for (int i = 0; i < kIdleFrames; ++i) {
+            const int second = board->elapsedSeconds;
+            const size_t a0 = df::bench::allocations();
+            const double t0 = cpuMicros();
+            d->stepFrame();
+            const double t1 = cpuMicros();
+            const size_t a1 = df::bench::allocations();
+            game.finish();
+            (board->elapsedSeconds != second ? ticks : steady).push_back(double(a1 - a0));
+            drawCalls.push_back(double(game.renderer().stats().drawCalls));
+            frameUs.push_back(t1 - t0);
+        }
+        state.PauseTiming();
+        auto mean = [](const std::vector<double>& v) {
+            double t = 0;
+            for (double x : v) t += x;
+            return v.empty() ? 0.0 : t / double(v.size());
+        };
+        state.counters["steady_frames"] = double(steady.size());
+        state.counters["steady_allocs_per_frame_mean"] = mean(steady);
+        state.counters["steady_allocs_per_frame_max"] = percentile(steady, 1.0);
+        state.counters["tick_frames"] = double(ticks.size());
+        state.counters["tick_allocs_per_frame_mean"] = mean(ticks);
+        state.counters["draw_calls_median"] = percentile(drawCalls, 0.5);
+        state.counters["draw_calls_max"] = percentile(drawCalls, 1.0);
+        state.counters["frame_median_us"] = percentile(frameUs, 0.5);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DesktopIdleBoard)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One mid-round board frame, drawn again and again: the renderer's submission alone.
 void BM_RendererBoardFrame(benchmark::State& state) {

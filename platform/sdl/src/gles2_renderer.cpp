@@ -54,6 +54,11 @@ GLuint compile(const Gl& gl, GLenum type, const char* src, std::string* error) {
     return s;
 }
 
+// With premultiplied colours ONE, ONE is the default blend with a source alpha of zero, so
+// additive quads (most particles) share draw calls with the quads around them.
+constexpr eng::BlendFunc kAdditive{eng::kBlendOne, eng::kBlendOne};
+eng::BlendFunc drawnBlend(eng::BlendFunc b) { return b == kAdditive ? eng::BlendFunc{} : b; }
+
 void setTextureParams(const Gl& gl) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -175,6 +180,23 @@ void Gles2Renderer::uploadTexture(uint32_t id, const eng::Image& image) {
     // Row 0 of the image is the top, so v = 0 is the top edge as the render list expects.
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    image.rgba.data());
+}
+
+void Gles2Renderer::uploadTextureRegion(uint32_t id, const eng::Image& whole, int x, int y,
+                                        const eng::Image& region) {
+    if (!program_ || id == 0) return;
+    if (!hasTexture(id)) {
+        uploadTexture(id, whole);
+        return;
+    }
+    if (x < 0 || y < 0 || region.width <= 0 || region.height <= 0 || x + region.width > whole.width ||
+        y + region.height > whole.height || region.rgba.size() != size_t(region.width) * size_t(region.height) * 4)
+        return;
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, names_[id]);
+    boundTex_ = names_[id];
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                      region.rgba.data());
 }
 
 void Gles2Renderer::destroyTexture(uint32_t id) {
@@ -306,7 +328,10 @@ void Gles2Renderer::render(const eng::RenderList& list, eng::Size win, eng::Size
     for (Group& g : groups_) {
         g.first = written;
         for (uint32_t i = g.head; i != kEnd; i = next_[i]) {
-            std::memcpy(&staging_[size_t(written) * 4], quads[i].v, sizeof quads[i].v);
+            eng::RenderVertex* v = &staging_[size_t(written) * 4];
+            std::memcpy(v, quads[i].v, sizeof quads[i].v);
+            if (quads[i].blend == kAdditive)
+                for (int k = 0; k < 4; ++k) v[k].a = 0;
             ++written;
         }
     }
@@ -377,11 +402,12 @@ void Gles2Renderer::buildGroups(const eng::RenderList& list) {
         if (q.texture != 0 && (q.texture >= names_.size() || !names_[q.texture])) continue;
         const eng::Rect r = boundsOf(q);
         bounds_[i] = r;
+        const eng::BlendFunc blend = drawnBlend(q.blend);
         Group* home = nullptr;
         int budget = kMergeTests;
         for (size_t g = groups_.size(); g-- > 0 && budget > 0;) {
             Group& G = groups_[g];
-            if (G.texture == q.texture && G.blend == q.blend && G.clip == q.clip) {
+            if (G.texture == q.texture && G.blend == blend && G.clip == q.clip) {
                 home = &G;
                 break;
             }
@@ -397,7 +423,7 @@ void Gles2Renderer::buildGroups(const eng::RenderList& list) {
             ++home->count;
             home->bounds = unite(home->bounds, r);
         } else {
-            groups_.push_back({q.texture, q.blend, q.clip, i, i, 1, 0, r});
+            groups_.push_back({q.texture, blend, q.clip, i, i, 1, 0, r});
         }
     }
 }

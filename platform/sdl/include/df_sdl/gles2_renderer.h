@@ -3,7 +3,7 @@
 // (orphaned) every frame, a static quad index buffer and one draw call per batch, where
 // batches of one texture and state merge when nothing drawn between them overlaps.
 // Textures and vertex colours arrive premultiplied, so the default blend is ONE,
-// ONE_MINUS_SRC_ALPHA. The renderer needs a current context from contextCreated() until
+// ONE_MINUS_SRC_ALPHA, and additive quads are drawn with it at a vertex alpha of zero. The renderer needs a current context from contextCreated() until
 // contextLost(); it allocates nothing on the heap in a steady frame.
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +42,8 @@ public:
     bool hasContext() const { return program_ != 0; }
 
     void uploadTexture(uint32_t id, const eng::Image& image) override;
+    // Only the region goes to the GPU, unless the texture is not there yet.
+    void uploadTextureRegion(uint32_t id, const eng::Image& whole, int x, int y, const eng::Image& region) override;
     void destroyTexture(uint32_t id) override;
     // Draws at once, unless deferred: then it only notes that a new frame is ready and
     // the host draws the latest list once per presented frame with render().

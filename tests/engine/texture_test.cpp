@@ -1,0 +1,351 @@
+// Small pictures from files share atlas pages: their own names and sizes, the page's id and
+// a rectangle of the page, each ringed by its own edge pixels.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "media_fixture.h"
+#include "eng/director.h"
+#include "eng/image.h"
+#include "eng/particle_system.h"
+#include "eng/renderer.h"
+#include "eng/sprite.h"
+#include "eng/sprite_frame.h"
+
+namespace {
+
+struct Rgba8 {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba8&) const = default;
+};
+
+Rgba8 at(const eng::Image& img, int x, int y) {
+    const uint8_t* p = &img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Every pixel different: red follows x, green y, blue the picture.
+eng::Image pattern(int w, int h, uint8_t tag) {
+    eng::Image img;
+    img.width = w;
+    img.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.rgba.insert(img.rgba.end(), {uint8_t(x * 255 / std::max(1, w - 1)),
+                                             uint8_t(y * 255 / std::max(1, h - 1)), tag, 255});
+    return img;
+}
+
+// What reaches the backend.
+class Recorder : public eng::Renderer {
+public:
+    struct Upload {
+        uint32_t id;
+        int w, h;              // of the pixels sent
+        int x = -1, y = -1;  // region uploads only
+    };
+    void uploadTexture(uint32_t id, const eng::Image& image) override {
+        uploads.push_back({id, image.width, image.height});
+    }
+    void uploadTextureRegion(uint32_t id, const eng::Image&, int x, int y, const eng::Image& region) override {
+        uploads.push_back({id, region.width, region.height, x, y});
+    }
+    void destroyTexture(uint32_t id) override { destroyed.push_back(id); }
+    void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
+    std::vector<Upload> uploads;
+    std::vector<uint32_t> destroyed;
+};
+
+class TextureTest : public MediaTest {
+protected:
+    eng::TextureCache* cache() { return eng::TextureCache::get(); }
+    eng::Texture* load(const std::string& name, const eng::Image& img) {
+        writePng(name, img);
+        return cache()->addImage(name);
+    }
+    const eng::RenderQuad* quadOf(const eng::Node* n) {
+        for (const eng::RenderQuad& q : director()->renderList().quads())
+            if (q.node == n) return &q;
+        return nullptr;
+    }
+    // The page texel under texture coordinates (u, v).
+    static Rgba8 texel(const eng::Image& page, float u, float v) {
+        return at(page, int(u * float(page.width)), int(v * float(page.height)));
+    }
+};
+
+TEST_F(TextureTest, APackedPictureKeepsItsNameAndSizes) {
+    for (float scale : {1.0f, 2.25f}) {
+        SCOPED_TRACE(scale);
+        restart(480, 800);
+        director()->setContentScaleFactor(scale);
+        eng::Texture* t = load("tile.png", pattern(55, 40, 1));
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->isPacked());
+        EXPECT_EQ(t->name(), "tile.png");
+        EXPECT_EQ(t->pixelsWide(), 55);
+        EXPECT_EQ(t->pixelsHigh(), 40);
+        EXPECT_FLOAT_EQ(t->contentSize().width, 55 / scale);
+        EXPECT_FLOAT_EQ(t->contentSize().height, 40 / scale);
+        EXPECT_EQ(cache()->textureForKey("tile.png"), t);
+        const float side = float(cache()->pageSide());
+        EXPECT_FLOAT_EQ(t->uvRect().size.width * side, 55);
+        EXPECT_FLOAT_EQ(t->uvRect().size.height * side, 40);
+
+        eng::Sprite* s = eng::Sprite::create("tile.png");
+        scene->addChild(s);
+        EXPECT_EQ(s->getContentSize(), eng::Size(55 / scale, 40 / scale));
+        EXPECT_EQ(s->imageName(), "tile.png");
+    }
+}
+
+TEST_F(TextureTest, TilesOfDifferentPicturesShareOneTextureAndOneBatch) {
+    eng::Texture* red = load("red.png", solid(55, 55, 255, 0, 0));
+    eng::Texture* green = load("green.png", solid(55, 55, 0, 255, 0));
+    ASSERT_TRUE(red && green);
+    EXPECT_EQ(red->id(), green->id());
+    EXPECT_NE(red->uvRect(), green->uvRect());
+    // Alternating, as a board's columns are.
+    for (int i = 0; i < 6; ++i) {
+        eng::Sprite* s = eng::Sprite::create(i % 2 ? "green.png" : "red.png");
+        s->setPosition(40 + 55 * i, 300);
+        scene->addChild(s);
+    }
+    const eng::RenderList& list = drawn();
+    ASSERT_EQ(list.quads().size(), 6u);
+    ASSERT_EQ(list.batches().size(), 1u);
+    EXPECT_EQ(list.batches()[0].texture, red->id());
+    EXPECT_EQ(cache()->pageCount(), 1u);
+}
+
+TEST_F(TextureTest, CoordinatesInThePageReachTheRightPixels) {
+    const struct {
+        const char* name;
+        int w, h;
+    } pictures[] = {{"a.png", 55, 55}, {"b.png", 70, 31}, {"c.png", 9, 9}, {"d.png", 320, 90}, {"e.png", 1, 1}};
+    std::vector<eng::Sprite*> sprites;
+    uint8_t tag = 10;
+    for (const auto& p : pictures) {
+        ASSERT_NE(load(p.name, pattern(p.w, p.h, tag++)), nullptr) << p.name;
+        eng::Sprite* s = eng::Sprite::create(p.name);
+        scene->addChild(s);
+        sprites.push_back(s);
+    }
+    drawn();
+    tag = 10;
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const auto& p = pictures[i];
+        SCOPED_TRACE(p.name);
+        const eng::Image src = pattern(p.w, p.h, tag++);
+        const eng::Texture* t = sprites[i]->getTexture();
+        ASSERT_TRUE(t->isPacked());
+        const eng::Image* page = cache()->pagePixels(t);
+        ASSERT_NE(page, nullptr);
+        const eng::RenderQuad* q = quadOf(sprites[i]);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->texture, t->id());
+        // Top-left and bottom-right corners of the quad's texture rectangle.
+        const float u0 = q->v[2].u, v0 = q->v[2].v, u1 = q->v[1].u, v1 = q->v[1].v;
+        EXPECT_EQ(texel(*page, (u0 + u1) / 2, (v0 + v1) / 2), at(src, p.w / 2, p.h / 2));
+        const float du = 0.5f / float(page->width), dv = 0.5f / float(page->height);
+        EXPECT_EQ(texel(*page, u0 + du, v0 + dv), at(src, 0, 0));
+        EXPECT_EQ(texel(*page, u1 - du, v1 - dv), at(src, p.w - 1, p.h - 1));
+        // The ring beyond the edges repeats them, so filtering there stays on the picture.
+        EXPECT_EQ(texel(*page, u0 - du, v0 - dv), at(src, 0, 0));
+        EXPECT_EQ(texel(*page, u1 + 3 * du, (v0 + v1) / 2), at(src, p.w - 1, p.h / 2));
+        EXPECT_EQ(texel(*page, (u0 + u1) / 2, v1 + 3 * dv), at(src, p.w / 2, p.h - 1));
+    }
+}
+
+TEST_F(TextureTest, AFullPageOpensAnotherAndPicturesNeverOverlap) {
+    // 250 x 250 with its ring is 254 square: four to a row, sixteen to a page of 1024.
+    std::vector<eng::Texture*> all;
+    for (int i = 0; i < 17; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d.png", i);
+        eng::Texture* t = load(name, solid(250, 250, uint8_t(i * 10)));
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(t->isPacked()) << i;
+        all.push_back(t);
+    }
+    EXPECT_EQ(cache()->pageCount(), 2u);
+    EXPECT_NE(all.front()->id(), all.back()->id());
+    const float ring = 4.0f / float(cache()->pageSide());
+    for (size_t i = 0; i < all.size(); ++i) {
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            if (all[i]->id() != all[j]->id()) continue;
+            const eng::Rect& a = all[i]->uvRect();
+            const eng::Rect& b = all[j]->uvRect();
+            const bool apart = a.maxX() + ring <= b.minX() + 1e-6f || b.maxX() + ring <= a.minX() + 1e-6f ||
+                               a.maxY() + ring <= b.minY() + 1e-6f || b.maxY() + ring <= a.minY() + 1e-6f;
+            EXPECT_TRUE(apart) << i << " and " << j;
+        }
+    }
+}
+
+TEST_F(TextureTest, AnOversizedRectangleDrawsFromAStandaloneCopy) {
+    const eng::Image dot = pattern(4, 4, 7);
+    eng::Texture* packed = load("dot.png", dot);
+    ASSERT_TRUE(packed && packed->isPacked());
+    eng::Sprite* tile = eng::Sprite::create("dot.png");  // inside its picture: stays on the page
+    eng::Sprite* backdrop = eng::Sprite::create("dot.png");
+    backdrop->setTextureRect(eng::Rect(0, 0, 480, 800));
+    backdrop->setAnchorPoint({0, 0});
+    scene->addChild(backdrop);
+    scene->addChild(tile);
+    EXPECT_EQ(tile->getTexture(), packed);
+    eng::Texture* own = backdrop->getTexture();
+    ASSERT_NE(own, packed);
+    EXPECT_FALSE(own->isPacked());
+    EXPECT_EQ(own->name(), "dot.png");
+    EXPECT_EQ(own->pixelSize(), packed->pixelSize());
+    EXPECT_EQ(cache()->standaloneFor(packed), own);  // made once
+    EXPECT_EQ(cache()->textureForKey("dot.png"), packed);
+    // The copy holds the picture, premultiplied as uploaded (opaque here, so unchanged).
+    ASSERT_NE(own->retainedImage(), nullptr);
+    EXPECT_EQ(own->retainedImage()->rgba, dot.rgba);
+
+    drawn();
+    const eng::RenderQuad* q = quadOf(backdrop);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->texture, own->id());
+    EXPECT_NE(q->texture, packed->id());
+    EXPECT_NEAR(q->v[1].u, 480.0f / 4, 1e-3);
+    EXPECT_NEAR(q->v[1].v, 800.0f / 4, 1e-3);
+}
+
+TEST_F(TextureTest, OverlapsKeepThePaintersOrder) {
+    ASSERT_NE(load("under.png", solid(55, 55, 255, 0, 0)), nullptr);
+    ASSERT_NE(load("big.png", solid(600, 600, 0, 0, 255)), nullptr);
+    ASSERT_NE(load("over.png", solid(55, 55, 0, 255, 0)), nullptr);
+    const char* files[] = {"under.png", "big.png", "over.png", "under.png"};
+    for (int i = 0; i < 4; ++i) {
+        eng::Sprite* s = eng::Sprite::create(files[i]);
+        s->setPosition(240, 300 + float(i));
+        scene->addChild(s, 0, i + 1);
+    }
+    const eng::RenderList& list = drawn();
+    std::string order;
+    for (const eng::RenderQuad& q : list.quads()) order += std::to_string(q.node->getTag());
+    EXPECT_EQ(order, "1234");
+    // The page's quads on either side of the big picture stay apart; the last two share a page.
+    std::vector<unsigned> sizes;
+    for (const eng::RenderBatch& b : list.batches()) sizes.push_back(b.quadCount);
+    EXPECT_EQ(sizes, (std::vector<unsigned>{1, 1, 2}));
+}
+
+TEST_F(TextureTest, BigPicturesMemoryTexturesAndAtlasesStayWhole) {
+    const struct {
+        float scale;
+        int w, h;
+        bool packed;
+    } cases[] = {
+        {1.0f, 256, 256, true},
+        {1.0f, 300, 300, false},   // more than 256 x 256 points
+        {2.25f, 300, 300, true},   // 133 points square on the biggest art set
+        {1.0f, 480, 76, true},     // a full-width strip
+        {1.0f, 600, 20, false},    // longer than 512 points
+        {1.0f, 480, 854, false},   // a background
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.scale);
+        restart(480, 800);
+        director()->setContentScaleFactor(c.scale);
+        eng::Texture* t = load("pic.png", solid(c.w, c.h));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->isPacked(), c.packed);
+        if (!c.packed) {
+            EXPECT_EQ(t->uvRect(), eng::Rect(0, 0, 1, 1));
+            EXPECT_EQ(cache()->pagePixels(t), nullptr);
+        }
+    }
+
+    restart(480, 800);
+    eng::Texture* label = cache()->addImageData("label", solid(40, 20));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->isPacked());
+
+    writePng("sheet.png", solid(64, 64));
+    writeFile("sheet.plist", R"(<plist version="1.0"><dict><key>frames</key><dict>
+        <key>f.png</key><dict><key>frame</key><string>{{0,0},{16,16}}</string></dict></dict>
+        <key>metadata</key><dict><key>format</key><integer>2</integer>
+        <key>textureFileName</key><string>sheet.png</string></dict></dict></plist>)");
+    ASSERT_EQ(eng::SpriteFrameCache::get()->addSpriteFramesWithFile("sheet.plist"), 1u);
+    const eng::SpriteFrame* f = eng::SpriteFrameCache::get()->spriteFrameByName("f.png");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->texture()->isPacked());
+    EXPECT_EQ(cache()->pageCount(), 0u);
+}
+
+TEST_F(TextureTest, AddingToAPageUploadsOnlyThePictureAndReloadSendsPagesWhole) {
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    eng::Texture* a = load("a.png", solid(55, 55));
+    eng::Texture* b = load("b.png", solid(30, 20));
+    eng::Texture* big = load("big.png", solid(480, 854));
+    ASSERT_TRUE(a && b && big);
+    ASSERT_EQ(gpu.uploads.size(), 3u);
+    const int side = cache()->pageSide();
+    // The first picture brings its page; the next goes up alone, with its ring.
+    EXPECT_EQ(gpu.uploads[0].id, a->id());
+    EXPECT_EQ(gpu.uploads[0].w, side);
+    EXPECT_EQ(gpu.uploads[0].x, -1);
+    EXPECT_EQ(gpu.uploads[1].id, a->id());
+    EXPECT_EQ(gpu.uploads[1].w, 34);
+    EXPECT_EQ(gpu.uploads[1].h, 24);
+    EXPECT_GE(gpu.uploads[1].x, 0);
+    EXPECT_EQ(gpu.uploads[2].id, big->id());
+    EXPECT_NE(big->id(), a->id());
+
+    // After a lost context: the page once, whole, and the big picture; nothing per packed picture.
+    gpu.uploads.clear();
+    cache()->reloadAllTextures();
+    ASSERT_EQ(gpu.uploads.size(), 2u);
+    int pageUploads = 0;
+    for (const Recorder::Upload& u : gpu.uploads) {
+        EXPECT_EQ(u.x, -1);
+        if (u.id == a->id()) {
+            ++pageUploads;
+            EXPECT_EQ(u.w, side);
+            EXPECT_EQ(u.h, side);
+        }
+    }
+    EXPECT_EQ(pageUploads, 1);
+
+    // The page goes when its last picture does.
+    const uint32_t page = a->id();
+    cache()->removeTexture(a);
+    EXPECT_TRUE(gpu.destroyed.empty());
+    cache()->removeTexture(b);
+    EXPECT_EQ(gpu.destroyed, std::vector<uint32_t>{page});
+    EXPECT_EQ(cache()->pageCount(), 0u);
+    director()->setRenderer(nullptr);
+}
+
+TEST_F(TextureTest, ParticlesFromAPackedPictureStayOnIt) {
+    ASSERT_NE(load("spark.png", solid(32, 32)), nullptr);
+    writeFile("fx.plist", R"(<?xml version="1.0"?><plist version="1.0"><dict>
+        <key>maxParticles</key><integer>4</integer><key>particleLifespan</key><real>5</real>
+        <key>emissionRate</key><real>60</real>
+        <key>duration</key><real>-1</real><key>startParticleSize</key><real>20</real>
+        <key>textureFileName</key><string>spark.png</string></dict></plist>)");
+    eng::ParticleSystem* ps = eng::ParticleSystem::create("fx.plist");
+    ASSERT_NE(ps->getTexture(), nullptr);
+    ASSERT_TRUE(ps->getTexture()->isPacked());
+    ps->setPosition(200, 300);
+    scene->addChild(ps);
+    frames(30);
+    const eng::Rect& uv = ps->getTexture()->uvRect();
+    ASSERT_FALSE(director()->renderList().quads().empty());
+    for (const eng::RenderQuad& q : director()->renderList().quads()) {
+        EXPECT_EQ(q.texture, ps->getTexture()->id());
+        for (const eng::RenderVertex& v : q.v) {
+            EXPECT_GE(v.u, uv.minX() - 1e-6f);
+            EXPECT_LE(v.u, uv.maxX() + 1e-6f);
+            EXPECT_GE(v.v, uv.minY() - 1e-6f);
+            EXPECT_LE(v.v, uv.maxY() + 1e-6f);
+        }
+    }
+}
+
+}  // namespace
