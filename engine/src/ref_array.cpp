@@ -19,9 +19,12 @@ void RefArray::add(Ref* object) {
 }
 
 void RefArray::removeAll() {
-    std::vector<Ref*> old;
-    old.swap(items_);
-    for (Ref* r : old) r->release();
+    // Emptied first, released after: a release may run code that looks at this array.
+    // The array is emptied and filled again every clock tick, so it keeps its capacity.
+    scratch_.swap(items_);
+    for (Ref* r : scratch_) r->release();
+    scratch_.clear();
+    if (items_.empty()) items_.swap(scratch_);
 }
 
 void RefArray::removeAt(size_t index) {

@@ -22,6 +22,7 @@ public:
 
 private:
     std::vector<Ref*> items_;
+    std::vector<Ref*> scratch_;
 };
 
 }  // namespace eng
