@@ -1,37 +1,59 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan) and runs each for
-# a set time, starting from its committed seed corpus. Not part of CI or of the main build.
+# Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan) and runs every
+# one for a set time, all at once, each starting from its committed seed corpus. Prints per
+# target the executions, the crashes and the slowest input. Not part of CI or of the main
+# build; CI replays the seed corpora (tests/fuzz_replay).
 #
-#   fuzz/run_fuzzers.sh [seconds per target]        (default 120)
+#   fuzz/run_fuzzers.sh [seconds per target] [target ...]     (default 60, every target)
 #
-# DF_FUZZ_BUILD: build folder (default <repo>/build-fuzz); new corpus entries and crash
-# artifacts stay there. DF_ASSETS: art sets to load (optional; without them pictures and
-# fonts are missing, which the game tolerates, and each run is faster).
+# DF_FUZZ_BUILD: build folder (default <repo>/build-fuzz); new corpus entries, crash
+# artifacts and logs stay there. DF_ASSETS: art sets for the native-calls target
+# (optional; without them pictures and fonts are missing, which the game tolerates, and
+# each run is faster). The photo target always runs without them: it counts textures.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-seconds=${1:-120}
+seconds=${1:-60}
+shift || true
 build=${DF_FUZZ_BUILD:-$repo/build-fuzz}
-targets=(photo)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(photo png atlas particle store script native)
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja >/dev/null
 cmake --build "$build"
 
+run() {
+  local t=$1 work="$build/corpus/$1" artifacts="$build/artifacts/$1"
+  mkdir -p "$work" "$artifacts"
+  local assets=${DF_ASSETS:-}
+  [ "$t" = photo ] && assets=
+  DF_ASSETS=$assets "$build/${t}_fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$here/corpus/$t" >"$build/$t.log" 2>&1
+}
+
+declare -A pid
+for t in "${targets[@]}"; do
+  run "$t" &
+  pid[$t]=$!
+done
+
 status=0
 for t in "${targets[@]}"; do
-  work="$build/corpus/$t"
-  artifacts="$build/artifacts/$t"
-  mkdir -p "$work" "$artifacts"
+  rc=0
+  wait "${pid[$t]}" || rc=$?
   log="$build/$t.log"
-  set +e
-  "$build/${t}_fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" "$work" "$here/corpus/$t" >"$log" 2>&1
-  rc=$?
-  set -e
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  crashes=$(find "$artifacts" -type f | wc -l)
-  echo "$t: ${execs:-?} executions in ${seconds} s, exit $rc, ${crashes} crash artifacts (log: $log)"
+  crashes=$(find "$build/artifacts/$t" -type f | wc -l)
+  # The slowest input: every file of the corpus run once more, timed by libFuzzer itself.
+  assets=${DF_ASSETS:-}
+  [ "$t" = photo ] && assets=
+  slowest=$(find "$build/corpus/$t" "$here/corpus/$t" -type f -print0 |
+    DF_ASSETS=$assets xargs -0 -r "$build/${t}_fuzzer" 2>&1 |
+    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -n | tail -1)
+  inputs=$(find "$build/corpus/$t" -type f | wc -l)
+  echo "$t: ${execs:-?} executions in ${seconds} s, ${crashes} crashes, exit ${rc}, corpus ${inputs} inputs," \
+       "slowest input ${slowest%% *} ms (${slowest#* }); log $log"
   if [ "$rc" -ne 0 ] || [ "$crashes" -ne 0 ]; then
     grep -E '^(==|SUMMARY|#[0-9]+ *(DONE|NEW))' "$log" | tail -20 || true
     status=1

@@ -80,7 +80,9 @@ public:
                                     gl_blend::kConstantAlpha,  gl_blend::kOneMinusConstantAlpha,
                                     gl_blend::kSrcAlphaSaturate};
         const int count = isSource ? int(std::size(valid)) : int(std::size(valid)) - 1;  // saturate: source only
-        if (d == std::floor(d) && std::find(valid, valid + count, int(d)) != valid + count) {
+        // A whole number in int range first: converting any other double to int is undefined.
+        const bool whole = d == std::floor(d) && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max();
+        if (whole && std::find(valid, valid + count, int(d)) != valid + count) {
             field = int(d);
             return;
         }

@@ -158,6 +158,8 @@ TEST(ParticleDesc, AbsurdValuesAreClampedWithAWarning) {
         {"blendFuncSource", "<integer>776</integer>", [](const ParticleDesc& d) { return d.blendSrc; }, 776, nullptr},
         {"blendFuncDestination", "<integer>776</integer>", [](const ParticleDesc& d) { return d.blendDst; }, double(defaults.blendDst), "not a GL blend factor"},
         {"blendFuncDestination", "<real>771.5</real>", [](const ParticleDesc& d) { return d.blendDst; }, double(defaults.blendDst), "not a GL blend factor"},
+        {"blendFuncSource", "<real>4.1e18</real>", [](const ParticleDesc& d) { return d.blendSrc; }, double(defaults.blendSrc), "not a GL blend factor"},
+        {"blendFuncDestination", "<integer>-3000000000</integer>", [](const ParticleDesc& d) { return d.blendDst; }, double(defaults.blendDst), "not a GL blend factor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.valueXml);

@@ -4,6 +4,16 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data)
 set(ENV{DF_DATA_DIR} ${WORK}/data)
 set(ENV{DF_ASSETS} ${ASSETS})
+if(PRELOAD)
+  set(ENV{LD_PRELOAD} ${PRELOAD})
+  set(asan "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1")
+  # Freed memory held back to catch uses after free would read as growth.
+  if(SCENARIO STREQUAL "stress")
+    string(APPEND asan ":quarantine_size_mb=8")
+  endif()
+  set(ENV{ASAN_OPTIONS} ${asan})
+  set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1")
+endif()
 
 execute_process(
   COMMAND ${JAVA} -Xcheck:jni -Djava.awt.headless=true

@@ -37,6 +37,11 @@ TEST(Script, CommandsAndTheirArguments) {
     EXPECT_FLOAT_EQ(down.point.y, 362.5);
     EXPECT_EQ(as<cmd::Touch>("move -3 4").phase, cmd::Phase::Move);
     EXPECT_EQ(as<cmd::Touch>("up 1 2").phase, cmd::Phase::Up);
+    EXPECT_EQ(down.finger, 0);
+    const cmd::Touch second = as<cmd::Touch>("move 5 6 1");
+    EXPECT_EQ(second.finger, 1);
+    EXPECT_FLOAT_EQ(second.point.y, 6);
+    EXPECT_EQ(as<cmd::Touch>("up 1 2 9").finger, 9);
     const cmd::Drag drag = as<cmd::Drag>("drag 1 2 3 4 5 6");
     ASSERT_EQ(drag.points.size(), 3u);
     EXPECT_FLOAT_EQ(drag.points[2].x, 5);
@@ -109,8 +114,11 @@ TEST(Script, MalformedLinesNameTheLineAndTheProblem) {
         {"frames 1.5", "N must be a whole number"},
         {"frames -2", "N must lie in"},
         {"frames 99999999999999999999", "N must lie in"},
-        {"down 1", "takes 2 arguments"},
-        {"move 1 2 3", "takes 2 arguments"},
+        {"down 1", "takes 2 or 3 arguments"},
+        {"move 1 2 3 4", "takes 2 or 3 arguments"},
+        {"up 1 2 10", "FINGER must lie in 0..9"},
+        {"down 1 2 -1", "FINGER must lie in 0..9"},
+        {"down 1 2 one", "FINGER must be a whole number"},
         {"up x 2", "X must be a number"},
         {"tap 1 inf", "Y must be a number"},
         {"drag 1 2", "two or more points"},

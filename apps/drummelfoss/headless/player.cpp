@@ -174,9 +174,9 @@ Player::Outcome Player::run(const Command& command) {
             } else if constexpr (std::is_same_v<T, Frames>) {
                 rt.frames(c.count);
             } else if constexpr (std::is_same_v<T, Touch>) {
-                if (c.phase == Phase::Down) rt.touchDown(0, c.point);
-                if (c.phase == Phase::Move) rt.touchMove(0, c.point);
-                if (c.phase == Phase::Up) rt.touchUp(0, c.point);
+                if (c.phase == Phase::Down) rt.touchDown(c.finger, c.point);
+                if (c.phase == Phase::Move) rt.touchMove(c.finger, c.point);
+                if (c.phase == Phase::Up) rt.touchUp(c.finger, c.point);
             } else if constexpr (std::is_same_v<T, Drag>) {
                 rt.touchDown(0, c.points.front());
                 for (size_t i = 1; i < c.points.size() && going(); ++i) {

@@ -133,6 +133,12 @@ private:
     std::string usage_;
 };
 
+cmd::Touch touch(const Args& a, cmd::Phase phase) {
+    if (a.size() != 2 && a.size() != 3) a.fail("takes 2 or 3 arguments, got " + std::to_string(a.size()));
+    const int finger = a.size() == 3 ? static_cast<int>(a.integer(2, 0, kMaxFinger, "FINGER")) : 0;
+    return cmd::Touch{phase, a.point(0), finger};
+}
+
 using Parser = std::function<CommandBody(const Args&)>;
 
 struct Entry {
@@ -154,18 +160,9 @@ const std::map<std::string, Entry, std::less<>>& commands() {
              a.count(1);
              return cmd::Frames{static_cast<int>(a.integer(0, 0, kMaxFrames, "N"))};
          }}},
-        {"down", {"down X Y", [](const Args& a) -> CommandBody {
-             a.count(2);
-             return cmd::Touch{cmd::Phase::Down, a.point(0)};
-         }}},
-        {"move", {"move X Y", [](const Args& a) -> CommandBody {
-             a.count(2);
-             return cmd::Touch{cmd::Phase::Move, a.point(0)};
-         }}},
-        {"up", {"up X Y", [](const Args& a) -> CommandBody {
-             a.count(2);
-             return cmd::Touch{cmd::Phase::Up, a.point(0)};
-         }}},
+        {"down", {"down X Y [FINGER]", [](const Args& a) -> CommandBody { return touch(a, cmd::Phase::Down); }}},
+        {"move", {"move X Y [FINGER]", [](const Args& a) -> CommandBody { return touch(a, cmd::Phase::Move); }}},
+        {"up", {"up X Y [FINGER]", [](const Args& a) -> CommandBody { return touch(a, cmd::Phase::Up); }}},
         {"drag", {"drag X1 Y1 X2 Y2 ...", [](const Args& a) -> CommandBody {
              if (a.size() < 4 || a.size() % 2 != 0)
                  a.fail("takes two or more points (an even count of numbers), got " + std::to_string(a.size()) +

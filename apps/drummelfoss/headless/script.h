@@ -18,7 +18,8 @@ struct Start {};
 struct Advance { double seconds = 0; };
 struct Frames { int count = 0; };
 enum class Phase { Down, Move, Up };
-struct Touch { Phase phase = Phase::Down; eng::Vec2 point; };
+// finger: the host's pointer id; a second finger down while the first is held is another id.
+struct Touch { Phase phase = Phase::Down; eng::Vec2 point; int finger = 0; };
 struct Drag { std::vector<eng::Vec2> points; };  // at least two
 struct Tap { eng::Vec2 point; };
 struct Back {};
@@ -84,5 +85,6 @@ const char* screenName(cmd::Screen screen);
 // Longest runs one command may ask for, so a typo cannot hang a test run.
 inline constexpr double kMaxAdvanceSeconds = 24 * 60 * 60;
 inline constexpr int kMaxFrames = 24 * 60 * 60 * 60;
+inline constexpr int kMaxFinger = 9;
 
 }  // namespace df::player
