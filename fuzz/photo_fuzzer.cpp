@@ -38,14 +38,8 @@ void bootToMenu() {
     GameScene::sharedScene()->leaderboardFromMenu = false;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bootToMenu();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// One delivery through a fresh leaderboard; with `check`, anything left behind aborts.
+void deliver(const uint8_t* data, size_t size, bool check) {
     GameScene* root = GameScene::sharedScene();
     const size_t nodes = eng::Node::liveNodes();
     const size_t textures = eng::TextureCache::get()->liveCount();
@@ -65,6 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board->onBack(nullptr);
     board->removeFromParent(true);
     g_runtime->frames(1);  // the release pool drains
+    if (!check) return;
     if (eng::Node::liveNodes() != nodes || eng::TextureCache::get()->liveCount() != textures) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bootToMenu();
+    // The first leaderboard loads pictures and fonts that the caches keep; count from after it.
+    deliver(nullptr, 0, false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    deliver(data, size, true);
     return 0;
 }

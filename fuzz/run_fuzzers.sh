@@ -7,9 +7,9 @@
 #   fuzz/run_fuzzers.sh [seconds per target] [target ...]     (default 60, every target)
 #
 # DF_FUZZ_BUILD: build folder (default <repo>/build-fuzz); new corpus entries, crash
-# artifacts and logs stay there. DF_ASSETS: art sets for the native-calls target
-# (optional; without them pictures and fonts are missing, which the game tolerates, and
-# each run is faster). The photo target always runs without them: it counts textures.
+# artifacts and logs stay there. DF_ASSETS: art sets for the game targets (optional;
+# without them pictures and fonts are missing, which the game tolerates, and each run is
+# faster).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,7 +27,6 @@ run() {
   local t=$1 work="$build/corpus/$1" artifacts="$build/artifacts/$1"
   mkdir -p "$work" "$artifacts"
   local assets=${DF_ASSETS:-}
-  [ "$t" = photo ] && assets=
   DF_ASSETS=$assets "$build/${t}_fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$here/corpus/$t" >"$build/$t.log" 2>&1
 }
@@ -47,7 +46,6 @@ for t in "${targets[@]}"; do
   crashes=$(find "$build/artifacts/$t" -type f | wc -l)
   # The slowest input: every file of the corpus run once more, timed by libFuzzer itself.
   assets=${DF_ASSETS:-}
-  [ "$t" = photo ] && assets=
   slowest=$(find "$build/corpus/$t" "$here/corpus/$t" -type f -print0 |
     DF_ASSETS=$assets xargs -0 -r "$build/${t}_fuzzer" 2>&1 |
     sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -n | tail -1)
