@@ -2,19 +2,10 @@
 // score, the bookkeeping, the fall and refill of three rows, and the clean-up.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "board/box.h"
-#include "board/in_game_main_layer.h"
-#include "df_headless/runtime.h"
-#include "eng/user_default.h"
-#include "shell/entry.h"
-#include "shell/game_scene.h"
-#include "shell/my_singleton.h"
+#include "board_bench.h"
 
 namespace {
 
@@ -27,58 +18,36 @@ std::vector<std::pair<int, int>> twentyChain() {
     return path;
 }
 
-void paint(InGameMainLayer* b, int c, int r, const char* name) {
-    b->removeTileAt(c, r);
-    Box* t = Box::box(name, true, true);
-    b->grid[c][r] = t;
-    t->setPosition(b->cellPosition(t, c, r));
-    b->addChild(t, 0);
-}
-
 void BM_TouchEndTwentyChain(benchmark::State& state) {
-    std::string dir = (std::filesystem::temp_directory_path() / "df-touch-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) {
-        state.SkipWithError("no scratch folder");
+    df::bench::BoardInPlay round;
+    if (!round.ready()) {
+        state.SkipWithError("play never began");
         return;
     }
-    const char* assets = std::getenv("DF_ASSETS");
-    {
-        df::headless::Runtime rt({480, 800, 1700000000, assets ? assets : ""});
-        eng::setUserDefaultDirectory(dir);
-        MySingleton::resetForTests();
-        shellSurfaceCreated(480, 800);
-        rt.advance(7.0);
-        GameScene::sharedScene()->addGameLayer(nullptr);
-        InGameMainLayer* b = InGameMainLayer::sharedScene();
-        for (int i = 0; i < 600 && !b->isTouchEnabled(); ++i) rt.frames(1);
-        GameScene::sharedScene()->isSoundOn = false;
-
-        const auto path = twentyChain();
-        for (auto _ : state) {
-            state.PauseTiming();
-            b->elapsedSeconds = 0;  // the round never runs out
-            b->successStreak = 0;   // nor does the insane bonus start
-            for (const auto& [c, r] : path) paint(b, c, r, "red");
-            rt.touchDown(1, b->grid[0][0]->getPosition());
-            for (size_t i = 1; i < path.size(); ++i) {
-                rt.touchMove(1, b->grid[path[i].first][path[i].second]->getPosition());
-            }
-            const eng::Vec2 end = b->grid[path.back().first][path.back().second]->getPosition();
-            if (b->chainLength != 20) {
-                state.SkipWithError("the chain did not take twenty tiles");
-                break;
-            }
-            state.ResumeTiming();
-            rt.touchUp(1, end);
-            state.PauseTiming();
-            // A brisk player's pace: the bursts of this touch burn out before the next.
-            rt.frames(45);
-            state.ResumeTiming();
+    InGameMainLayer* b = round.board;
+    df::headless::Runtime& rt = *round.runtime;
+    const auto path = twentyChain();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b->elapsedSeconds = 0;  // the round never runs out
+        b->successStreak = 0;   // nor does the insane bonus start
+        for (const auto& [c, r] : path) round.place(c, r, "red");
+        rt.touchDown(1, b->grid[0][0]->getPosition());
+        for (size_t i = 1; i < path.size(); ++i) {
+            rt.touchMove(1, b->grid[path[i].first][path[i].second]->getPosition());
         }
-        shellShutdown();
+        const eng::Vec2 end = b->grid[path.back().first][path.back().second]->getPosition();
+        if (b->chainLength != 20) {
+            state.SkipWithError("the chain did not take twenty tiles");
+            break;
+        }
+        state.ResumeTiming();
+        rt.touchUp(1, end);
+        state.PauseTiming();
+        // A brisk player's pace: the bursts of this touch burn out before the next.
+        rt.frames(45);
+        state.ResumeTiming();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 BENCHMARK(BM_TouchEndTwentyChain)
     ->Unit(benchmark::kMicrosecond)
