@@ -60,11 +60,7 @@ class FacebookLeaderboardTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        eng::setLogSink([this](const std::string& line) { log.push_back(line); });
-    }
-    void TearDown() override {
-        GameTest::TearDown();
-        eng::setLogSink(nullptr);
+        captureLog();
     }
 
     // Over whatever the root layer shows, with its login button; then the login pressed.
@@ -104,7 +100,6 @@ protected:
         return n;
     }
 
-    std::vector<std::string> log;
 };
 
 TEST_F(FacebookLeaderboardTest, BuildsBackgroundBackButtonAndHoldsTheBackKey) {

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "df_headless/runtime.h"
 #include "eng/director.h"
+#include "eng/log.h"
 #include "eng/menu.h"
 #include "eng/user_default.h"
 #include "shell/entry.h"
@@ -40,7 +42,15 @@ protected:
         stop();
         std::error_code ec;
         std::filesystem::remove_all(dataDir, ec);
+        if (capturingLog_) eng::setLogSink(nullptr);
     }
+
+    // From now on the debug log's lines go to `log` instead of stderr.
+    void captureLog() {
+        capturingLog_ = true;
+        eng::setLogSink([this](const std::string& line) { log.push_back(line); });
+    }
+    std::vector<std::string> log;
 
     static std::string assetsRoot() {
         const char* a = std::getenv("DF_ASSETS");
@@ -90,4 +100,7 @@ protected:
 
     std::string dataDir;
     std::unique_ptr<df::headless::Runtime> runtime;
+
+private:
+    bool capturingLog_ = false;
 };

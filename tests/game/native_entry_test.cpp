@@ -15,11 +15,7 @@ class NativeEntryTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        eng::setLogSink([this](const std::string& line) { log.push_back(line); });
-    }
-    void TearDown() override {
-        GameTest::TearDown();
-        eng::setLogSink(nullptr);
+        captureLog();
     }
 
     // A leaderboard on screen, where the scheduled addNextFriend can run.
@@ -41,7 +37,6 @@ protected:
         return n;
     }
 
-    std::vector<std::string> log;
 };
 
 const Bytes kPhoto = {0xFF, 0xD8, 0xFF, 0xE0, 0x10, 0x20, 0x30, 0x40, 0x50, 0xFF, 0xD9};

@@ -15,11 +15,7 @@ class SettingLayerTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        eng::setLogSink([this](const std::string& line) { log.push_back(line); });
-    }
-    void TearDown() override {
-        GameTest::TearDown();
-        eng::setLogSink(nullptr);
+        captureLog();
     }
 
     // In the main menu's place, as a screen that opened it would put it.
@@ -35,7 +31,6 @@ protected:
         return {float(r.x) + float(r.width) / 2, float(r.y) + float(r.height) / 2};
     }
 
-    std::vector<std::string> log;
 };
 
 TEST_F(SettingLayerTest, PageLayoutFollowsTheWindowHeight) {
