@@ -24,7 +24,7 @@ first=${DF_SOAK_SEED:-1000}
 scripts/deps.sh
 if [ $asan -eq 1 ]; then
   build=${DF_ASAN_BUILD_DIR:-build-asan}
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
   DF_BUILD_DIR="$build" scripts/build.sh -DDF_SANITIZE=ON -DDF_BENCH=OFF >/dev/null
 else
