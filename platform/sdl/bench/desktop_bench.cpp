@@ -25,6 +25,7 @@
 #include "df_sdl/desktop_host.h"
 #include "df_sdl/gl_window.h"
 #include "df_sdl/gles2_renderer.h"
+#include "df_sdl/quad_program.h"
 #include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/engine.h"
@@ -52,27 +53,6 @@ double percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
-const char* kVertexShader = R"(
-attribute vec2 a_pos;
-attribute vec2 a_uv;
-attribute vec4 a_color;
-uniform vec4 u_proj;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
-}
-)";
-const char* kFragmentShader = R"(
-precision mediump float;
-uniform sampler2D u_tex;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() { gl_FragColor = texture2D(u_tex, v_uv) * v_color; }
-)";
-
 // The floor: the frame's quads sorted by texture, one upload, one draw per texture, no
 // state tracking, clipping or blend changes.
 class RawLoop {
@@ -83,26 +63,9 @@ public:
     };
 
     explicit RawLoop(const df::sdl::Gl& gl) : gl_(gl) {
-        auto shader = [&](GLenum type, const char* src) {
-            GLuint s = gl_.CreateShader(type);
-            gl_.ShaderSource(s, 1, &src, nullptr);
-            gl_.CompileShader(s);
-            return s;
-        };
-        program_ = gl_.CreateProgram();
-        gl_.AttachShader(program_, shader(GL_VERTEX_SHADER, kVertexShader));
-        gl_.AttachShader(program_, shader(GL_FRAGMENT_SHADER, kFragmentShader));
-        gl_.BindAttribLocation(program_, 0, "a_pos");
-        gl_.BindAttribLocation(program_, 1, "a_uv");
-        gl_.BindAttribLocation(program_, 2, "a_color");
-        gl_.LinkProgram(program_);
+        program_ = df::sdl::buildQuadProgram(gl_);
         proj_ = gl_.GetUniformLocation(program_, "u_proj");
-        std::vector<GLushort> idx(16384 * 6);
-        for (unsigned q = 0; q < 16384; ++q) {
-            const GLushort b = GLushort(q * 4), o[6] = {b, GLushort(b + 1), GLushort(b + 2), GLushort(b + 2),
-                                                        GLushort(b + 1), GLushort(b + 3)};
-            std::copy(o, o + 6, &idx[q * 6]);
-        }
+        const std::vector<GLushort> idx = df::sdl::quadIndices(16384);
         gl_.GenBuffers(1, &ibo_);
         gl_.GenBuffers(1, &vbo_);
         gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -136,12 +99,13 @@ public:
         gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(f.vertices.size() * sizeof(eng::RenderVertex)), f.vertices.data(),
                        GL_STREAM_DRAW);
-        gl_.EnableVertexAttribArray(0);
-        gl_.EnableVertexAttribArray(1);
-        gl_.EnableVertexAttribArray(2);
-        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(0));
-        gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
-        gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
+        using df::sdl::kQuadColor, df::sdl::kQuadPosition, df::sdl::kQuadTexCoord;
+        gl_.EnableVertexAttribArray(kQuadPosition);
+        gl_.EnableVertexAttribArray(kQuadTexCoord);
+        gl_.EnableVertexAttribArray(kQuadColor);
+        gl_.VertexAttribPointer(kQuadPosition, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(0));
+        gl_.VertexAttribPointer(kQuadTexCoord, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
+        gl_.VertexAttribPointer(kQuadColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
         uint32_t first = 0;
         for (const auto& [name, count] : f.groups) {
             gl_.BindTexture(GL_TEXTURE_2D, name);

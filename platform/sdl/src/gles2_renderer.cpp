@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "df_sdl/quad_program.h"
 #include "eng/log.h"
 
 namespace df::sdl {
@@ -12,47 +13,7 @@ namespace {
 
 static_assert(sizeof(eng::RenderVertex) == 20, "the vertex layout below assumes packed RenderVertex");
 
-constexpr GLuint kPos = 0, kUv = 1, kColor = 2;
-
-const char* kVertexShader = R"(
-attribute vec2 a_pos;
-attribute vec2 a_uv;
-attribute vec4 a_color;
-uniform vec4 u_proj;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
-}
-)";
-
-const char* kFragmentShader = R"(
-precision mediump float;
-uniform sampler2D u_tex;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() {
-    gl_FragColor = texture2D(u_tex, v_uv) * v_color;
-}
-)";
-
-GLuint compile(const Gl& gl, GLenum type, const char* src, std::string* error) {
-    GLuint s = gl.CreateShader(type);
-    gl.ShaderSource(s, 1, &src, nullptr);
-    gl.CompileShader(s);
-    GLint ok = 0;
-    gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[512] = {};
-        gl.GetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        if (error) *error = std::string("shader: ") + buf;
-        gl.DeleteShader(s);
-        return 0;
-    }
-    return s;
-}
+constexpr GLuint kPos = kQuadPosition, kUv = kQuadTexCoord, kColor = kQuadColor;
 
 // With premultiplied colours ONE, ONE is the default blend with a source alpha of zero, so
 // additive quads (most particles) share draw calls with the quads around them.
@@ -81,43 +42,12 @@ Gles2Renderer::~Gles2Renderer() = default;
 
 bool Gles2Renderer::contextCreated(std::string* error) {
     contextLost();
-    GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
-    GLuint fs = vs ? compile(gl_, GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
-    if (!vs || !fs) {
-        if (vs) gl_.DeleteShader(vs);
-        return false;
-    }
-    GLuint p = gl_.CreateProgram();
-    gl_.AttachShader(p, vs);
-    gl_.AttachShader(p, fs);
-    gl_.BindAttribLocation(p, kPos, "a_pos");
-    gl_.BindAttribLocation(p, kUv, "a_uv");
-    gl_.BindAttribLocation(p, kColor, "a_color");
-    gl_.LinkProgram(p);
-    gl_.DeleteShader(vs);
-    gl_.DeleteShader(fs);
-    GLint ok = 0;
-    gl_.GetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[512] = {};
-        gl_.GetProgramInfoLog(p, sizeof buf, nullptr, buf);
-        if (error) *error = std::string("program: ") + buf;
-        gl_.DeleteProgram(p);
-        return false;
-    }
+    const GLuint p = buildQuadProgram(gl_, error);
+    if (!p) return false;
     program_ = p;
     projLoc_ = gl_.GetUniformLocation(p, "u_proj");
-    gl_.UseProgram(p);
-    gl_.Uniform1i(gl_.GetUniformLocation(p, "u_tex"), 0);
 
-    // Quad q uses vertices 4q..4q+3 (bottom-left, bottom-right, top-left, top-right).
-    std::vector<GLushort> idx(size_t(kQuadsPerUpload) * 6);
-    for (uint32_t q = 0; q < kQuadsPerUpload; ++q) {
-        const auto b = static_cast<GLushort>(q * 4);
-        GLushort* o = &idx[size_t(q) * 6];
-        o[0] = b; o[1] = GLushort(b + 1); o[2] = GLushort(b + 2);
-        o[3] = GLushort(b + 2); o[4] = GLushort(b + 1); o[5] = GLushort(b + 3);
-    }
+    const std::vector<GLushort> idx = quadIndices(kQuadsPerUpload);
     gl_.GenBuffers(1, &ibo_);
     gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(GLushort)), idx.data(), GL_STATIC_DRAW);

@@ -3,8 +3,9 @@
 // (orphaned) every frame, a static quad index buffer and one draw call per batch, where
 // batches of one texture and state merge when nothing drawn between them overlaps.
 // Textures and vertex colours arrive premultiplied, so the default blend is ONE,
-// ONE_MINUS_SRC_ALPHA, and additive quads are drawn with it at a vertex alpha of zero. The renderer needs a current context from contextCreated() until
-// contextLost(); it allocates nothing on the heap in a steady frame.
+// ONE_MINUS_SRC_ALPHA, and additive quads are drawn with it at a vertex alpha of zero.
+// The renderer needs a current context from contextCreated() until contextLost(); it
+// allocates nothing on the heap in a steady frame.
 #include <cstddef>
 #include <cstdint>
 #include <string>
