@@ -1,13 +1,10 @@
 // Decode time of the two picture formats at a typical tile-sheet / photo size.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "eng/image.h"
+#include "jpeg_writer.h"
 
 namespace {
 
@@ -30,30 +27,7 @@ std::vector<uint8_t> pictureRgb() {
 }
 
 std::vector<uint8_t> makeJpeg() {
-    std::vector<uint8_t> rgb = pictureRgb();
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kSide;
-    cinfo.image_height = kSide;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = &rgb[size_t(cinfo.next_scanline) * kSide * 3];
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return df::testing::encodeJpeg({kSide, kSide, df::testing::JpegKind::Rgb, false, 85}, pictureRgb());
 }
 
 std::vector<uint8_t> makePng() {

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include "eng/image.h"
+#include "jpeg_writer.h"
 
 namespace {
 
@@ -36,46 +34,10 @@ Image makePattern(int w, int h) {
     return img;
 }
 
-// ---- a small JPEG writer; the library's default error handler is fine for valid input
-
-enum class JpegKind { Rgb, Gray, Cmyk };
-
-struct JpegRecipe {
-    int width, height;
-    JpegKind kind = JpegKind::Rgb;
-    bool progressive = false;
-    int quality = 95;
-};
-
-int componentsOf(JpegKind k) { return k == JpegKind::Gray ? 1 : k == JpegKind::Rgb ? 3 : 4; }
-
-Bytes encodeJpeg(const JpegRecipe& recipe, const Bytes& samples) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(recipe.width);
-    cinfo.image_height = JDIMENSION(recipe.height);
-    cinfo.input_components = componentsOf(recipe.kind);
-    cinfo.in_color_space = recipe.kind == JpegKind::Gray ? JCS_GRAYSCALE : recipe.kind == JpegKind::Rgb ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, recipe.quality, TRUE);
-    if (recipe.progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    const size_t stride = size_t(recipe.width) * cinfo.input_components;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * stride);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
+using df::testing::componentsOf;
+using df::testing::encodeJpeg;
+using df::testing::JpegKind;
+using df::testing::JpegRecipe;
 
 // Four flat quadrants, so colours can be checked away from the edges compression blurs.
 // CMYK is stored inverted, the Adobe way: the stored value of C equals the red it leaves.

@@ -1,10 +1,6 @@
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>  // after <cstdio>, which it needs
 
 #include "bridge/facebook_leaderboard.h"
 #include "bridge/native_entry.h"
@@ -16,6 +12,7 @@
 #include "eng/sprite.h"
 #include "eng/texture.h"
 #include "game_fixture.h"
+#include "jpeg_writer.h"
 #include "screens/game_over_layer.h"
 #include "screens/k4_animation.h"
 
@@ -23,37 +20,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A flat-coloured RGB JPEG, as a host would send a friend's photo.
+// An RGB JPEG of stripes along x, as a host would send a friend's photo.
 Bytes encodeJpeg(int width, int height) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(size_t(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[size_t(x) * 3] = 200;
-        row[size_t(x) * 3 + 1] = uint8_t(x * 5);
-        row[size_t(x) * 3 + 2] = 40;
+    Bytes samples(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0; i < samples.size() / 3; ++i) {
+        const size_t x = i % size_t(width);
+        samples[i * 3] = 200;
+        samples[i * 3 + 1] = uint8_t(x * 5);
+        samples[i * 3 + 2] = 40;
     }
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return df::testing::encodeJpeg({width, height, df::testing::JpegKind::Rgb, false, 90}, samples);
 }
 
 class FacebookLeaderboardTest : public GameTest {
