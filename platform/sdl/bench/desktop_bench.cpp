@@ -229,6 +229,16 @@ constexpr int kFirstTimed = 60 * 25 / 2;      // 12.5 s: "go" has gone
 constexpr int kBoardEnds = 72 * 60;           // the sixtieth tick
 constexpr int kLastFrame = 88 * 60;           // fireworks over, the result screen up
 
+// Opens the window and its context; without them the benchmark is skipped, saying why.
+bool openOrSkip(DesktopGame& game, benchmark::State& state) {
+    std::string err;
+    if (game.open(err)) return true;
+    state.SkipWithError(("no GLES 2 context: " + err).c_str());
+    return false;
+}
+
+constexpr const char* kNoPlayButton = "the menu's Play button never showed";
+
 // Up to the menu, then Play pressed: false if the button never showed.
 bool pressPlay() {
     eng::Director* d = eng::Director::get();
@@ -287,15 +297,11 @@ void BM_DesktopBusyRound(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         DesktopGame game;
-        std::string err;
-        if (!game.open(err)) {
-            state.SkipWithError(("no GLES 2 context: " + err).c_str());
-            return;
-        }
+        if (!openOrSkip(game, state)) return;
         RoundFigures f;
         state.ResumeTiming();
         if (!playRound(game, f)) {
-            state.SkipWithError("the menu's Play button never showed");
+            state.SkipWithError(kNoPlayButton);
             return;
         }
         state.PauseTiming();
@@ -350,14 +356,10 @@ void BM_DesktopIdleBoard(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         DesktopGame game;
-        std::string err;
-        if (!game.open(err)) {
-            state.SkipWithError(("no GLES 2 context: " + err).c_str());
-            return;
-        }
+        if (!openOrSkip(game, state)) return;
         eng::Director* d = eng::Director::get();
         if (!pressPlay()) {
-            state.SkipWithError("the menu's Play button never showed");
+            state.SkipWithError(kNoPlayButton);
             return;
         }
         for (int frame = kPlayFrame + 1; frame < kFirstTimed; ++frame) d->stepFrame();
@@ -402,14 +404,10 @@ BENCHMARK(BM_DesktopIdleBoard)->Iterations(1)->Unit(benchmark::kMillisecond);
 // One mid-round board frame, drawn again and again: the renderer's submission alone.
 void BM_RendererBoardFrame(benchmark::State& state) {
     DesktopGame game;
-    std::string err;
-    if (!game.open(err)) {
-        state.SkipWithError(("no GLES 2 context: " + err).c_str());
-        return;
-    }
+    if (!openOrSkip(game, state)) return;
     RoundFigures f;
     if (!playRound(game, f)) {
-        state.SkipWithError("the menu's Play button never showed");
+        state.SkipWithError(kNoPlayButton);
         return;
     }
     const bool raw = state.range(0) == 1;
