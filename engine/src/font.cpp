@@ -34,6 +34,13 @@ Library& library() {
 }
 
 bool isControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+// How far the pen moves between glyphs `prev` and `g`: 0 for a face without kerning.
+float kerning(FT_Face f, FT_UInt prev, FT_UInt g) {
+    FT_Vector d;
+    if (!FT_HAS_KERNING(f) || !prev || !g || FT_Get_Kerning(f, prev, g, FT_KERNING_UNFITTED, &d) != 0) return 0;
+    return float(d.x) / 64;
+}
 }  // namespace
 
 std::u32string decodeUtf8(std::string_view s) {
@@ -118,7 +125,6 @@ TextMetrics Face::measure(const std::u32string& text, float pixelSize) {
     FT_Face f = impl_->face;
     m.ascender = impl_->ascender;
     m.lineHeight = impl_->ascender - impl_->descender;
-    const bool kern = FT_HAS_KERNING(f);
     float pen = 0;
     FT_UInt prev = 0;
     for (char32_t c : text) {
@@ -131,10 +137,7 @@ TextMetrics Face::measure(const std::u32string& text, float pixelSize) {
         }
         if (isControl(c)) continue;
         const FT_UInt g = FT_Get_Char_Index(f, c);
-        if (kern && prev && g) {
-            FT_Vector d;
-            if (FT_Get_Kerning(f, prev, g, FT_KERNING_UNFITTED, &d) == 0) pen += float(d.x) / 64;
-        }
+        pen += kerning(f, prev, g);
         if (FT_Load_Glyph(f, g, FT_LOAD_NO_HINTING | (FT_IS_SCALABLE(f) ? FT_LOAD_NO_BITMAP : 0)) == 0) {
             pen += FT_IS_SCALABLE(f) ? float(f->glyph->linearHoriAdvance) / 65536 : float(f->glyph->advance.x) / 64;
         }
@@ -154,7 +157,6 @@ Image Face::render(const std::u32string& text, float pixelSize, int maxSide) {
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 0;
 
     FT_Face f = impl_->face;
-    const bool kern = FT_HAS_KERNING(f);
     float pen = 0, baseline = m.ascender;
     FT_UInt prev = 0;
     for (char32_t c : text) {
@@ -166,10 +168,7 @@ Image Face::render(const std::u32string& text, float pixelSize, int maxSide) {
         }
         if (isControl(c)) continue;
         const FT_UInt g = FT_Get_Char_Index(f, c);
-        if (kern && prev && g) {
-            FT_Vector d;
-            if (FT_Get_Kerning(f, prev, g, FT_KERNING_UNFITTED, &d) == 0) pen += float(d.x) / 64;
-        }
+        pen += kerning(f, prev, g);
         prev = g;
         // Light hinting keeps the horizontal metrics the measurement used.
         if (FT_Load_Glyph(f, g, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) continue;
