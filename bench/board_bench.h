@@ -9,7 +9,6 @@
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
 #include "df_headless/runtime.h"
-#include "eng/user_default.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
@@ -23,8 +22,7 @@ public:
         if (!mkdtemp(dir_.data())) return;
         const char* assets = std::getenv("DF_ASSETS");
         runtime = std::make_unique<df::headless::Runtime>(
-            df::headless::RuntimeOptions{480, 800, 1700000000, assets ? assets : ""});
-        eng::setUserDefaultDirectory(dir_);
+            df::headless::RuntimeOptions{480, 800, 1700000000, assets ? assets : "", dir_});
         MySingleton::resetForTests();
         shellSurfaceCreated(480, 800);
         runtime->advance(7.0);

@@ -89,12 +89,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     df::headless::RuntimeOptions o;
     const char* assets = std::getenv("DF_ASSETS");  // optional: without it pictures and fonts are missing
     o.assetsRoot = assets ? assets : "";
+    const std::filesystem::path store = std::filesystem::temp_directory_path() / "df-native-fuzzer";
+    std::filesystem::create_directories(store);
+    o.dataDir = store.string();
     g_runtime = new df::headless::Runtime(o);
     g_runtime->audio().keepEvents = false;
     eng::setLogSink([](const std::string&) {});
-    const std::filesystem::path store = std::filesystem::temp_directory_path() / "df-native-fuzzer";
-    std::filesystem::create_directories(store);
-    eng::setUserDefaultDirectory(store.string());
     shellSurfaceCreated(480, 800);
     g_runtime->advance(7.0);
     GameScene::sharedScene()->leaderboardFromMenu = false;  // back empties the leaderboard, the menu stays

@@ -26,12 +26,12 @@ void bootToMenu() {
     df::headless::RuntimeOptions o;
     const char* assets = std::getenv("DF_ASSETS");  // optional: without it pictures and fonts are missing
     o.assetsRoot = assets ? assets : "";
+    const std::filesystem::path store = std::filesystem::temp_directory_path() / "df-photo-fuzzer";
+    std::filesystem::create_directories(store);
+    o.dataDir = store.string();
     g_runtime = new df::headless::Runtime(o);
     g_runtime->audio().keepEvents = false;  // a click per input would pile up
     eng::setLogSink([](const std::string&) {});
-    const std::filesystem::path store = std::filesystem::temp_directory_path() / "df-photo-fuzzer";
-    std::filesystem::create_directories(store);
-    eng::setUserDefaultDirectory(store.string());
     shellSurfaceCreated(480, 800);
     g_runtime->advance(7.0);
     // As over the result screen: back only empties the leaderboard, the menu stays.

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "headless/script.h"
+#include "script/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -7,20 +7,8 @@
 namespace eng {
 
 namespace {
-std::unique_ptr<Audio>& instance() {
-    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
-    static auto* a = new std::unique_ptr<Audio>();
-    return *a;
-}
 float clampVolume(float v) { return v != v ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 }  // namespace
-
-Audio* Audio::get() {
-    if (!instance()) instance() = std::make_unique<Audio>();
-    return instance().get();
-}
-
-void Audio::reset() { instance().reset(); }
 
 std::string Audio::resolve(const std::string& file) const { return FileUtils::get()->fullPathFor(file); }
 

@@ -11,25 +11,6 @@
 
 namespace eng {
 
-namespace {
-std::unique_ptr<Director>& instance() {
-    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
-    static auto* d = new std::unique_ptr<Director>();
-    return *d;
-}
-}  // namespace
-
-Director* Director::get() {
-    if (!instance()) instance().reset(new Director());
-    return instance().get();
-}
-
-void Director::reset() {
-    if (!instance()) return;
-    instance()->purgeScene();
-    instance().reset();
-}
-
 Director::Director()
     : touches_(std::make_unique<TouchDispatcher>()), backKeys_(std::make_unique<BackKeyDispatcher>()) {}
 
@@ -107,7 +88,7 @@ void Director::startAnimation() {
     if (animating_) return;
     animating_ = true;
     // Time spent stopped never counts.
-    realBase_ = -1;
+    restarted_ = true;
     notify(DirectorEvent::StartAnimation);
 }
 
@@ -132,40 +113,42 @@ void Director::stepFrame() {
         actions_.update(interval_);
         scheduler_.update(interval_);
     }
-    drawScene();
+    flattenScene();
     AutoreleasePool::drain();
 }
 
-int Director::advance(double realSeconds, int maxSteps) {
+int Director::frame(double elapsedSeconds) {
     if (!animating_ || ended_) {
-        realBase_ = -1;
+        accumulator_ = 0;
         return 0;
     }
-    if (realBase_ < 0) {
-        realBase_ = realSeconds;
-        accumulator_ = 0;
-        stepFrame();
-        return 1;
+    if (frames_ == 0 || restarted_) {
+        restarted_ = false;
+        accumulator_ = interval_;
+    } else if (elapsedSeconds > 0) {
+        accumulator_ += elapsedSeconds;
     }
-    accumulator_ += realSeconds - realBase_;
-    realBase_ = realSeconds;
     int steps = 0;
-    while (accumulator_ + 1e-9 >= interval_ && steps < maxSteps) {
+    while (accumulator_ + 1e-9 >= interval_ && steps < kMaxStepsPerFrame && animating_ && !ended_) {
         accumulator_ -= interval_;
         stepFrame();
         ++steps;
     }
     // A long stall is not made up later.
     if (accumulator_ > interval_) accumulator_ = 0;
+    if (steps > 0) drawFrame();
     return steps;
 }
 
-void Director::drawScene() {
+void Director::flattenScene() {
     renderList_.clear();
     if (scene_) {
         RenderContext ctx(renderList_);
         scene_->visit(ctx, Affine::identity(), 255);
     }
+}
+
+void Director::drawFrame() {
     if (renderer_) renderer_->drawFrame(renderList_, winSize_, frameSize_);
 }
 

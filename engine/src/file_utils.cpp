@@ -10,12 +10,6 @@
 namespace eng {
 
 namespace {
-std::unique_ptr<FileUtils>& instance() {
-    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
-    static auto* f = new std::unique_ptr<FileUtils>();
-    return *f;
-}
-
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -27,13 +21,6 @@ std::string join(const std::string& a, const std::string& b) {
     return a + "/" + b;
 }
 }  // namespace
-
-FileUtils* FileUtils::get() {
-    if (!instance()) instance() = std::make_unique<FileUtils>();
-    return instance().get();
-}
-
-void FileUtils::reset() { instance().reset(); }
 
 std::string FileUtils::fullPathFor(const std::string& name) const {
     if (name.empty()) return {};

@@ -2,34 +2,33 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <unordered_set>
+
+#include "context_impl.h"
 
 namespace eng {
 
 namespace {
-LogSink& sink() {
-    static LogSink s;
-    return s;
-}
-std::unordered_set<std::string>& seen() {
-    static std::unordered_set<std::string> s;
-    return s;
-}
 
+// Lines logged with no context current (before the first, or during the last one's end)
+// go to standard error.
 void emit(const char* format, va_list args) {
     char buffer[1024];
     vsnprintf(buffer, sizeof buffer, format, args);
     std::string line(buffer);
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    if (sink()) {
-        sink()(line);
+    Context* c = currentContext();
+    if (c && c->logSink()) {
+        c->logSink()(line);
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
 }
 }  // namespace
 
-void setLogSink(LogSink s) { sink() = std::move(s); }
+void setLogSink(LogSink s) {
+    if (!s && !currentContext()) return;  // nothing to undo
+    context().logSink() = std::move(s);
+}
 
 void log(const char* format, ...) {
     va_list args;
@@ -39,13 +38,11 @@ void log(const char* format, ...) {
 }
 
 void logOnce(const std::string& key, const char* format, ...) {
-    if (!seen().insert(key).second) return;
+    if (!context().loggedOnce().insert(key).second) return;
     va_list args;
     va_start(args, format);
     emit(format, args);
     va_end(args);
 }
-
-void resetLogOnce() { seen().clear(); }
 
 }  // namespace eng

@@ -5,21 +5,6 @@
 
 namespace eng {
 
-namespace {
-std::unique_ptr<NotificationCenter>& instance() {
-    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
-    static auto* n = new std::unique_ptr<NotificationCenter>();
-    return *n;
-}
-}  // namespace
-
-NotificationCenter* NotificationCenter::get() {
-    if (!instance()) instance() = std::make_unique<NotificationCenter>();
-    return instance().get();
-}
-
-void NotificationCenter::reset() { instance().reset(); }
-
 void NotificationCenter::addObserver(const void* who, const std::string& name, std::function<void(Ref*)> fn) {
     observers_.push_back({who, name, std::move(fn)});
 }

@@ -42,21 +42,6 @@ Vec2 SpriteFrame::offsetInPoints() const {
     return Vec2(offset_.x / s, offset_.y / s);
 }
 
-namespace {
-std::unique_ptr<SpriteFrameCache>& instance() {
-    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
-    static auto* c = new std::unique_ptr<SpriteFrameCache>();
-    return *c;
-}
-}  // namespace
-
-SpriteFrameCache* SpriteFrameCache::get() {
-    if (!instance()) instance().reset(new SpriteFrameCache());
-    return instance().get();
-}
-
-void SpriteFrameCache::reset() { instance().reset(); }
-
 SpriteFrameCache::~SpriteFrameCache() { removeAll(); }
 
 void SpriteFrameCache::removeAll() {

@@ -12,11 +12,6 @@
 namespace eng {
 
 namespace {
-std::unique_ptr<TextureCache>& instance() {
-    // Never destroyed: static destructors at exit must not tear down a live scene in an unknown order.
-    static auto* c = new std::unique_ptr<TextureCache>();
-    return *c;
-}
 
 // Textures are drawn with premultiplied alpha.
 Image premultiply(const Image& in) {
@@ -130,20 +125,13 @@ struct TextureCache::Page {
 };
 
 Texture::~Texture() {
-    if (instance()) instance()->textureDied(this);
+    if (cache_) cache_->textureDied(this);
 }
 
 Size Texture::contentSize() const {
     const float s = Director::get()->getContentScaleFactor();
     return Size(width_ / s, height_ / s);
 }
-
-TextureCache* TextureCache::get() {
-    if (!instance()) instance().reset(new TextureCache());
-    return instance().get();
-}
-
-void TextureCache::reset() { instance().reset(); }
 
 TextureCache::TextureCache() = default;
 
@@ -153,6 +141,7 @@ TextureCache::~TextureCache() {
     for (auto& [name, t] : standalone_) t->release();
     standalone_.clear();
     // Textures still held elsewhere outlive the cache; they must not call back into it.
+    for (Texture* t : live_) t->cache_ = nullptr;
     live_.clear();
 }
 
@@ -232,6 +221,7 @@ Texture* TextureCache::pack(const std::string& name, const std::string& path, co
     t->name_ = name;
     t->path_ = path;
     live_.push_back(t);
+    t->cache_ = this;
     if (Renderer* r = Director::get()->renderer()) {
         if (fresh) r->uploadTexture(page->id, page->pixels);
         else r->uploadTextureRegion(page->id, page->pixels, x, y, region);
@@ -249,6 +239,7 @@ Texture* TextureCache::make(const std::string& name, const std::string& path, co
     t->path_ = path;
     if (keepPixels) t->image_ = std::make_unique<Image>(image);
     live_.push_back(t);
+    t->cache_ = this;
     upload(t, image);
     return t;
 }
@@ -341,6 +332,7 @@ Texture* TextureCache::standaloneFor(Texture* t) {
     s->pixelsPremultiplied_ = true;
     s->image_ = std::make_unique<Image>(std::move(img));
     live_.push_back(s);
+    s->cache_ = this;
     upload(s, *s->image_);
     standalone_[t->name_] = s;  // the cache's reference
     return s;

@@ -41,3 +41,9 @@ void shellShutdown() {
 }
 
 bool shellStarted() { return app() != nullptr; }
+
+const eng::AppLifecycle& gameLifecycle() {
+    static const eng::AppLifecycle lifecycle{shellSurfaceCreated, shellEnterBackground, shellEnterForeground,
+                                             shellShutdown, shellStarted};
+    return lifecycle;
+}

@@ -1,5 +1,6 @@
 #pragma once
 // What the host's engine glue calls before and around the application object.
+#include "eng/app_lifecycle.h"
 
 // The renderer has a drawing surface of this size in pixels. The first time, the view
 // takes the size, the application object is made and launched; later (the drawing
@@ -11,3 +12,6 @@ void shellEnterForeground();
 // Destroys the application object (its audio module ends); for hosts that quit and tests.
 void shellShutdown();
 bool shellStarted();
+
+// The five above, for backends that take an application's life cycle.
+const eng::AppLifecycle& gameLifecycle();

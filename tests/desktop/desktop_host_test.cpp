@@ -8,6 +8,7 @@
 
 #include "bridge/host_calls.h"
 #include "df_sdl/desktop_host.h"
+#include "eng/context.h"
 #include "eng/host.h"
 #include "eng/log.h"
 
@@ -16,14 +17,14 @@ namespace {
 class DesktopHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::setHost(&host);
-        eng::setLogSink([this](const std::string& l) { log.push_back(l); });
+        eng::ContextDesc desc;
+        desc.host = &host;
+        desc.log = [this](const std::string& l) { log.push_back(l); };
+        context = eng::createContext(desc);
     }
-    void TearDown() override {
-        eng::setLogSink(nullptr);
-        eng::setHost(nullptr);
-    }
+    void TearDown() override { eng::destroyContext(context); }
     df::sdl::DesktopHost host;
+    eng::Context* context = nullptr;
     std::vector<std::string> log;
 };
 

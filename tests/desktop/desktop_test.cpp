@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "df_headless/runtime.h"
-#include "df_sdl/desktop.h"
+#include "desktop_player/desktop_player.h"
 #include "df_sdl/desktop_host.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
@@ -26,7 +26,7 @@
 #include "eng/renderer.h"
 #include "eng/user_default.h"
 #include "gl_fixture.h"
-#include "headless/script.h"
+#include "script/script.h"
 #include "shell/entry.h"
 #include "shell/my_singleton.h"
 
@@ -57,7 +57,7 @@ int runDesktopWith(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return runDesktop(int(args.size()), argv.data());
+    return df::desktop::runDesktop(int(args.size()), argv.data());
 }
 
 // Keeps every picture as the engine uploads it (premultiplied), for the expected colours.
@@ -203,10 +203,10 @@ public:
         o.frameWidth = w;
         o.frameHeight = h;
         o.assetsRoot = assetsRoot();
+        o.dataDir = data;
         runtime_ = std::make_unique<df::headless::Runtime>(o);
         runtime_->host().version = df::sdl::DesktopHost::buildVersion();
         eng::Director::get()->setRenderer(&keeper_);
-        eng::setUserDefaultDirectory(data);
         MySingleton::resetForTests();
         shellSurfaceCreated(w, h);
     }
@@ -257,7 +257,7 @@ TEST(DesktopPlayer, ScreenshotsMatchTheHeadlessRenderList) {
                                    "--screenshot", tmp / "menu.png", "--at", num(menu.frame / 60.0),
                                    "--screenshot", tmp / "board.png", "--at", num(board.frame / 60.0),
                                    "--screenshot", tmp / "result.png", "--at", num(result.frame / 60.0)});
-    if (rc == df::sdl::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
+    if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
     ASSERT_EQ(rc, 0);
 
     const eng::Image m = readPng(tmp / "menu.png"), b = readPng(tmp / "board.png"), r = readPng(tmp / "result.png");
@@ -286,7 +286,7 @@ TEST(DesktopPlayer, ScreenshotsKeepTheFrameSizeBehindASmallerWindow) {
     }
     const int rc = runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--frame", "720x1280",
                                    "--scale", "0.5", "--screenshot", tmp / "menu.png", "--at", "7.5"});
-    if (rc == df::sdl::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
+    if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
     ASSERT_EQ(rc, 0);
     const eng::Image m = readPng(tmp / "menu.png");
     EXPECT_EQ(m.width, 720);
@@ -356,7 +356,7 @@ TEST(DesktopPlayer, MouseKeysAndFocusBecomeAReplayableScript) {
                                    tmp / "play.txt"});
     eng::setLogSink(nullptr);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
-    if (rc == df::sdl::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
+    if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
     ASSERT_EQ(rc, 0);
 
     std::ifstream in(tmp / "play.txt");
@@ -396,7 +396,7 @@ TEST(DesktopPlayer, WithoutAnyVideoDriverItExitsWithItsOwnStatus) {
     const int rc = runDesktopWith({"--data", tmp / "data", "--screenshot", tmp / "x.png", "--at", "1"});
     if (old) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
     else unsetenv("SDL_VIDEODRIVER");
-    EXPECT_EQ(rc, df::sdl::kExitNoDisplay);
+    EXPECT_EQ(rc, df::desktop::kExitNoDisplay);
     EXPECT_FALSE(fs::exists(tmp / "x.png"));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "df_sdl/gl_window.h"
-#include "df_sdl/gles2_renderer.h"
+#include "df_gles2/gles2_renderer.h"
 #include "eng/image.h"
 #include "eng/render_list.h"
 
@@ -17,7 +17,7 @@ protected:
         window = std::make_unique<df::sdl::GlWindow>();
         std::string err;
         if (!window->create("desktop test", 64, 64, true, &err)) GTEST_SKIP() << "no GLES 2 context: " << err;
-        renderer = std::make_unique<df::sdl::Gles2Renderer>(window->gl());
+        renderer = std::make_unique<df::gles2::Gles2Renderer>(window->gl());
         ASSERT_TRUE(renderer->contextCreated(&err)) << err;
         renderer->setOffscreen(true);
     }
@@ -36,7 +36,7 @@ protected:
     }
 
     std::unique_ptr<df::sdl::GlWindow> window;
-    std::unique_ptr<df::sdl::Gles2Renderer> renderer;
+    std::unique_ptr<df::gles2::Gles2Renderer> renderer;
 };
 
 struct Rgba {

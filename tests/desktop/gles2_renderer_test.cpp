@@ -7,7 +7,7 @@
 
 #include "alloc_counter.h"
 #include "eng/director.h"
-#include "eng/engine.h"
+#include "eng/context.h"
 #include "eng/file_utils.h"
 #include "eng/texture.h"
 #include "gl_fixture.h"
@@ -131,7 +131,7 @@ TEST_F(Gles2Renderer, OverlappingQuadsKeepThePaintersOrder) {
 
 TEST_F(Gles2Renderer, FramesBeyondOneUploadAreDrawnWhole) {
     // More quads than 16-bit indices reach: the last ones must still land.
-    const uint32_t n = df::sdl::Gles2Renderer::kQuadsPerUpload + 500;
+    const uint32_t n = df::gles2::Gles2Renderer::kQuadsPerUpload + 500;
     eng::RenderList list;
     for (uint32_t i = 0; i + 1 < n; ++i) list.addQuad(makeQuad(float(i % 32), 0, 1, 1, 0, {0, 0, 255, 255}));
     list.addQuad(makeQuad(40, 40, 8, 8, 0, {255, 255, 0, 255}));
@@ -160,8 +160,9 @@ TEST_F(Gles2Renderer, TexturesNeverUploadedOrDestroyedDrawNothing) {
 }
 
 TEST_F(Gles2Renderer, ANewContextGetsEveryLiveTextureBackFromTheCache) {
-    eng::resetEngine();
-    eng::Director::get()->setRenderer(renderer.get());
+    eng::ContextDesc desc;
+    desc.renderer = renderer.get();
+    eng::Context* context = eng::createContext(desc);
     eng::Texture* t = eng::TextureCache::get()->addImageData("probe", solidImage(1, 1, {{0, 200, 100, 255}}));
     ASSERT_NE(t, nullptr);
     eng::RenderList list;
@@ -179,7 +180,7 @@ TEST_F(Gles2Renderer, ANewContextGetsEveryLiveTextureBackFromTheCache) {
     eng::TextureCache::get()->reloadAllTextures();
     EXPECT_TRUE(renderer->hasTexture(t->id()));
     EXPECT_TRUE(near(pixelAt(draw(list, {64, 64}, {64, 64}), 32, 32), before));
-    eng::resetEngine();
+    eng::destroyContext(context);
 }
 
 // Pictures written to a scratch folder and loaded through a fresh texture cache that
@@ -192,16 +193,18 @@ protected:
         char tmpl[] = "/tmp/df_pages_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        eng::resetEngine();
-        eng::Director::get()->setRenderer(renderer.get());
-        eng::FileUtils::get()->setSearchPaths({dir.string()});
+        eng::ContextDesc desc;
+        desc.renderer = renderer.get();
+        desc.searchPaths = {dir.string()};
+        context = eng::createContext(desc);
     }
     void TearDown() override {
-        eng::resetEngine();
+        eng::destroyContext(context);
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
         GlTest::TearDown();
     }
+    eng::Context* context = nullptr;
     eng::Texture* load(const std::string& name, int w, int h, Rgba colour) {
         eng::Image img;
         img.width = w;

@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-#include "df_sdl/desktop.h"
-#include "df_sdl/options.h"
+#include "desktop_player/desktop_player.h"
+#include "desktop_player/desktop_options.h"
 
 namespace {
 
-using df::sdl::parseOptions;
+using df::desktop::parseOptions;
 
 TEST(DesktopOptions, FrameScaleAndScreenshotPairs) {
     const auto r = parseOptions({"--frame", "720x1280", "--scale", "0.5", "--screenshot", "a.png", "--at", "7.5",
@@ -63,11 +63,11 @@ TEST(DesktopOptions, DataFolderFollowsXdgThenHome) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const std::string savedXdg = xdg ? xdg : "";
     setenv("XDG_DATA_HOME", "/srv/share", 1);
-    EXPECT_EQ(df::sdl::defaultDataDir(), "/srv/share/drummelfoss");
+    EXPECT_EQ(df::desktop::defaultDataDir(), "/srv/share/drummelfoss");
     unsetenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     if (home) {
-        EXPECT_EQ(df::sdl::defaultDataDir(), std::string(home) + "/.local/share/drummelfoss");
+        EXPECT_EQ(df::desktop::defaultDataDir(), std::string(home) + "/.local/share/drummelfoss");
     }
     if (xdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
 }
@@ -80,8 +80,8 @@ TEST(DesktopOptions, HelpAndBadLinesNeverOpenAWindow) {
     char prog[] = "drummelfoss", help[] = "--help", bad[] = "--frame", badValue[] = "wide";
     char* helpArgv[] = {prog, help, nullptr};
     char* badArgv[] = {prog, bad, badValue, nullptr};
-    EXPECT_EQ(runDesktop(2, helpArgv), 0);
-    EXPECT_EQ(runDesktop(3, badArgv), 2);
+    EXPECT_EQ(df::desktop::runDesktop(2, helpArgv), 0);
+    EXPECT_EQ(df::desktop::runDesktop(3, badArgv), 2);
     if (old) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
     else unsetenv("SDL_VIDEODRIVER");
 }

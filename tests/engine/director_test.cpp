@@ -3,8 +3,11 @@
 
 #include "engine_fixture.h"
 #include "eng/actions.h"
+#include "eng/context.h"
+#include "eng/image.h"
 #include "eng/layer.h"
 #include "eng/menu.h"
+#include "eng/renderer.h"
 
 namespace {
 
@@ -97,16 +100,29 @@ TEST_F(DirectorTest, StoppedAnimationLetsNoTimePass) {
     EXPECT_EQ(ticks, 1);
 }
 
-TEST_F(DirectorTest, HostPacedFramesRunFixedSteps) {
-    EXPECT_EQ(director()->advance(100.0), 1);  // first call: one frame, sets the base
-    EXPECT_EQ(director()->advance(100.0 + 1.0 / 120), 0);
-    EXPECT_EQ(director()->advance(100.0 + 1.0 / 60), 1);
-    EXPECT_EQ(director()->advance(100.0 + 4.0 / 60), 3);
-    EXPECT_EQ(director()->advance(200.0), 4);  // a long stall runs a few steps only
+// The host's display frames: the fixed steps the time covers, then one draw.
+TEST_F(DirectorTest, FrameCallbackRunsFixedStepsAndDrawsOnce) {
+    struct CountingRenderer : eng::Renderer {
+        int draws = 0;
+        void uploadTexture(uint32_t, const eng::Image&) override {}
+        void destroyTexture(uint32_t) override {}
+        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override { ++draws; }
+    } renderer;
+    director()->setRenderer(&renderer);
+    const double dt = director()->getAnimationInterval();
+    EXPECT_EQ(eng::frame(5.0), 1);  // the first frame is one step, whatever time is given
+    EXPECT_EQ(eng::frame(dt / 2), 0);
+    EXPECT_EQ(eng::frame(dt / 2), 1);
+    EXPECT_EQ(eng::frame(3 * dt), 3);
+    EXPECT_EQ(renderer.draws, 3);      // once per frame that stepped, not per step
+    EXPECT_EQ(eng::frame(100.0), 4);   // a long stall runs a few steps only
+    EXPECT_EQ(eng::frame(dt), 1);      // and the rest of it is dropped
+    EXPECT_EQ(eng::frame(-1.0), 0);    // a clock that went back
     director()->stopAnimation();
-    EXPECT_EQ(director()->advance(300.0), 0);
+    EXPECT_EQ(eng::frame(dt), 0);
     director()->startAnimation();
-    EXPECT_EQ(director()->advance(301.0), 1);  // the time stopped did not count
+    EXPECT_EQ(eng::frame(50.0), 1);  // the time stopped did not count
+    director()->setRenderer(nullptr);
 }
 
 TEST_F(DirectorTest, EndIsReportedAndStopsFrames) {

@@ -13,7 +13,6 @@
 #include "eng/director.h"
 #include "eng/log.h"
 #include "eng/menu.h"
-#include "eng/user_default.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
@@ -69,8 +68,10 @@ protected:
         o.frameHeight = h;
         o.clockStart = clock;
         o.assetsRoot = assetsRoot();
+        o.dataDir = dataDir;
         runtime = std::make_unique<df::headless::Runtime>(o);
-        eng::setUserDefaultDirectory(dataDir);
+        // Each boot makes a new engine context; the capture goes on in it.
+        if (capturingLog_) captureLog();
         MySingleton::resetForTests();
         shellSurfaceCreated(w, h);
     }

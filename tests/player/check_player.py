@@ -7,14 +7,6 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77  # ctest's skip code: the game in this build lacks what the case needs
-UNAVAILABLE = "is not available in this build of the game"
-
-
-class Skip(Exception):
-    pass
-
-
 class Run:
     def __init__(self, proc):
         self.rc = proc.returncode
@@ -33,8 +25,6 @@ class Run:
         return self.of("dump")
 
     def ok(self):
-        if UNAVAILABLE in self.err:
-            raise Skip(self.err.strip())
         check(self.rc == 0, f"exit status {self.rc}, stderr: {self.err}")
         return self
 
@@ -358,9 +348,8 @@ def open_screens(p):
     equal(settings["screens"], ["SettingLayer"], "the settings page takes the screen's place")
     equal(about["screens"], ["AboutLayer"], "the credits page takes the screen's place")
     run = p.run(stdin=b"open AboutLayer\n")
-    if UNAVAILABLE not in run.err:
-        equal(run.rc, 2, "open before start")
-        check("line 1" in run.err and "start" in run.err, run.err)
+    equal(run.rc, 2, "open before start")
+    check("line 1" in run.err and "start" in run.err, run.err)
 
 
 CASES = {f.__name__: f for f in [boot_to_menu, frame_sizes, same_clock_same_bytes, malformed_script, bad_options,
@@ -375,9 +364,6 @@ def main():
         return 2
     try:
         CASES[sys.argv[3]](Player(sys.argv[1], sys.argv[2]))
-    except Skip as s:
-        print(f"skipped: {s}")
-        return SKIP
     except AssertionError as e:
         print(f"FAILED {sys.argv[3]}: {e}", file=sys.stderr)
         return 1

@@ -3,9 +3,9 @@
 
 #include <sstream>
 
-#include "headless/options.h"
-#include "headless/script.h"
-#include "headless/script_recorder.h"
+#include "headless_player/headless_options.h"
+#include "script/script.h"
+#include "script/script_recorder.h"
 
 using namespace df::player;
 

@@ -27,8 +27,8 @@ public:
 
 class Audio {
 public:
+    // The current context's audio module.
     static Audio* get();
-    static void reset();
     // The audio module uses this backend from now on (not owned). Null: silence.
     void setBackend(AudioBackend* backend) { backend_ = backend; }
     AudioBackend* backend() const { return backend_; }

@@ -26,9 +26,8 @@ enum class DirectorEvent { Pause, Resume, End, StopAnimation, StartAnimation };
 
 class Director {
 public:
+    // The current context's director.
     static Director* get();
-    // Destroys the director with its scene; the next get() starts clean.
-    static void reset();
     // Removes the running scene with clean-up and drains the release pool.
     void purge() { purgeScene(); }
 
@@ -73,11 +72,12 @@ public:
     bool hasEnded() const { return ended_; }
 
     // --- frames ------------------------------------------------------------------
-    // One fixed step of the frame interval (does nothing while animation is stopped).
+    // One fixed step of the frame interval, flattened but not drawn (does nothing while
+    // animation is stopped). Hosts call eng::frame(), which steps and draws.
     void stepFrame();
-    // For hosts that call at their own pace: runs as many fixed steps as real time has
-    // passed since the last call, at most `maxSteps`. Returns the steps run.
-    int advance(double realSeconds, int maxSteps = 4);
+    // What eng::frame() runs: see eng/context.h.
+    int frame(double elapsedSeconds);
+    static constexpr int kMaxStepsPerFrame = 4;
     unsigned long long frameCount() const { return frames_; }
     // Seconds of game time stepped so far (paused frames included, stopped ones not).
     double gameTime() const { return frames_ * interval_; }
@@ -101,9 +101,11 @@ public:
     ~Director();
 
 private:
+    friend class Context;
     Director();
     void notify(DirectorEvent e) { if (listener_) listener_(e); }
-    void drawScene();
+    void flattenScene();
+    void drawFrame();
     void purgeScene();
 
     bool hasView_ = false;
@@ -119,7 +121,7 @@ private:
     bool animating_ = true;
     bool ended_ = false;
     unsigned long long frames_ = 0;
-    double realBase_ = -1;
+    bool restarted_ = false;  // animation started again since the last frame
     double accumulator_ = 0;
 
     Scheduler scheduler_;

@@ -8,8 +8,8 @@ namespace eng {
 
 class FileUtils {
 public:
+    // The current context's search paths.
     static FileUtils* get();
-    static void reset();
 
     // Relative search paths are taken under this root (the folder that holds the art sets).
     void setResourceRoot(const std::string& root) { root_ = root; }

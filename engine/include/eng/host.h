@@ -19,8 +19,7 @@ public:
     virtual std::optional<long long> callStaticLong(const std::string& cls, const std::string& method) = 0;
 };
 
-// The host the game talks to; null means every call is skipped.
-void setHost(Host* host);
+// The current context's host; null means every call is skipped.
 Host* host();
 
 }  // namespace eng

@@ -10,8 +10,8 @@ class Ref;
 
 class NotificationCenter {
 public:
+    // The current context's notification centre.
     static NotificationCenter* get();
-    static void reset();
 
     void addObserver(const void* observer, const std::string& name, std::function<void(Ref*)> fn);
     void removeObserver(const void* observer, const std::string& name);

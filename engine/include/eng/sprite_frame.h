@@ -40,8 +40,8 @@ private:
 
 class SpriteFrameCache {
 public:
+    // The current context's cache.
     static SpriteFrameCache* get();
-    static void reset();
     ~SpriteFrameCache();
 
     // Loads a sprite-sheet plist and its texture through the search path. Frames outside
@@ -55,6 +55,7 @@ public:
     void removeAll();
 
 private:
+    friend class Context;
     SpriteFrameCache() = default;
     std::unordered_map<std::string, SpriteFrame*> frames_;
 };

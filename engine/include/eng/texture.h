@@ -16,6 +16,8 @@ namespace eng {
 
 struct Image;
 
+class TextureCache;
+
 class Texture : public Ref {
 public:
     ~Texture() override;
@@ -51,12 +53,13 @@ private:
     std::string name_;
     std::string path_;  // resolved file, empty for textures made from memory
     std::unique_ptr<Image> image_;
+    TextureCache* cache_ = nullptr;  // the cache that made it, while that cache lives
 };
 
 class TextureCache {
 public:
+    // The current context's cache.
     static TextureCache* get();
-    static void reset();
     ~TextureCache();
 
     // A picture file through the search path; null (logged once) if missing or undecodable.
@@ -91,6 +94,7 @@ public:
 
 private:
     struct Page;
+    friend class Context;
     TextureCache();
     Texture* make(const std::string& name, const std::string& path, const Image& image, bool keepPixels);
     Texture* pack(const std::string& name, const std::string& path, const Image& image);

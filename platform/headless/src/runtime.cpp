@@ -2,30 +2,25 @@
 
 #include <cmath>
 
-#include "eng/audio.h"
+#include "eng/context.h"
 #include "eng/director.h"
-#include "eng/engine.h"
-#include "eng/file_utils.h"
-#include "eng/host.h"
 #include "eng/layer.h"
 #include "eng/touch_dispatcher.h"
 
 namespace df::headless {
 
 Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
-    eng::resetEngine();
-    eng::Director* d = eng::Director::get();
-    d->setClock([this] { return wallClock(); });
-    eng::Audio::get()->setBackend(&audio_);
-    eng::FileUtils::get()->setResourceRoot(options_.assetsRoot);
     host_.clock = [this] { return static_cast<long long>(std::floor(wallClock())); };
-    eng::setHost(&host_);
+    eng::ContextDesc desc;
+    desc.clock = [this] { return wallClock(); };
+    desc.audio = &audio_;
+    desc.host = &host_;
+    desc.resourceRoot = options_.assetsRoot;
+    desc.dataDirectory = options_.dataDir;
+    context_ = eng::createContext(desc);
 }
 
-Runtime::~Runtime() {
-    eng::resetEngine();
-    eng::setHost(nullptr);
-}
+Runtime::~Runtime() { eng::destroyContext(context_); }
 
 double Runtime::gameTime() const { return eng::Director::get()->gameTime(); }
 
@@ -33,7 +28,8 @@ double Runtime::wallClock() const { return double(options_.clockStart) + gameTim
 
 void Runtime::frames(int n) {
     eng::Director* d = eng::Director::get();
-    for (int i = 0; i < n && !d->hasEnded(); ++i) d->stepFrame();
+    const double interval = d->getAnimationInterval();
+    for (int i = 0; i < n && !d->hasEnded(); ++i) eng::frame(interval);
 }
 
 void Runtime::advance(double seconds) {

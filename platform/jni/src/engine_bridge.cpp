@@ -1,32 +1,30 @@
 #include "df_jni/engine_bridge.h"
 
-#include <jni.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "df_jni/java_vm.h"
 #include "df_jni/jni_host.h"
 #include "df_jni/local_ref.h"
+#include "eng/context.h"
 #include "eng/director.h"
-#include "eng/engine.h"
-#include "eng/file_utils.h"
-#include "eng/host.h"
-#include "eng/layer.h"
 #include "eng/log.h"
+#include "eng/layer.h"
 #include "eng/touch_dispatcher.h"
-#include "eng/user_default.h"
-#include "jni_util.h"
-#include "shell/entry.h"
+#include "df_jni/jni_util.h"
 
 namespace df::jni {
 
 namespace {
 
 JniHost g_host;
+eng::AppLifecycle g_app;
+eng::Context* g_context = nullptr;
 std::function<double()> g_renderClock;
+double g_lastRender = -1;
 
 constexpr jint kBackKey = 4;
 
@@ -56,32 +54,30 @@ std::string setting(JNIEnv* env, const char* property, const char* variable, con
     return fallback;
 }
 
+bool started() { return g_context && g_app.started && g_app.started(); }
+
 // The game is torn down before the library's static objects are destroyed at exit: a
 // live scene would otherwise be released into engine services that are already gone.
 void tearDown() {
-    shellShutdown();
-    eng::resetEngine();
-    eng::setHost(nullptr);
+    if (g_app.shutdown) g_app.shutdown();
+    if (g_context) eng::destroyContext(g_context);
+    g_context = nullptr;
 }
 
-void configure(JNIEnv* env) {
-    // Both calls only find nothing running, but they make the engine's and the shell's
-    // static objects exist now, before the exit handler, so they outlive it.
-    shellShutdown();
-    eng::resetEngine();
+void makeContext(JNIEnv* env) {
+    // The application's own statics exist before the exit handler is registered, so they
+    // outlive it.
+    if (g_app.shutdown) g_app.shutdown();
     static const bool registered = std::atexit(tearDown) == 0;
     (void)registered;
 
-    eng::setHost(&g_host);
-    const std::string dataDir = setting(env, "drummelfoss.dataDir", "DF_DATA_DIR", ".");
-    const std::string assets = setting(env, "drummelfoss.assets", "DF_ASSETS", ".");
-    eng::setUserDefaultDirectory(dataDir);
-    eng::FileUtils::get()->setResourceRoot(assets);
-    eng::log("jni: data folder %s, assets %s", dataDir.c_str(), assets.c_str());
+    eng::ContextDesc desc;
+    desc.host = &g_host;
+    desc.dataDirectory = setting(env, "drummelfoss.dataDir", "DF_DATA_DIR", ".");
+    desc.resourceRoot = setting(env, "drummelfoss.assets", "DF_ASSETS", ".");
+    g_context = eng::createContext(desc);
+    eng::log("jni: data folder %s, assets %s", desc.dataDirectory.c_str(), desc.resourceRoot.c_str());
 }
-
-// The entry points other than nativeInit have nothing to drive before the game exists.
-bool started() { return shellStarted(); }
 
 void sendOne(void (eng::TouchDispatcher::*phase)(const std::vector<int>&, const std::vector<eng::Vec2>&), jint id,
              jfloat x, jfloat y) {
@@ -110,6 +106,12 @@ void sendMany(JNIEnv* env, void (eng::TouchDispatcher::*phase)(const std::vector
 
 }  // namespace
 
+jint onLoad(JavaVM* vm, const eng::AppLifecycle& app) {
+    setJavaVM(vm);
+    g_app = app;
+    return JNI_VERSION_1_4;
+}
+
 void setRenderClock(std::function<double()> clock) { g_renderClock = std::move(clock); }
 
 }  // namespace df::jni
@@ -126,13 +128,20 @@ JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeInit(JNI
         eng::log("jni: ignored a %dx%d surface", int(width), int(height));
         return;
     }
-    if (!shellStarted()) df::jni::configure(env);
-    shellSurfaceCreated(int(width), int(height));
+    if (!df::jni::g_app.surfaceCreated) return;
+    if (!df::jni::started()) {
+        df::jni::tearDown();
+        df::jni::makeContext(env);
+    }
+    df::jni::g_app.surfaceCreated(int(width), int(height));
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeRender(JNIEnv*, jclass) {
     if (!df::jni::started()) return;
-    eng::Director::get()->advance(df::jni::renderSeconds());
+    const double now = df::jni::renderSeconds();
+    const double elapsed = df::jni::g_lastRender < 0 ? 0 : now - df::jni::g_lastRender;
+    df::jni::g_lastRender = now;
+    eng::frame(elapsed);
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
@@ -162,11 +171,11 @@ JNIEXPORT jboolean JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeKeyD
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeOnPause(JNIEnv*, jclass) {
-    if (df::jni::started()) shellEnterBackground();
+    if (df::jni::started()) df::jni::g_app.enterBackground();
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeOnResume(JNIEnv*, jclass) {
-    if (df::jni::started()) shellEnterForeground();
+    if (df::jni::started()) df::jni::g_app.enterForeground();
 }
 
 }  // extern "C"

@@ -38,8 +38,3 @@ JNIEnv* currentEnv() {
 }
 
 }  // namespace df::jni
-
-extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
-    df::jni::setJavaVM(vm);
-    return JNI_VERSION_1_4;
-}

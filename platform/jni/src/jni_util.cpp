@@ -1,4 +1,4 @@
-#include "jni_util.h"
+#include "df_jni/jni_util.h"
 
 #include "df_jni/local_ref.h"
 #include "df_jni/modified_utf8.h"

@@ -13,6 +13,7 @@ namespace df::sdl {
 int DesktopHost::buildVersion() { return DF_VERSION_CODE; }
 
 bool DesktopHost::callStaticVoidText(const std::string&, const std::string& method, const std::string& text) {
+    if (missing.count(method)) return false;
     if (method != "showVServe" && method != "goToRate" && method != "fb_CheckSession" &&
         method != "sendFlurryEvent")
         return false;
@@ -21,17 +22,20 @@ bool DesktopHost::callStaticVoidText(const std::string&, const std::string& meth
 }
 
 std::optional<bool> DesktopHost::callStaticBool(const std::string&, const std::string& method) {
-    if (method == "isInternetReachable") return true;
+    if (missing.count(method)) return std::nullopt;
+    if (method == "isInternetReachable") return internetReachable.value_or(true);
     return std::nullopt;
 }
 
 std::optional<int> DesktopHost::callStaticInt(const std::string&, const std::string& method) {
-    if (method == "getVersion") return buildVersion();
+    if (missing.count(method)) return std::nullopt;
+    if (method == "getVersion") return version.value_or(buildVersion());
     return std::nullopt;
 }
 
 std::optional<long long> DesktopHost::callStaticLong(const std::string&, const std::string& method) {
-    if (method != "getTime") return std::nullopt;
+    if (method != "getTime" || missing.count(method)) return std::nullopt;
+    if (time) return *time;
     if (clock) return clock();
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();

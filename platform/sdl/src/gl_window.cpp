@@ -43,7 +43,7 @@ bool GlWindow::makeContext(std::string* error) {
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     const char* missing = nullptr;
-    if (!gl_.load(&missing)) {
+    if (!gl_.load(&SDL_GL_GetProcAddress, &missing)) {
         if (error) *error = std::string("the GL driver lacks ") + (missing ? missing : "?");
         return false;
     }
@@ -54,7 +54,7 @@ bool GlWindow::recreateContext(std::string* error) {
     if (!window_) return false;
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     context_ = nullptr;
-    gl_ = Gl{};
+    gl_ = gles2::Gl{};
     return makeContext(error);
 }
 
@@ -63,7 +63,7 @@ void GlWindow::destroy() {
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    gl_ = Gl{};
+    gl_ = gles2::Gl{};
     if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     sdlVideo_ = false;
 }

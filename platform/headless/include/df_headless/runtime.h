@@ -10,6 +10,10 @@
 #include "df_headless/scripted_host.h"
 #include "eng/geometry.h"
 
+namespace eng {
+class Context;
+}
+
 namespace df::headless {
 
 struct RuntimeOptions {
@@ -17,8 +21,10 @@ struct RuntimeOptions {
     int frameHeight = 800;
     long long clockStart = 1700000000;  // wall clock at the first frame, in seconds
     std::string assetsRoot;              // folder holding the art sets
+    std::string dataDir = ".";           // folder of the saved store
 };
 
+// Makes the engine context it serves and destroys it at the end.
 class Runtime {
 public:
     explicit Runtime(const RuntimeOptions& options);
@@ -31,6 +37,8 @@ public:
     double wallClock() const;
     double gameTime() const;
 
+    // n display frames of one frame interval each, through the engine's frame callback;
+    // stops early once the application has ended.
     void frames(int n);
     // Runs whole frames for `seconds` of game time (rounded to the nearest frame).
     void advance(double seconds);
@@ -51,6 +59,7 @@ private:
     RuntimeOptions options_;
     RecordingAudio audio_;
     ScriptedHost host_;
+    eng::Context* context_ = nullptr;
 };
 
 }  // namespace df::headless

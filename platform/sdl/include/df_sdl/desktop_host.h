@@ -3,6 +3,7 @@
 // calls that would open something on a phone each write one line to the log.
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "eng/host.h"
@@ -16,6 +17,11 @@ public:
 
     // Seconds since the epoch; replaceable so tests and replays can fix it.
     std::function<long long()> clock;
+    // Answers a script gives in place of the real ones, and methods it takes away.
+    std::optional<int> version;
+    std::optional<bool> internetReachable;
+    std::optional<long long> time;
+    std::set<std::string> missing;
 
     bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) override;
     std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) override;

@@ -3,7 +3,7 @@
 // with SDL's offscreen driver through EGL when there is none.
 #include <string>
 
-#include "df_sdl/gl.h"
+#include "df_gles2/gl.h"
 
 struct SDL_Window;
 
@@ -24,7 +24,7 @@ public:
     void destroy();
 
     SDL_Window* window() const { return window_; }
-    const Gl& gl() const { return gl_; }
+    const gles2::Gl& gl() const { return gl_; }
     void drawableSize(int& w, int& h) const;
     void windowSize(int& w, int& h) const;
     void swap();
@@ -37,7 +37,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool sdlVideo_ = false;
-    Gl gl_;
+    gles2::Gl gl_;
 };
 
 }  // namespace df::sdl

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "headless/options.h"
-#include "headless/script.h"
+#include "headless_player/headless_options.h"
+#include "script/script.h"
 
 namespace df::player {
 
@@ -25,7 +25,7 @@ public:
     int setupStatus() const { return setupStatus_; }
 
     // Photo files named by relative paths are looked for here.
-    void setFileBase(std::filesystem::path base) { fileBase_ = std::move(base); }
+    void setFileBase(std::filesystem::path base);
 
     enum class Outcome { Continue, Ended, Failed };
     // Failed leaves the reason, naming the line, in error().
@@ -38,7 +38,6 @@ private:
     std::string setupError_;
     int setupStatus_ = 0;
     std::string error_;
-    std::filesystem::path fileBase_;
 };
 
 // `drummelfoss --headless …`: the exit status (0 done, 2 bad script or options, 1 could not start).

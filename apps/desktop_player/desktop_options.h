@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace df::sdl {
+namespace df::desktop {
 
 struct Screenshot {
     std::string file;
@@ -39,4 +39,4 @@ std::string defaultDataDir();
 // The build tree's generated assets when they exist, else <exeDir>/../assets.
 std::string defaultAssetsDir(const std::string& exeDir);
 
-}  // namespace df::sdl
+}  // namespace df::desktop

@@ -1,4 +1,4 @@
-#include "headless/json_state.h"
+#include "script/json_state.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -1,38 +1,36 @@
-#include "df_sdl/desktop.h"
+#include "desktop_player/desktop_player.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
-#include <type_traits>
-#include <variant>
 #include <string>
 #include <vector>
 
+#include "desktop_player/desktop_options.h"
+#include "df_gles2/gles2_renderer.h"
 #include "df_sdl/desktop_host.h"
 #include "df_sdl/gl_window.h"
-#include "df_sdl/gles2_renderer.h"
 #include "df_sdl/mixer_audio.h"
-#include "df_sdl/options.h"
-#include "eng/audio.h"
+#include "eng/context.h"
 #include "eng/director.h"
-#include "eng/engine.h"
-#include "eng/file_utils.h"
-#include "eng/host.h"
 #include "eng/image.h"
-#include "eng/layer.h"
 #include "eng/log.h"
+#include "eng/layer.h"
 #include "eng/touch_dispatcher.h"
-#include "eng/user_default.h"
-#include "headless/script.h"
-#include "headless/script_recorder.h"
+#include "script/script_recorder.h"
+#include "script/script_runner.h"
 #include "shell/entry.h"
 
-namespace df::sdl {
+namespace df::desktop {
 namespace {
+
+using gles2::DrawStats;
 
 // Scripted runs share the headless player's default wall clock, so their rounds match.
 constexpr long long kScriptedClock = 1700000000;
@@ -43,15 +41,24 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return bool(f);
 }
 
-class DesktopPlayer {
+class DesktopPlayer : public player::ScriptTarget {
 public:
     explicit DesktopPlayer(DesktopOptions o) : opt_(std::move(o)), renderer_(window_.gl()) {}
     int run();
 
+    // --- what the script runner asks of this player ------------------------------------
+    void start() override;
+    void frames(long long n) override;
+    bool finished() const override;
+    void hostVersion(int version) override { host_.version = version; }
+    void hostReachable(bool reachable) override { host_.internetReachable = reachable; }
+    void hostTime(long long seconds) override { host_.time = seconds; }
+    void hostMissing(const std::string& method) override { host_.missing.insert(method); }
+    void print(const player::Json& line) override { std::cout << player::jsonLine(line) << std::endl; }
+
 private:
     bool scripted() const { return !opt_.screenshots.empty(); }
     bool setUp();
-    void startGame();
     void tearDown();
     int interactive();
     int runScript();
@@ -62,7 +69,6 @@ private:
     void back();
     eng::Vec2 windowToFrame(int x, int y) const;
     void touchDown(eng::Vec2 px);
-    void touchMove(eng::Vec2 px);
     void touchUp(eng::Vec2 px);
     void flushMove();
     void recreateContext();
@@ -74,17 +80,18 @@ private:
     void present();
     void showStats();
 
-    // Scripted runs: one fixed step, then any screenshot that is due.
-    bool step();
+    // Scripted runs: one display frame of one interval, then any screenshot that is due.
+    void step();
     bool shotsDone() const { return nextShot_ >= opt_.screenshots.size(); }
 
     DesktopOptions opt_;
-    GlWindow window_;
-    Gles2Renderer renderer_;
-    MixerAudio audio_;
-    DesktopHost host_;
+    sdl::GlWindow window_;
+    gles2::Gles2Renderer renderer_;
+    sdl::MixerAudio audio_;
+    sdl::DesktopHost host_;
+    eng::Context* context_ = nullptr;
     std::ofstream recordFile_;
-    std::unique_ptr<df::player::ScriptRecorder> recorder_;
+    std::unique_ptr<player::ScriptRecorder> recorder_;
     unsigned long long recordedFrames_ = 0;
     std::string dataDir_;
     long long clockStart_ = 0;
@@ -129,7 +136,6 @@ bool DesktopPlayer::setUp() {
                  "screenshots work without one");
         return false;
     }
-    eng::resetEngine();
     if (!renderer_.contextCreated(&err)) {
         eng::log("desktop: %s", err.c_str());
         return false;
@@ -146,33 +152,36 @@ bool DesktopPlayer::setUp() {
     const std::string exeDir = base ? base : "./";
     SDL_free(base);
     const std::string assets = opt_.assetsDir.empty() ? defaultAssetsDir(exeDir) : opt_.assetsDir;
-    const std::string data = dataDir_ = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
+    dataDir_ = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
     std::error_code ec;
-    std::filesystem::create_directories(data, ec);
-    if (ec) eng::log("desktop: cannot create the data folder %s (%s)", data.c_str(), ec.message().c_str());
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) eng::log("desktop: cannot create the data folder %s (%s)", dataDir_.c_str(), ec.message().c_str());
     if (!std::filesystem::is_directory(assets, ec)) eng::log("desktop: no art sets under %s", assets.c_str());
 
-    eng::Director* d = eng::Director::get();
-    if (opt_.clockStart) clockStart_ = *opt_.clockStart;
-    else clockStart_ = scripted() ? kScriptedClock : static_cast<long long>(std::floor(d->now()));
-    // The game's clock moves with game time, so a recorded game replays with the same seeds.
-    d->setClock([this] { return double(clockStart_) + eng::Director::get()->gameTime(); });
+    using namespace std::chrono;
+    const long long wallNow = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    clockStart_ = opt_.clockStart ? *opt_.clockStart : scripted() ? kScriptedClock : wallNow;
     if (scripted())
         host_.clock = [this] { return clockStart_ + static_cast<long long>(eng::Director::get()->gameTime()); };
-    d->setRenderer(&renderer_);
-    eng::FileUtils::get()->setResourceRoot(assets);
-    eng::setUserDefaultDirectory(data);
-    eng::setHost(&host_);
     if (!scripted()) audio_.open();
-    eng::Audio::get()->setBackend(&audio_);
+
+    eng::ContextDesc desc;
+    // The game's clock moves with game time, so a recorded game replays with the same seeds.
+    desc.clock = [this] { return double(clockStart_) + eng::Director::get()->gameTime(); };
+    desc.renderer = &renderer_;
+    desc.audio = &audio_;
+    desc.host = &host_;
+    desc.resourceRoot = assets;
+    desc.dataDirectory = dataDir_;
+    context_ = eng::createContext(desc);
 
     if (!opt_.recordFile.empty()) {
         recordFile_.open(opt_.recordFile);
         if (recordFile_) {
-            recorder_ = std::make_unique<df::player::ScriptRecorder>(recordFile_);
+            recorder_ = std::make_unique<player::ScriptRecorder>(recordFile_);
             recorder_->header(opt_.frameWidth, opt_.frameHeight, clockStart_);
             // The headless host answers another version unless told; the rating prompt counts by it.
-            recordFile_ << "host getVersion " << DesktopHost::buildVersion() << '\n';
+            recordFile_ << "host getVersion " << sdl::DesktopHost::buildVersion() << '\n';
         } else {
             eng::log("desktop: cannot write %s", opt_.recordFile.c_str());
         }
@@ -180,10 +189,9 @@ bool DesktopPlayer::setUp() {
     return true;
 }
 
-void DesktopPlayer::startGame() {
-    if (started_) return;
+void DesktopPlayer::start() {
+    if (!started_ && recorder_) recorder_->start();
     started_ = true;
-    if (recorder_) recorder_->start();
     shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
 }
 
@@ -192,9 +200,9 @@ void DesktopPlayer::tearDown() {
     recorder_.reset();  // writes the frames still owed
     recordFile_.close();
     if (started_) shellShutdown();
-    // Textures die here and give their GL names back while the context still exists.
-    eng::resetEngine();
-    eng::setHost(nullptr);
+    // Textures die here and give their GL names back while the GL context still exists.
+    if (context_) eng::destroyContext(context_);
+    context_ = nullptr;
     audio_.close();
     renderer_.releaseContextObjects();
     window_.destroy();
@@ -203,42 +211,31 @@ void DesktopPlayer::tearDown() {
 // --- interactive play ----------------------------------------------------------------
 
 int DesktopPlayer::interactive() {
-    startGame();
+    start();
     eng::Director* d = eng::Director::get();
     const double freq = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
-    double acc = 0;
     while (!quit_) {
         SDL_Event e;
         while (!quit_ && SDL_PollEvent(&e)) handleEvent(e);
         if (quit_ || d->hasEnded()) break;
-
-        const Uint64 now = SDL_GetPerformanceCounter();
         if (!d->isAnimating()) {
             // In the background no time passes: sleep until something happens.
-            acc = 0;
-            last = now;
             SDL_WaitEventTimeout(nullptr, 100);
+            last = SDL_GetPerformanceCounter();
             continue;
         }
-        acc += double(now - last) / freq;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double elapsed = double(now - last) / freq;
         last = now;
-        const double interval = d->getAnimationInterval();
-        // A long stall (a dragged window, a debugger) is not made up afterwards.
-        if (acc > 0.25) acc = interval;
-        int steps = 0;
-        while (acc >= interval && steps < 4 && !d->hasEnded()) {
-            flushMove();
-            d->stepFrame();
-            acc -= interval;
-            ++steps;
-        }
+        flushMove();
+        eng::frame(elapsed);
         if (renderer_.framePending()) {
             renderer_.renderPending(d->renderList());
             present();
         } else {
-            const double wait = interval - acc;
-            SDL_Delay(wait > 0.002 ? Uint32(wait * 1000) - 1 : 0);
+            // No step was due yet: wait for the rest of the interval rather than spin.
+            SDL_Delay(1);
         }
     }
     return 0;
@@ -355,7 +352,7 @@ void DesktopPlayer::touchDown(eng::Vec2 px) {
     d->touchDispatcher().touchesBegan({0}, {px});
 }
 
-// Moves between two steps collapse into the last one; the recording holds exactly what the game saw.
+// Moves between two frames collapse into the last one; the recording holds exactly what the game saw.
 void DesktopPlayer::flushMove() {
     if (!movePending_ || !touching_) return;
     movePending_ = false;
@@ -442,11 +439,12 @@ bool DesktopPlayer::capture(const std::string& file, double at) {
 
 // --- scripted screenshots --------------------------------------------------------------
 
-bool DesktopPlayer::step() {
+bool DesktopPlayer::finished() const { return shotsDone() || quit_ || eng::Director::get()->hasEnded(); }
+
+void DesktopPlayer::step() {
     eng::Director* d = eng::Director::get();
-    if (d->hasEnded()) return false;
-    d->stepFrame();
     const double interval = d->getAnimationInterval();
+    eng::frame(interval);
     while (!shotsDone()) {
         const Screenshot& s = opt_.screenshots[nextShot_];
         const auto due = static_cast<unsigned long long>(std::max(1LL, std::llround(s.at / interval)));
@@ -459,83 +457,42 @@ bool DesktopPlayer::step() {
         while (SDL_PollEvent(&e))
             if (e.type == SDL_QUIT) quit_ = true;
     }
-    return !quit_;
+}
+
+void DesktopPlayer::frames(long long n) {
+    for (long long i = 0; i < n && !finished(); ++i) step();
 }
 
 int DesktopPlayer::runScript() {
-    std::vector<df::player::Command> commands;
+    std::vector<player::Command> commands;
     if (!opt_.scriptFile.empty()) {
         std::ifstream in(opt_.scriptFile);
         if (!in) {
             eng::log("desktop: cannot read the script %s", opt_.scriptFile.c_str());
             return 1;
         }
-        df::player::ScriptResult p = df::player::parseScript(in);
+        player::ScriptResult p = player::parseScript(in);
         if (p.error) {
             eng::log("desktop: %s: %s", opt_.scriptFile.c_str(), p.error->text().c_str());
             return 2;
         }
         commands = std::move(p.commands);
     }
-    using namespace df::player::cmd;
     // A script that does not start the game itself gets it started before its first line.
-    if (commands.empty() || !std::holds_alternative<Start>(commands.front().body)) startGame();
+    if (commands.empty() || !std::holds_alternative<player::cmd::Start>(commands.front().body)) start();
 
-    eng::Director* d = eng::Director::get();
-    auto frames = [&](long long n) {
-        for (long long i = 0; i < n && !shotsDone(); ++i)
-            if (!step()) return;
-    };
-    auto going = [&] { return !shotsDone() && !quit_ && !d->hasEnded(); };
-    auto px = [&](eng::Vec2 p) { return d->convertDesignToView(p); };
-    auto& touches = d->touchDispatcher();
-    for (const df::player::Command& command : commands) {
-        if (!going()) break;
-        std::string unsupported;
-        std::visit(
-            [&](const auto& c) {
-                using T = std::decay_t<decltype(c)>;
-                if constexpr (std::is_same_v<T, Start>) {
-                    if (started_) unsupported = "a second start";
-                    else startGame();
-                } else if constexpr (std::is_same_v<T, Advance>) {
-                    frames(std::llround(c.seconds / d->getAnimationInterval()));
-                } else if constexpr (std::is_same_v<T, Frames>) {
-                    frames(c.count);
-                } else if constexpr (std::is_same_v<T, Touch>) {
-                    if (c.phase == Phase::Down) touches.touchesBegan({0}, {px(c.point)});
-                    if (c.phase == Phase::Move) touches.touchesMoved({0}, {px(c.point)});
-                    if (c.phase == Phase::Up) touches.touchesEnded({0}, {px(c.point)});
-                } else if constexpr (std::is_same_v<T, Tap>) {
-                    touches.touchesBegan({0}, {px(c.point)});
-                    frames(1);
-                    if (going()) touches.touchesEnded({0}, {px(c.point)});
-                } else if constexpr (std::is_same_v<T, Drag>) {
-                    touches.touchesBegan({0}, {px(c.points.front())});
-                    for (size_t i = 1; i < c.points.size() && going(); ++i) {
-                        frames(1);
-                        if (going()) touches.touchesMoved({0}, {px(c.points[i])});
-                    }
-                    if (going()) frames(1);
-                    if (going()) touches.touchesEnded({0}, {px(c.points.back())});
-                } else if constexpr (std::is_same_v<T, Back>) {
-                    d->backKeyDispatcher().dispatchBack();
-                } else if constexpr (std::is_same_v<T, Background>) {
-                    shellEnterBackground();
-                } else if constexpr (std::is_same_v<T, Foreground>) {
-                    shellEnterForeground();
-                } else {
-                    unsupported = "this command";
-                }
-            },
-            command.body);
-        if (!unsupported.empty()) {
-            eng::log("desktop: %s: line %d: the desktop player does not run %s", opt_.scriptFile.c_str(),
-                     command.line, unsupported.c_str());
+    player::ScriptRunner runner(*this);
+    if (!opt_.scriptFile.empty()) runner.setFileBase(std::filesystem::absolute(opt_.scriptFile).parent_path());
+    for (const player::Command& command : commands) {
+        const player::ScriptRunner::Outcome o = runner.run(command);
+        if (o == player::ScriptRunner::Outcome::Failed) {
+            eng::log("desktop: %s: %s", opt_.scriptFile.c_str(), runner.error().c_str());
             return 2;
         }
+        if (o == player::ScriptRunner::Outcome::Finished) break;
     }
-    while (going()) {
+    eng::Director* d = eng::Director::get();
+    while (!finished()) {
         if (!d->isAnimating()) {
             eng::log("desktop: the script leaves the game in the background; no more screenshots");
             return 1;
@@ -550,20 +507,21 @@ int DesktopPlayer::runScript() {
 }
 
 }  // namespace
-}  // namespace df::sdl
 
 int runDesktop(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    df::sdl::OptionsResult r = df::sdl::parseOptions(args);
+    OptionsResult r = parseOptions(args);
     if (!r.ok()) {
-        std::fprintf(stderr, "drummelfoss: %s\n%s", r.error.c_str(), df::sdl::usageText());
+        std::fprintf(stderr, "drummelfoss: %s\n%s", r.error.c_str(), usageText());
         return 2;
     }
     if (r.options.help) {
-        std::fputs(df::sdl::usageText(), stdout);
+        std::fputs(usageText(), stdout);
         return 0;
     }
-    df::sdl::DesktopPlayer player(std::move(r.options));
+    DesktopPlayer player(std::move(r.options));
     return player.run();
 }
+
+}  // namespace df::desktop

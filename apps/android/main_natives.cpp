@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bridge/native_entry.h"
-#include "jni_util.h"
+#include "df_jni/jni_util.h"
 
 using df::jni::toStdString;
 

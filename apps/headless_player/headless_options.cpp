@@ -1,4 +1,4 @@
-#include "headless/options.h"
+#include "headless_player/headless_options.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "df_sdl/quad_program.h"
+#include "df_gles2/quad_program.h"
 
-namespace df::sdl {
+namespace df::gles2 {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::vector<GLushort> quadIndices(uint32_t quads) {
     return idx;
 }
 
-}  // namespace df::sdl
+}  // namespace df::gles2

@@ -1,19 +1,15 @@
-#include "headless/player.h"
+#include "headless_player/headless_player.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "bridge/native_entry.h"
 #include "df_headless/runtime.h"
 #include "eng/director.h"
-#include "eng/file_utils.h"
 #include "eng/log.h"
-#include "eng/user_default.h"
-#include "headless/game_hooks.h"
-#include "headless/json_state.h"
+#include "script/json_state.h"
+#include "script/script_runner.h"
 #include "shell/entry.h"
-#include "shell/game_scene.h"
 
 namespace df::player {
 
@@ -34,17 +30,18 @@ const char* directorOp(eng::DirectorEvent e) {
 
 }  // namespace
 
-struct Player::Impl {
+struct Player::Impl : ScriptTarget {
     HeadlessOptions options;
     std::ostream& out;
     std::unique_ptr<df::headless::Runtime> runtime;
+    ScriptRunner runner{*this};
     fs::path dataDir;
     bool ownsDataDir = false;
     bool ended = false;
 
     Impl(const HeadlessOptions& o, std::ostream& os) : options(o), out(os) {}
 
-    ~Impl() {
+    ~Impl() override {
         if (runtime) {
             // The shutdown's own audio and log traffic is not part of the run.
             runtime->audio().listener = nullptr;
@@ -68,7 +65,7 @@ struct Player::Impl {
         j["time"] = stable(eng::Director::get()->gameTime());
         return j;
     }
-    void print(const Json& j) { out << jsonLine(j) << '\n'; }
+    void print(const Json& j) override { out << jsonLine(j) << '\n'; }
 
     void listenToDirector() {
         eng::Director::get()->setEventListener([this](eng::DirectorEvent e) {
@@ -111,6 +108,18 @@ struct Player::Impl {
         });
         listenToDirector();
     }
+
+    // --- what the script runner asks of this player ---------------------------------
+    void start() override {
+        shellSurfaceCreated(options.frameWidth, options.frameHeight);
+        listenToDirector();
+    }
+    void frames(long long n) override { runtime->frames(static_cast<int>(n)); }
+    bool finished() const override { return ended; }
+    void hostVersion(int version) override { runtime->host().version = version; }
+    void hostReachable(bool reachable) override { runtime->host().internetReachable = reachable; }
+    void hostTime(long long seconds) override { runtime->host().time = seconds; }
+    void hostMissing(const std::string& method) override { runtime->host().missing.insert(method); }
 };
 
 Player::Player(const HeadlessOptions& options, std::ostream& out) : impl_(std::make_unique<Impl>(options, out)) {
@@ -144,110 +153,24 @@ Player::Player(const HeadlessOptions& options, std::ostream& out) : impl_(std::m
     ro.frameHeight = options.frameHeight;
     ro.clockStart = options.clock;
     ro.assetsRoot = assets;
+    ro.dataDir = p.dataDir.string();
     p.runtime = std::make_unique<df::headless::Runtime>(ro);
-    eng::setUserDefaultDirectory(p.dataDir.string());
     p.listen();
 }
 
 Player::~Player() = default;
 
+void Player::setFileBase(std::filesystem::path base) { impl_->runner.setFileBase(std::move(base)); }
+
 Player::Outcome Player::run(const Command& command) {
     Impl& p = *impl_;
-    df::headless::Runtime& rt = *p.runtime;
-    const auto fail = [&](const std::string& why) {
-        error_ = ScriptError{command.line, why}.text();
-        return Outcome::Failed;
-    };
-    // Each step stops a command short once the application has ended.
-    const auto going = [&] { return !p.ended; };
-
-    using namespace cmd;
-    Outcome outcome = Outcome::Continue;
-    std::visit(
-        [&](const auto& c) {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, Start>) {
-                shellSurfaceCreated(p.options.frameWidth, p.options.frameHeight);
-                p.listenToDirector();
-            } else if constexpr (std::is_same_v<T, Advance>) {
-                rt.advance(c.seconds);
-            } else if constexpr (std::is_same_v<T, Frames>) {
-                rt.frames(c.count);
-            } else if constexpr (std::is_same_v<T, Touch>) {
-                if (c.phase == Phase::Down) rt.touchDown(c.finger, c.point);
-                if (c.phase == Phase::Move) rt.touchMove(c.finger, c.point);
-                if (c.phase == Phase::Up) rt.touchUp(c.finger, c.point);
-            } else if constexpr (std::is_same_v<T, Drag>) {
-                rt.touchDown(0, c.points.front());
-                for (size_t i = 1; i < c.points.size() && going(); ++i) {
-                    rt.frames(1);
-                    if (going()) rt.touchMove(0, c.points[i]);
-                }
-                if (going()) rt.frames(1);
-                if (going()) rt.touchUp(0, c.points.back());
-            } else if constexpr (std::is_same_v<T, Tap>) {
-                rt.touchDown(0, c.point);
-                if (going()) rt.frames(1);
-                if (going()) rt.touchUp(0, c.point);
-            } else if constexpr (std::is_same_v<T, Back>) {
-                rt.backKey();
-            } else if constexpr (std::is_same_v<T, Background>) {
-                shellEnterBackground();
-            } else if constexpr (std::is_same_v<T, Foreground>) {
-                shellEnterForeground();
-            } else if constexpr (std::is_same_v<T, HostVersion>) {
-                rt.host().version = c.version;
-            } else if constexpr (std::is_same_v<T, HostReachable>) {
-                rt.host().internetReachable = c.reachable;
-            } else if constexpr (std::is_same_v<T, HostTime>) {
-                rt.host().time = c.time;
-            } else if constexpr (std::is_same_v<T, HostMissing>) {
-                rt.host().missing.insert(c.method);
-            } else if constexpr (std::is_same_v<T, NativeAdd>) {
-                // The natives go through even before start: a host may call them then.
-                nativeAdd(c.a, c.b);
-            } else if constexpr (std::is_same_v<T, NativeCount>) {
-                nativeGetcountLayer(c.count);
-            } else if constexpr (std::is_same_v<T, NativeFriendInfo>) {
-                nativeFbFriendInfo(c.rank, c.name, c.score);
-            } else if constexpr (std::is_same_v<T, NativeFriendData>) {
-                std::vector<uint8_t> photo;
-                const fs::path file = fileBase_ / c.photoFile;
-                std::error_code ec;
-                if (!c.photoFile.empty() && (!fs::is_regular_file(file, ec) || !eng::readWholeFile(file.string(), photo))) {
-                    outcome = fail("cannot read the photo file '" + file.string() + "'");
-                } else {
-                    nativeFbFriendData(c.rank, c.name, c.score, photo.data(), photo.size(), c.length, c.width,
-                                       c.height, c.flag);
-                }
-            } else if constexpr (std::is_same_v<T, Open>) {
-                const GameHooks& hooks = gameHooks();
-                void (*open)() = c.screen == Screen::SettingLayer ? hooks.openSettingLayer
-                                 : c.screen == Screen::AboutLayer ? hooks.openAboutLayer
-                                                                  : hooks.openFacebookLeaderboard;
-                const std::string what = std::string("open ") + screenName(c.screen);
-                if (!open) {
-                    outcome = fail(what + " is not available in this build of the game");
-                } else if (!GameScene::sharedScene()) {
-                    outcome = fail(what + " needs the root layer: run start first");
-                } else {
-                    open();
-                }
-            } else if constexpr (std::is_same_v<T, Dump>) {
-                Json j = p.event("dump");
-                const Json state = dumpState();
-                for (const auto& [k, v] : state.items()) j[k] = v;
-                p.print(j);
-            } else if constexpr (std::is_same_v<T, Tree>) {
-                Json j = p.event("tree");
-                j["root"] = sceneTree();
-                p.print(j);
-            }
-        },
-        command.body);
+    const ScriptRunner::Outcome o = p.runner.run(command);
     p.out.flush();
-    if (outcome == Outcome::Continue && p.ended) outcome = Outcome::Ended;
-    return outcome;
+    if (o == ScriptRunner::Outcome::Failed) {
+        error_ = p.runner.error();
+        return Outcome::Failed;
+    }
+    return o == ScriptRunner::Outcome::Finished ? Outcome::Ended : Outcome::Continue;
 }
 
 namespace {

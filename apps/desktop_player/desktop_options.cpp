@@ -1,10 +1,10 @@
-#include "df_sdl/options.h"
+#include "desktop_player/desktop_options.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
-namespace df::sdl {
+namespace df::desktop {
 
 namespace {
 
@@ -143,13 +143,13 @@ std::string defaultDataDir() {
 }
 
 std::string defaultAssetsDir(const std::string& exeDir) {
-#ifdef DF_SDL_BUILD_ASSETS
+#ifdef DF_DEFAULT_ASSETS
     std::error_code ec;
-    if (std::filesystem::is_directory(DF_SDL_BUILD_ASSETS, ec)) return DF_SDL_BUILD_ASSETS;
+    if (std::filesystem::is_directory(DF_DEFAULT_ASSETS, ec)) return DF_DEFAULT_ASSETS;
 #endif
     std::string base = exeDir;
     if (!base.empty() && base.back() != '/') base += '/';
     return base + "../assets";
 }
 
-}  // namespace df::sdl
+}  // namespace df::desktop

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "df_sdl/gl.h"
+#include "df_gles2/gl.h"
 
-namespace df::sdl {
+namespace df::gles2 {
 
 // Attribute locations, bound before linking.
 constexpr GLuint kQuadPosition = 0, kQuadTexCoord = 1, kQuadColor = 2;
@@ -21,4 +21,4 @@ GLuint buildQuadProgram(const Gl& gl, std::string* error = nullptr);
 // top-left, top-right); 16-bit, so at most 16384 quads.
 std::vector<GLushort> quadIndices(uint32_t quads);
 
-}  // namespace df::sdl
+}  // namespace df::gles2

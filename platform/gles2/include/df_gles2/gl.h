@@ -1,9 +1,9 @@
 #pragma once
-// The GLES 2.0 entry points the desktop player uses, fetched from the current context so
-// the same binary works with GLX, EGL and the offscreen driver alike.
+// The GLES 2.0 entry points the renderer uses, fetched from the current context through
+// the backend's loader, so one renderer serves GLX, EGL, the offscreen driver and WebGL.
 #include <GLES2/gl2.h>
 
-namespace df::sdl {
+namespace df::gles2 {
 
 #define DF_GL_FUNCTIONS(X)                                                                     \
     X(void, ActiveTexture, (GLenum))                                                           \
@@ -63,9 +63,11 @@ struct Gl {
     DF_GL_FUNCTIONS(DF_GL_MEMBER)
 #undef DF_GL_MEMBER
 
+    // An entry point by name ("glClear"), or null: SDL_GL_GetProcAddress and the like.
+    using ProcLoader = void* (*)(const char* name);
     // Fetches every entry point from the current context; false (with the missing name
     // in `missing`) if the driver lacks one.
-    bool load(const char** missing = nullptr);
+    bool load(ProcLoader loader, const char** missing = nullptr);
 };
 
-}  // namespace df::sdl
+}  // namespace df::gles2

@@ -1,13 +1,13 @@
-#include "df_sdl/gles2_renderer.h"
+#include "df_gles2/gles2_renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "df_sdl/quad_program.h"
+#include "df_gles2/quad_program.h"
 #include "eng/log.h"
 
-namespace df::sdl {
+namespace df::gles2 {
 
 namespace {
 
@@ -401,4 +401,4 @@ bool Gles2Renderer::readPixels(eng::Image& out) {
     return true;
 }
 
-}  // namespace df::sdl
+}  // namespace df::gles2

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "df_sdl/gl.h"
+#include "df_gles2/gl.h"
 #include "eng/geometry.h"
 #include "eng/image.h"
 #include "eng/render_list.h"
 #include "eng/renderer.h"
 
-namespace df::sdl {
+namespace df::gles2 {
 
 struct DrawStats {
     size_t drawCalls = 0;
@@ -118,4 +118,4 @@ private:
     DrawStats stats_;
 };
 
-}  // namespace df::sdl
+}  // namespace df::gles2

@@ -24,17 +24,13 @@
 #include "board/in_game_main_layer.h"
 #include "df_sdl/desktop_host.h"
 #include "df_sdl/gl_window.h"
-#include "df_sdl/gles2_renderer.h"
-#include "df_sdl/quad_program.h"
-#include "eng/audio.h"
+#include "df_gles2/gles2_renderer.h"
+#include "df_gles2/quad_program.h"
 #include "eng/director.h"
-#include "eng/engine.h"
-#include "eng/file_utils.h"
-#include "eng/host.h"
+#include "eng/context.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/touch_dispatcher.h"
-#include "eng/user_default.h"
 #include "shell/entry.h"
 #include "shell/my_singleton.h"
 
@@ -62,17 +58,17 @@ public:
         std::vector<std::pair<GLuint, uint32_t>> groups;  // GL texture, quads
     };
 
-    explicit RawLoop(const df::sdl::Gl& gl) : gl_(gl) {
-        program_ = df::sdl::buildQuadProgram(gl_);
+    explicit RawLoop(const df::gles2::Gl& gl) : gl_(gl) {
+        program_ = df::gles2::buildQuadProgram(gl_);
         proj_ = gl_.GetUniformLocation(program_, "u_proj");
-        const std::vector<GLushort> idx = df::sdl::quadIndices(16384);
+        const std::vector<GLushort> idx = df::gles2::quadIndices(16384);
         gl_.GenBuffers(1, &ibo_);
         gl_.GenBuffers(1, &vbo_);
         gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
     }
 
-    static Frame record(const eng::RenderList& list, const df::sdl::Gles2Renderer& r) {
+    static Frame record(const eng::RenderList& list, const df::gles2::Gles2Renderer& r) {
         Frame f;
         std::map<GLuint, std::vector<const eng::RenderQuad*>> byTexture;
         for (const eng::RenderQuad& q : list.quads()) {
@@ -99,7 +95,7 @@ public:
         gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(f.vertices.size() * sizeof(eng::RenderVertex)), f.vertices.data(),
                        GL_STREAM_DRAW);
-        using df::sdl::kQuadColor, df::sdl::kQuadPosition, df::sdl::kQuadTexCoord;
+        using df::gles2::kQuadColor, df::gles2::kQuadPosition, df::gles2::kQuadTexCoord;
         gl_.EnableVertexAttribArray(kQuadPosition);
         gl_.EnableVertexAttribArray(kQuadTexCoord);
         gl_.EnableVertexAttribArray(kQuadColor);
@@ -116,7 +112,7 @@ public:
     }
 
 private:
-    const df::sdl::Gl& gl_;
+    const df::gles2::Gl& gl_;
     GLuint program_ = 0, vbo_ = 0, ibo_ = 0;
     GLint proj_ = -1;
 };
@@ -127,20 +123,20 @@ public:
     bool open(std::string& err) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         if (!window_.create("bench", 480, 800, true, &err)) return false;
-        renderer_ = std::make_unique<df::sdl::Gles2Renderer>(window_.gl());
-        eng::resetEngine();
+        renderer_ = std::make_unique<df::gles2::Gles2Renderer>(window_.gl());
         if (!renderer_->contextCreated(&err)) return false;
         renderer_->setOffscreen(true);
-        // Lines would be formatted (and allocate) inside the timed frames.
-        eng::setLogSink([](const std::string&) {});
-        eng::Director* d = eng::Director::get();
-        d->setClock([] { return 1700000000.0 + eng::Director::get()->gameTime(); });
-        d->setRenderer(renderer_.get());
-        eng::FileUtils::get()->setResourceRoot(DF_BENCH_ASSETS);
         std::string t = (std::filesystem::temp_directory_path() / "df-bench-XXXXXX").string();
         data_ = mkdtemp(t.data()) ? t : "/tmp";
-        eng::setUserDefaultDirectory(data_);
-        eng::setHost(&host_);
+        eng::ContextDesc desc;
+        desc.clock = [] { return 1700000000.0 + eng::Director::get()->gameTime(); };
+        desc.renderer = renderer_.get();
+        desc.host = &host_;
+        desc.resourceRoot = DF_BENCH_ASSETS;
+        desc.dataDirectory = data_;
+        // Lines would be formatted (and allocate) inside the timed frames.
+        desc.log = [](const std::string&) {};
+        context_ = eng::createContext(desc);
         MySingleton::resetForTests();
         shellSurfaceCreated(480, 800);
         return true;
@@ -148,21 +144,20 @@ public:
     ~DesktopGame() {
         if (!renderer_) return;
         shellShutdown();
-        eng::resetEngine();
-        eng::setHost(nullptr);
-        eng::setLogSink(nullptr);
+        eng::destroyContext(context_);
         renderer_->releaseContextObjects();
         std::error_code ec;
         std::filesystem::remove_all(data_, ec);
     }
     void finish() { window_.gl().Finish(); }
-    df::sdl::Gles2Renderer& renderer() { return *renderer_; }
-    const df::sdl::Gl& gl() const { return window_.gl(); }
+    df::gles2::Gles2Renderer& renderer() { return *renderer_; }
+    const df::gles2::Gl& gl() const { return window_.gl(); }
 
 private:
     df::sdl::GlWindow window_;
-    std::unique_ptr<df::sdl::Gles2Renderer> renderer_;
+    std::unique_ptr<df::gles2::Gles2Renderer> renderer_;
     df::sdl::DesktopHost host_;
+    eng::Context* context_ = nullptr;
     std::string data_;
 };
 
@@ -242,13 +237,13 @@ constexpr const char* kNoPlayButton = "the menu's Play button never showed";
 // Up to the menu, then Play pressed: false if the button never showed.
 bool pressPlay() {
     eng::Director* d = eng::Director::get();
-    for (int i = 0; i < kPlayFrame; ++i) d->stepFrame();
+    for (int i = 0; i < kPlayFrame; ++i) eng::frame(d->getAnimationInterval());
     eng::Vec2 play;
     for (const eng::RenderQuad& q : d->renderList().quads())
         if (q.node && q.node->imageName() == "Menu_btn_P_1.png") play = {q.world.midX(), q.world.midY()};
     if (play.x == 0) return false;
     touch(0, play);
-    d->stepFrame();
+    eng::frame(d->getAnimationInterval());
     touch(2, play);
     return true;
 }
@@ -274,7 +269,7 @@ bool playRound(DesktopGame& game, RoundFigures& f) {
         }
         const size_t a0 = df::bench::allocations();
         const double t0 = cpuMicros();
-        d->stepFrame();
+        eng::frame(d->getAnimationInterval());
         const double t1 = cpuMicros();
         const size_t a1 = df::bench::allocations();
         game.finish();
@@ -282,7 +277,7 @@ bool playRound(DesktopGame& game, RoundFigures& f) {
         f.frameUs.push_back(t1 - t0);
         f.allocs.push_back(double(a1 - a0));
         if (frame < kBoardEnds) {
-            const df::sdl::DrawStats& s = game.renderer().stats();
+            const df::gles2::DrawStats& s = game.renderer().stats();
             f.drawCalls.push_back(double(s.drawCalls));
             f.switches.push_back(double(s.textureSwitches));
             f.quads.push_back(double(s.quads));
@@ -362,7 +357,7 @@ void BM_DesktopIdleBoard(benchmark::State& state) {
             state.SkipWithError(kNoPlayButton);
             return;
         }
-        for (int frame = kPlayFrame + 1; frame < kFirstTimed; ++frame) d->stepFrame();
+        for (int frame = kPlayFrame + 1; frame < kFirstTimed; ++frame) eng::frame(d->getAnimationInterval());
         const InGameMainLayer* board = boardOnScreen();
         if (!board) {
             state.SkipWithError("no board on screen");
@@ -374,7 +369,7 @@ void BM_DesktopIdleBoard(benchmark::State& state) {
             const int second = board->elapsedSeconds;
             const size_t a0 = df::bench::allocations();
             const double t0 = cpuMicros();
-            d->stepFrame();
+            eng::frame(d->getAnimationInterval());
             const double t1 = cpuMicros();
             const size_t a1 = df::bench::allocations();
             game.finish();

@@ -1,10 +1,10 @@
-#include "headless/script_recorder.h"
+#include "script/script_recorder.h"
 
 #include <charconv>
 #include <algorithm>
 #include <cmath>
 
-#include "headless/script.h"
+#include "script/script.h"
 
 namespace df::player {
 

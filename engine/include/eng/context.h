@@ -1,0 +1,63 @@
+#pragma once
+// One engine context: the director with its scheduler and dispatchers, the texture and
+// sprite-frame caches, the saved store, the audio module, the notification centre, the
+// search paths and the log. A backend describes what it serves (clock, renderer, audio,
+// host, file layer, folders) and the context wires the services from it; destroying the
+// context tears them all down in one place, in the right order.
+//
+// The services' `X::get()` calls reach the current context. Tools and tests that make
+// none get a plain one on first use (system clock, no renderer, silence, no host).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "eng/log.h"
+
+namespace eng {
+
+class AudioBackend;
+class FileOps;
+class Host;
+class Renderer;
+
+struct ContextDesc {
+    // The wall clock in seconds, "the current time" for the engine and the game; the
+    // system clock when empty.
+    std::function<double()> clock;
+    // Not owned, and each must outlive the context. A null renderer: frames are stepped
+    // and flattened but not drawn. A null audio backend: silence. A null host: every
+    // host call is skipped.
+    Renderer* renderer = nullptr;
+    AudioBackend* audio = nullptr;
+    Host* host = nullptr;
+    // The saved store's file layer; the real file system when null.
+    FileOps* files = nullptr;
+    // The folder that holds the art sets; relative search paths are taken under it.
+    std::string resourceRoot;
+    std::vector<std::string> searchPaths;
+    // The folder of the saved store, opened there on first use.
+    std::string dataDirectory = ".";
+    // Where debug lines go; when empty, where they went in the context current at
+    // creation, else standard error.
+    LogSink log;
+};
+
+class Context;
+
+// Makes a context and makes it current.
+Context* createContext(const ContextDesc& desc);
+// Tears the context down (the current one when null); no context is current afterwards
+// if it was. Nothing else may use the context's services once this returns.
+void destroyContext(Context* context = nullptr);
+Context* currentContext();
+void setCurrentContext(Context* context);
+
+// The one call a host makes per display frame, with the wall time that passed since its
+// previous call: runs as many fixed steps of the frame interval as that time covers
+// (actions, then scheduled calls, in each), then hands the newest frame to the renderer.
+// At most four steps run per call and a longer stall is dropped, not made up; the first
+// frame, and the first after animation restarts, is one step whatever time is given.
+// Returns the steps run.
+int frame(double elapsedSeconds);
+
+}  // namespace eng

@@ -1,0 +1,57 @@
+#pragma once
+// The context's private side: the services it owns, reached by the services' get().
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "eng/audio.h"
+#include "eng/context.h"
+#include "eng/director.h"
+#include "eng/file_utils.h"
+#include "eng/key_value_store.h"
+#include "eng/notification_center.h"
+#include "eng/sprite_frame.h"
+#include "eng/texture.h"
+
+namespace eng {
+
+class Context {
+public:
+    explicit Context(const ContextDesc& desc);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // Each service is made on first use, so one that is asked for while the context is
+    // being torn down is still there to answer.
+    Director& director();
+    TextureCache& textures();
+    SpriteFrameCache& spriteFrames();
+    NotificationCenter& notifications();
+    Audio& audio();
+    FileUtils& files();
+    KeyValueStore& store();
+    Host* host() const { return desc_.host; }
+
+    LogSink& logSink() { return logSink_; }
+    std::unordered_set<std::string>& loggedOnce() { return loggedOnce_; }
+
+private:
+    void tearDown();
+
+    ContextDesc desc_;
+    LogSink logSink_;
+    std::unordered_set<std::string> loggedOnce_;
+    std::unique_ptr<Director> director_;
+    std::unique_ptr<TextureCache> textures_;
+    std::unique_ptr<SpriteFrameCache> spriteFrames_;
+    std::unique_ptr<NotificationCenter> notifications_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<FileUtils> files_;
+    std::unique_ptr<KeyValueStore> store_;
+};
+
+// The current context; a plain one is made when there is none.
+Context& context();
+
+}  // namespace eng
