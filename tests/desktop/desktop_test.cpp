@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "df_headless/runtime.h"
+#include "headless_player/headless_player.h"
 #include "desktop_player/desktop_player.h"
 #include "df_sdl/desktop_host.h"
 #include "eng/director.h"
@@ -294,6 +296,51 @@ TEST(DesktopPlayer, ScreenshotsKeepTheFrameSizeBehindASmallerWindow) {
     const Comparison cm = compare(menu, m);
     expectMatches(cm, "menu at 720x1280", 3);
     EXPECT_EQ(cm.images.count("Menu_btn_P_1.png"), 1u);
+}
+
+// Both players run scripts through one runner: every line the headless player takes, the
+// desktop takes too, and the same script leaves the same state behind.
+TEST(DesktopPlayer, RunsEveryScriptLineAsTheHeadlessPlayerDoes) {
+    if (assetsRoot().empty()) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    TempDir tmp;
+    std::ofstream(tmp / "photo.bin", std::ios::binary) << "not a jpeg";
+    std::ofstream(tmp / "every.txt") << "host getVersion 3\nhost isInternetReachable 0\nhost getTime 1700000500\n"
+                                        "host-missing showVServe\nstart\nadvance 7.1\nnative nativeAdd 2 3\n"
+                                        "native nativeGetcountLayer 1\nnative nativeFbFriendInfo 1 Ann 900\n"
+                                        "native nativeFbFriendData 1 Ann 900 photo.bin 10 4 4 0\n"
+                                        "open AboutLayer\nadvance 2\nopen SettingLayer\ndrag 240 500 300 500\n"
+                                        "open FacebookLeaderboard\nframes 3\ndown 100 100 1\nmove 120 100 1\n"
+                                        "up 120 100 1\ntap 240 400\nback\nbackground\nforeground\nadvance 1\n"
+                                        "dump\ntree\n";
+    const auto lastOf = [](const std::string& out, const char* event) {
+        std::istringstream lines(out);
+        std::string line, last;
+        while (std::getline(lines, line))
+            if (line.find(std::string("{\"event\":\"") + event + "\"") == 0) last = line;
+        return last;
+    };
+
+    std::ostringstream headlessOut, headlessErr;
+    std::istringstream none;
+    std::vector<std::string> args{"drummelfoss", "--headless", "--assets", assetsRoot(), "--data",
+                                  tmp / "headless", "--script", tmp / "every.txt"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ASSERT_EQ(df::player::runHeadless(int(argv.size()), argv.data(), none, headlessOut, headlessErr), 0)
+        << headlessErr.str();
+
+    std::ostringstream desktopOut;
+    std::streambuf* saved = std::cout.rdbuf(desktopOut.rdbuf());
+    const int rc = runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--script",
+                                   tmp / "every.txt", "--screenshot", tmp / "end.png", "--at", "20"});
+    std::cout.rdbuf(saved);
+    if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
+    ASSERT_EQ(rc, 0);
+    EXPECT_TRUE(fs::exists(tmp / "end.png"));
+    const std::string dump = lastOf(desktopOut.str(), "dump");
+    ASSERT_FALSE(dump.empty()) << desktopOut.str();
+    EXPECT_EQ(dump, lastOf(headlessOut.str(), "dump"));
+    EXPECT_EQ(lastOf(desktopOut.str(), "tree"), lastOf(headlessOut.str(), "tree"));
 }
 
 void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }

@@ -1,0 +1,128 @@
+// The engine context: services wired from the description, independent contexts, and one
+// tear-down that releases everything in order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "df_headless/recording_audio.h"
+#include "df_headless/scripted_host.h"
+#include "eng/audio.h"
+#include "eng/context.h"
+#include "eng/director.h"
+#include "eng/file_utils.h"
+#include "eng/host.h"
+#include "eng/image.h"
+#include "eng/layer.h"
+#include "eng/log.h"
+#include "eng/renderer.h"
+#include "eng/texture.h"
+#include "eng/user_default.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LiveTextures : public eng::Renderer {
+public:
+    void uploadTexture(uint32_t id, const eng::Image&) override { live.insert(id); }
+    void destroyTexture(uint32_t id) override { live.erase(id); }
+    void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override { ++draws; }
+    std::set<uint32_t> live;
+    int draws = 0;
+};
+
+// Too wide to be packed into a shared page: a texture of its own.
+eng::Image strip() {
+    eng::Image img;
+    img.width = 600;
+    img.height = 1;
+    img.rgba.assign(600 * 4, 255);
+    return img;
+}
+
+TEST(ContextTest, ServicesComeFromTheDescription) {
+    LiveTextures renderer;
+    df::headless::RecordingAudio audio;
+    df::headless::ScriptedHost host;
+    std::vector<std::string> log;
+    const fs::path data = fs::temp_directory_path() / "df-context-test";
+    eng::ContextDesc desc;
+    desc.clock = [] { return 1234.5; };
+    desc.renderer = &renderer;
+    desc.audio = &audio;
+    desc.host = &host;
+    desc.resourceRoot = "/nowhere";
+    desc.searchPaths = {"set"};
+    desc.dataDirectory = data.string();
+    desc.log = [&](const std::string& line) { log.push_back(line); };
+    eng::Context* c = eng::createContext(desc);
+    EXPECT_EQ(eng::currentContext(), c);
+
+    EXPECT_DOUBLE_EQ(eng::Director::get()->now(), 1234.5);
+    EXPECT_EQ(eng::Director::get()->renderer(), &renderer);
+    EXPECT_EQ(eng::Audio::get()->backend(), &audio);
+    EXPECT_EQ(eng::host(), &host);
+    EXPECT_EQ(eng::FileUtils::get()->resourceRoot(), "/nowhere");
+    EXPECT_EQ(eng::FileUtils::get()->getSearchPaths(), std::vector<std::string>{"set"});
+    EXPECT_EQ(eng::userDefault()->path(), (data / "progress.store").string());
+    eng::log("hello %d", 7);
+    EXPECT_EQ(log, std::vector<std::string>{"hello 7"});
+
+    eng::destroyContext(c);
+    EXPECT_EQ(eng::currentContext(), nullptr);
+    EXPECT_EQ(eng::host(), nullptr);
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
+TEST(ContextTest, ContextsAreIndependent) {
+    df::headless::ScriptedHost hostA, hostB;
+    eng::ContextDesc a, b;
+    a.host = &hostA;
+    b.host = &hostB;
+    eng::Context* first = eng::createContext(a);
+    eng::Director::get()->setAnimationInterval(0.5);
+    eng::Context* second = eng::createContext(b);
+    EXPECT_EQ(eng::host(), &hostB);
+    EXPECT_DOUBLE_EQ(eng::Director::get()->getAnimationInterval(), 1.0 / 60);
+
+    eng::setCurrentContext(first);
+    EXPECT_EQ(eng::host(), &hostA);
+    EXPECT_DOUBLE_EQ(eng::Director::get()->getAnimationInterval(), 0.5);
+
+    eng::destroyContext(second);
+    EXPECT_EQ(eng::currentContext(), first) << "destroying another context leaves the current one";
+    eng::destroyContext(first);
+    EXPECT_EQ(eng::currentContext(), nullptr);
+}
+
+// The scene goes first, then the caches, so every texture's name goes back to the renderer
+// while it is still there; a texture held past the end no longer reaches the dead cache.
+TEST(ContextTest, DestroyingReleasesTheSceneAndEveryTexture) {
+    LiveTextures renderer;
+    eng::ContextDesc desc;
+    desc.renderer = &renderer;
+    eng::Context* c = eng::createContext(desc);
+    eng::Director::get()->setFrameSize(480, 800);
+    eng::Scene* scene = eng::Scene::create();
+    eng::Director::get()->runWithScene(scene);
+    eng::Texture* cached = eng::TextureCache::get()->addImageData("cached", strip());
+    eng::Texture* held = eng::TextureCache::get()->addImageData("held", strip(), false);
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    const uint32_t heldId = held->id();
+    EXPECT_EQ(eng::frame(1.0 / 60), 1);
+    EXPECT_EQ(renderer.draws, 1);
+    EXPECT_EQ(renderer.live.size(), 2u);
+
+    eng::destroyContext(c);
+    EXPECT_EQ(renderer.live, std::set<uint32_t>{heldId}) << "the cache's own texture is gone";
+    held->release();  // outlived its cache, and does not reach into it now
+    EXPECT_EQ(renderer.live, std::set<uint32_t>{heldId});
+}
+
+}  // namespace
