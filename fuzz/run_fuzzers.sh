@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan) and runs every
+# Builds the fuzz targets (the "fuzz" preset: clang, libFuzzer + AddressSanitizer + UBSan) and runs every
 # one for a set time, all at once, each starting from its committed seed corpus. Prints per
 # target the executions, the crashes and the slowest input. Not part of CI or of the main
 # build; CI replays the seed corpora (tests/fuzz_replay).
@@ -7,9 +7,9 @@
 #   fuzz/run_fuzzers.sh [seconds per target] [target ...]     (default 60, every target)
 #
 # DF_FUZZ_BUILD: build folder (default <repo>/build-fuzz); new corpus entries, crash
-# artifacts and logs stay there. DF_ASSETS: art sets for the game targets (optional;
-# without them pictures and fonts are missing, which the game tolerates, and each run is
-# faster).
+# artifacts and logs stay there. DF_ASSETS: art sets for the game targets (default: the
+# build's own; an empty folder leaves pictures and fonts missing, which the game
+# tolerates, and makes each run faster).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,14 +20,14 @@ build=${DF_FUZZ_BUILD:-$repo/build-fuzz}
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(photo png atlas particle store script native)
 
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja >/dev/null
-cmake --build "$build"
+cmake --preset fuzz -S "$repo" -B "$build" >/dev/null
+cmake --build "$build" --target df_assets "${targets[@]/%/_fuzzer}"
 
 run() {
   local t=$1 work="$build/corpus/$1" artifacts="$build/artifacts/$1"
   mkdir -p "$work" "$artifacts"
-  local assets=${DF_ASSETS:-}
-  DF_ASSETS=$assets "$build/${t}_fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+  local assets=${DF_ASSETS:-$build/assets}
+  DF_ASSETS=$assets "$build/fuzz/${t}_fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$here/corpus/$t" >"$build/$t.log" 2>&1
 }
 
@@ -45,9 +45,9 @@ for t in "${targets[@]}"; do
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   crashes=$(find "$build/artifacts/$t" -type f | wc -l)
   # The slowest input: every file of the corpus run once more, timed by libFuzzer itself.
-  assets=${DF_ASSETS:-}
+  assets=${DF_ASSETS:-$build/assets}
   slowest=$(find "$build/corpus/$t" "$here/corpus/$t" -type f -print0 |
-    DF_ASSETS=$assets xargs -0 -r "$build/${t}_fuzzer" 2>&1 |
+    DF_ASSETS=$assets xargs -0 -r "$build/fuzz/${t}_fuzzer" 2>&1 |
     sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -n | tail -1)
   inputs=$(find "$build/corpus/$t" -type f | wc -l)
   echo "$t: ${execs:-?} executions in ${seconds} s, ${crashes} crashes, exit ${rc}, corpus ${inputs} inputs," \

@@ -99,7 +99,7 @@ bool wantsHeadless(int argc, char** argv) {
 std::string defaultAssetsDir() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const std::string built = DF_DEFAULT_ASSETS;
+    std::string built = DF_DEFAULT_ASSETS;
     if (!built.empty() && fs::is_directory(built, ec)) return built;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {

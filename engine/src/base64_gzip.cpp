@@ -38,7 +38,7 @@ bool decodeBase64(std::string_view text, std::vector<uint8_t>& out, std::string&
             ++padding;
             continue;
         }
-        int v = kDecode[uint8_t(c)];
+        int v = kDecode[uint8_t(c)];  // NOLINT(bugprone-signed-char-misuse): -1 marks a non-base64 byte
         if (v < 0) {
             error = "invalid base64 character at offset " + std::to_string(i);
             return false;

@@ -29,7 +29,7 @@ std::string FileUtils::fullPathFor(const std::string& name) const {
     } else {
         for (const std::string& sp : searchPaths_) {
             const std::string base = (!sp.empty() && sp[0] == '/') ? sp : join(root_, sp);
-            const std::string full = join(base, name);
+            std::string full = join(base, name);
             if (isRegularFile(full)) return full;
         }
         if (searchPaths_.empty() && isRegularFile(join(root_, name))) return join(root_, name);

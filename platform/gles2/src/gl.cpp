@@ -7,6 +7,7 @@ bool Gl::load(ProcLoader loader, const char** missing) {
         if (missing) *missing = "a loader";
         return false;
     }
+    // NOLINTBEGIN(bugprone-macro-parentheses): the arguments are a type and a parameter list
 #define DF_GL_LOAD(ret, name, args)                                     \
     name = reinterpret_cast<ret(GL_APIENTRY*) args>(loader("gl" #name)); \
     if (!name) {                                                        \
@@ -15,6 +16,7 @@ bool Gl::load(ProcLoader loader, const char** missing) {
     }
     DF_GL_FUNCTIONS(DF_GL_LOAD)
 #undef DF_GL_LOAD
+    // NOLINTEND(bugprone-macro-parentheses)
     return true;
 }
 

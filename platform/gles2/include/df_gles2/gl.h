@@ -59,9 +59,11 @@ namespace df::gles2 {
     X(void, Viewport, (GLint, GLint, GLsizei, GLsizei))
 
 struct Gl {
+    // NOLINTBEGIN(bugprone-macro-parentheses): the arguments are a type and a parameter list
 #define DF_GL_MEMBER(ret, name, args) ret(GL_APIENTRY* name) args = nullptr;
     DF_GL_FUNCTIONS(DF_GL_MEMBER)
 #undef DF_GL_MEMBER
+    // NOLINTEND(bugprone-macro-parentheses)
 
     // An entry point by name ("glClear"), or null: SDL_GL_GetProcAddress and the like.
     using ProcLoader = void* (*)(const char* name);
