@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
 namespace df::desktop {
 
@@ -140,16 +139,6 @@ std::string defaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/drummelfoss";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/drummelfoss";
     return "drummelfoss-data";
-}
-
-std::string defaultAssetsDir(const std::string& exeDir) {
-#ifdef DF_DEFAULT_ASSETS
-    std::error_code ec;
-    if (std::filesystem::is_directory(DF_DEFAULT_ASSETS, ec)) return DF_DEFAULT_ASSETS;
-#endif
-    std::string base = exeDir;
-    if (!base.empty() && base.back() != '/') base += '/';
-    return base + "../assets";
 }
 
 }  // namespace df::desktop

@@ -36,7 +36,5 @@ const char* usageText();
 
 // $XDG_DATA_HOME/drummelfoss, else ~/.local/share/drummelfoss.
 std::string defaultDataDir();
-// The build tree's generated assets when they exist, else <exeDir>/../assets.
-std::string defaultAssetsDir(const std::string& exeDir);
 
 }  // namespace df::desktop

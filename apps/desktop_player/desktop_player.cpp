@@ -23,6 +23,7 @@
 #include "eng/log.h"
 #include "eng/layer.h"
 #include "eng/touch_dispatcher.h"
+#include "script/built_assets.h"
 #include "script/script_recorder.h"
 #include "script/script_runner.h"
 #include "shell/entry.h"
@@ -148,10 +149,7 @@ bool DesktopPlayer::setUp() {
     eng::log("desktop: %s, frame %dx%d, window %dx%d", window_.describe().c_str(), opt_.frameWidth,
              opt_.frameHeight, ww, wh);
 
-    char* base = SDL_GetBasePath();
-    const std::string exeDir = base ? base : "./";
-    SDL_free(base);
-    const std::string assets = opt_.assetsDir.empty() ? defaultAssetsDir(exeDir) : opt_.assetsDir;
+    const std::string assets = opt_.assetsDir.empty() ? player::defaultAssetsDir() : opt_.assetsDir;
     dataDir_ = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);

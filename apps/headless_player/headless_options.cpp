@@ -4,10 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#ifndef DF_DEFAULT_ASSETS
-#define DF_DEFAULT_ASSETS ""
-#endif
-
 namespace df::player {
 
 namespace {
@@ -94,20 +90,6 @@ bool wantsHeadless(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--headless") == 0) return true;
     return false;
-}
-
-std::string defaultAssetsDir() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string built = DF_DEFAULT_ASSETS;
-    if (!built.empty() && fs::is_directory(built, ec)) return built;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = exe.parent_path().parent_path() / "assets";
-        if (fs::is_directory(beside, ec)) return beside.string();
-    }
-    // Nothing found: pictures will be missing, which the engine tolerates and logs.
-    return built;
 }
 
 }  // namespace df::player

@@ -26,8 +26,5 @@ bool parseOptions(const std::vector<std::string>& args, HeadlessOptions& out, st
 // True when the arguments ask for the headless player.
 bool wantsHeadless(int argc, char** argv);
 
-// Where the built assets are, for a player started without --assets: the build tree's
-// assets when they exist, else <exe dir>/../assets.
-std::string defaultAssetsDir();
 
 }  // namespace df::player

@@ -7,6 +7,7 @@
 #include "df_headless/runtime.h"
 #include "eng/director.h"
 #include "eng/log.h"
+#include "script/built_assets.h"
 #include "script/json_state.h"
 #include "script/script_runner.h"
 #include "shell/entry.h"
