@@ -128,8 +128,11 @@ fetch_sources() {
   local dl=$deps/src/download
   mkdir -p "$dl"
   if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$dl"; fi
-  local uris
-  uris=$(cd "$dl" && apt-get "${APT[@]}" source --download-only --print-uris "${SOURCES[@]}")
+  # Asked in an empty folder, since apt lists only the files it would still have to fetch.
+  local uris empty
+  empty=$(mktemp -d)
+  uris=$(cd "$empty" && apt-get "${APT[@]}" source --download-only --print-uris "${SOURCES[@]}")
+  rmdir "$empty"
   (cd "$dl" && apt-get "${APT[@]}" -q source --download-only "${SOURCES[@]}" >"$deps/src/apt-source.log" 2>&1) ||
     { cat "$deps/src/apt-source.log" >&2; exit 1; }
   local out=$versions.new pkg dsc dir
@@ -151,7 +154,12 @@ fetch_sources() {
 
 exec 9>"$deps/src/.lock"
 flock 9
-if [ "$refresh" = 1 ] || [ ! -f "$versions" ]; then
+sources_present() {
+  [ -f "$versions" ] || return 1
+  local dir
+  for dir in $(awk '{print $3}' "$versions"); do [ -d "$deps/src/$dir" ] || return 1; done
+}
+if [ "$refresh" = 1 ] || ! sources_present; then
   fetch_sources
 fi
 flock -u 9
