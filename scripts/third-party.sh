@@ -16,6 +16,10 @@
 # the run returns at once. The archive's index is read on the first run and again with
 # --refresh, which picks up new package versions (and so rebuilds). DF_DEPS_DIR moves
 # build-deps/; logs of each library's build are in build-deps/TARGET/logs/.
+#
+# CMake finds the wasm prefix through emcmake cmake -DCMAKE_FIND_ROOT_PATH=PREFIX (Emscripten's
+# toolchain searches only its root paths, so CMAKE_PREFIX_PATH alone finds nothing) and the fuzz
+# prefix through -DCMAKE_PREFIX_PATH=PREFIX.
 set -euo pipefail
 
 self=$(readlink -f "${BASH_SOURCE[0]}")
