@@ -12,20 +12,21 @@
 #include "eng/touch.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/sound_files.h"
 
 namespace {
 
 struct Burst {
-    const char* sound;
+    const sounds::SoundFile& sound;
     const char* particles[2];
 };
 
 // By colour id 1..4; other ids burst silently and unseen.
 constexpr Burst kBursts[] = {
-    {"Sounds/Diwali Game Cracker 1.mp3", {"Green_blast.plist", nullptr}},
-    {"Sounds/Diwali Game Cracker 1.mp3", {"Red_blast.plist", nullptr}},
-    {"Sounds/Diwali Game Cracker 1.mp3", {"Blue_blast.plist", nullptr}},
-    {"Sounds/Diwali Big Bomb .mp3", {"White_blast.plist", "lotus_blast.plist"}},
+    {sounds::kCracker, {"Green_blast.plist", nullptr}},
+    {sounds::kCracker, {"Red_blast.plist", nullptr}},
+    {sounds::kCracker, {"Blue_blast.plist", nullptr}},
+    {sounds::kBigBomb, {"White_blast.plist", "lotus_blast.plist"}},
 };
 
 constexpr double kFallTime = 0.01;
@@ -35,7 +36,7 @@ constexpr double kFallTime = 0.01;
 void InGameMainLayer::chainBurst(Box* tile) {
     if (tile->colourId < 1 || tile->colourId > 4) return;
     const Burst& burst = kBursts[tile->colourId - 1];
-    if (GameScene::sharedScene()->isSoundOn) eng::Audio::get()->playEffect(burst.sound);
+    if (GameScene::sharedScene()->isSoundOn) eng::Audio::get()->playEffect(burst.sound.file);
     for (const char* file : burst.particles) {
         if (!file) continue;
         eng::ParticleSystem* p = eng::ParticleSystem::create(file);

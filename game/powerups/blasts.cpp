@@ -8,6 +8,7 @@
 #include "screens/k4_animation.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/sound_files.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void InGameMainLayer::tapDispatch(eng::Vec2 endPoint) {
                     tile->powerKind = Box::kPlain;
                     BombBlast(c, r);
                     addScore(bombClearedCount * rate(this, 600));
-                    playIfSoundOn("Sounds/Diwali Big Bomb opt 2.mp3");
+                    playIfSoundOn(sounds::kBomberBlast.file);
                     return;
                 case Box::kLaneClearer:
                     GameScene::sharedScene()->global_CountLaneClear += 1;
@@ -46,7 +47,7 @@ void InGameMainLayer::tapDispatch(eng::Vec2 endPoint) {
                     if (grid[c][r] == tile) tile->powerKind = Box::kPlain;
                     LaneCleanerCol(c, r);
                     addScore(laneClearedCount * rate(this, 240));
-                    playIfSoundOn("Sounds/MATCH 3 SPLASH BOMB OPT 1.mp3");
+                    playIfSoundOn(sounds::kLaneSweep.file);
                     return;
                 case Box::kStar:
                     starTileOnBoard = false;

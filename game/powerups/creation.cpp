@@ -6,6 +6,7 @@
 #include "eng/audio.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/sound_files.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void InGameMainLayer::announcePowerUp() {
     if (!GameScene::sharedScene()->isSoundOn) return;
     eng::Audio* audio = eng::Audio::get();
     audio->setEffectsVolume(0.2f);
-    audio->playEffect("Sounds/MATCH 3 BEGNING FX OPT 2.mp3");
+    audio->playEffect(sounds::kPowerUpEarned.file);
     audio->setEffectsVolume(1.0f);
 }
 
