@@ -79,6 +79,8 @@ public:
     void successBookkeeping();
     // The power-up checks right after the refill.
     void powerUpChecks();
+    // The power-up check of a clock tick: a full lane charge.
+    void powerUpTickChecks();
     // The lane charge at the end of a touch end.
     void updateLaneCharge();
     void announcePowerUp();

@@ -65,10 +65,7 @@ void InGameMainLayer::countDown(float /*dt*/) {
     if (std::find(std::begin(kBarFrames), std::end(kBarFrames), frame) != std::end(kBarFrames)) {
         timerBar->setPercentage(timerBar->getPercentage() - kBarStep);
     }
-    if (laneCharge >= 1.0f) {
-        GenerateRandomLaneTile();
-        laneCharge = 0;
-    }
+    powerUpTickChecks();
     if (elapsedSeconds == kRoundSeconds) timeUp();
     retireTimedPowerTiles();
 }
