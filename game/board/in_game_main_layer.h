@@ -97,6 +97,8 @@ public:
     // --- power-up effects ---------------------------------------------------------------
     // The tap step of a touch end: sets off the power tile under the end point.
     void tapDispatch(eng::Vec2 endPoint);
+    // A blast or a sweep reached this cell's tile: sets it off if its kind goes off so.
+    bool setOffReachedTile(int column, int row);
     void BombBlast(int column, int row);
     void LaneCleanerRow(int column, int row);
     void LaneCleanerCol(int column, int row);
