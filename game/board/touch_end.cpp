@@ -10,6 +10,7 @@
 #include "eng/label.h"
 #include "eng/particle_system.h"
 #include "eng/touch.h"
+#include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
 #include "shell/sound_files.h"
@@ -60,7 +61,8 @@ void InGameMainLayer::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
                 Box* tile = grid[c][r];
                 if (!tile || tile->inChain != 1) continue;
                 chainBurst(tile);
-                if (tile->powerKind == Box::kSuper) superTilesCleared += 1;
+                const PowerTileKind* kind = findPowerTileKind(tile->powerKind);
+                if (kind && (kind->triggers & kClearedInChain)) this->*kind->cleared.member += 1;
                 removeTileAt(c, r);
             }
         }
@@ -83,9 +85,7 @@ void InGameMainLayer::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
     scoredChainLength = 0;
     chainLength = 0;
     chargeChainLength = 0;
-    superTilesCleared = 0;
-    bombFired = splashFired = laneFired = removerFired = timerFired = 0;
-    laneClearedCount = starClearedCount = removerClearedCount = bombClearedCount = 0;
+    zeroPowerTileTouchFields(*this);
     VisibilityFalse();
     touchActive = false;
     tapArmed = false;
@@ -93,17 +93,12 @@ void InGameMainLayer::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
 
 void InGameMainLayer::successBookkeeping() {
     MySingleton* gm = MySingleton::sharedGameManager();
-    const bool successful = chainLength > 2 || bombFired > 0 || laneFired > 0 || splashFired > 0 ||
-                            removerFired > 0 || timerFired > 0;
+    const bool successful = chainLength > 2 || anyPowerTileFired(*this);
+    countTouchTowardStreaks(*this, successful);
     if (successful) {
-        timerStreak += 1;
-        starStreak += 1;
-        splashStreak += 1;
-        removerStreak += 1;
         gm->roundCoins += 1;
         successStreak += 1;
     } else {
-        timerStreak = starStreak = splashStreak = removerStreak = 0;
         successStreak = 0;
     }
     secondsSinceMove = 0;

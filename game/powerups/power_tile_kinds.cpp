@@ -254,3 +254,52 @@ const PowerTileKind& powerTileKind(int code) { return *findPowerTileKind(code); 
 int payoutPoints(const PowerTileKind& kind, const InGameMainLayer& board) {
     return board.insaneBonusOn ? kind.payout * 10 : kind.payout;
 }
+
+void resetPowerUpSwitches(GameScene& root) {
+    for (const PowerTileKind& k : kPowerTileKinds) {
+        if (k.powerSwitch) root.*k.powerSwitch.member = k.switchStartsOn;
+    }
+}
+
+void switchOnStartingPowerUps(GameScene& root) {
+    for (const PowerTileKind& k : kPowerTileKinds) {
+        if (k.powerSwitch && k.switchStartsOn) root.*k.powerSwitch.member = true;
+    }
+}
+
+void clearPowerUpSwitches(GameScene& root) {
+    for (const PowerTileKind& k : kPowerTileKinds) {
+        if (k.powerSwitch) root.*k.powerSwitch.member = false;
+    }
+}
+
+void zeroPowerTileFields(InGameMainLayer& board) {
+    for (const PowerTileKind& k : kPowerTileKinds) {
+        if (k.streak) board.*k.streak.member = 0;
+        if (k.createdSecond) board.*k.createdSecond.member = 0;
+        if (k.onBoard) board.*k.onBoard.member = false;
+    }
+    zeroPowerTileTouchFields(board);
+}
+
+void zeroPowerTileTouchFields(InGameMainLayer& board) {
+    for (const PowerTileKind& k : kPowerTileKinds) {
+        if (k.fired) board.*k.fired.member = 0;
+        if (k.cleared) board.*k.cleared.member = 0;
+    }
+}
+
+bool anyPowerTileFired(const InGameMainLayer& board) {
+    for (const PowerTileKind& k : kPowerTileKinds) {
+        if (k.fired && board.*k.fired.member > 0) return true;
+    }
+    return false;
+}
+
+void countTouchTowardStreaks(InGameMainLayer& board, bool successful) {
+    for (const PowerTileKind& k : kPowerTileKinds) {
+        if (!k.streak) continue;
+        int& streak = board.*k.streak.member;
+        streak = successful ? streak + 1 : 0;
+    }
+}

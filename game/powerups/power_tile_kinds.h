@@ -94,3 +94,18 @@ const PowerTileKind& powerTileKind(int code);
 
 // A kind's payout as it stands: ten times as much while the insane bonus runs.
 int payoutPoints(const PowerTileKind& kind, const InGameMainLayer& board);
+
+// The switches of the root layer: each at its starting value, the ones that start on
+// turned on again (by every new board), or all off (by the result screen and the pause
+// overlay's Menu and Retry).
+void resetPowerUpSwitches(GameScene& root);
+void switchOnStartingPowerUps(GameScene& root);
+void clearPowerUpSwitches(GameScene& root);
+
+// Every kind's streak, creation second, on-board flag, fired value and cleared count to 0.
+void zeroPowerTileFields(InGameMainLayer& board);
+// Every kind's fired value and cleared count to 0, at the end of a touch end.
+void zeroPowerTileTouchFields(InGameMainLayer& board);
+bool anyPowerTileFired(const InGameMainLayer& board);
+// A successful touch counts one more toward every streak; any other starts them again.
+void countTouchTowardStreaks(InGameMainLayer& board, bool successful);

@@ -9,6 +9,7 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "eng/user_default.h"
+#include "powerups/power_tile_kinds.h"
 #include "screens/menu_layer.h"
 #include "shell/sound_files.h"
 
@@ -55,10 +56,7 @@ GameScene::GameScene() {
 
     startBootSequence();
 
-    timerBonusOn = true;
-    starBonusOn = false;
-    splashBonusOn = false;
-    destroyerBonusOn = false;
+    resetPowerUpSwitches(*this);
     tipIndex = 0;
     loadHintIndexArray();
 
