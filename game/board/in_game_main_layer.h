@@ -116,6 +116,9 @@ public:
     void removeTileAt(int column, int row);
 
     // --- state ------------------------------------------------------------------------
+    // In the design's order, which the state dump follows. The power-tile kinds' fields
+    // (fired, streak, creation second, on-board flag, cleared count) are reached through
+    // their rows in powerups/power_tile_kinds.cpp, each group in the order declared here.
     int scoreLabelInsetX = 0;
     int hudTopInset = 0;
     int gridOriginX = 0;
