@@ -173,7 +173,9 @@ constexpr bool wellFormed(const PowerTileKind& k) {
     if (goesOff != (k.effect != nullptr)) return false;
     if (k.payout && !k.cleared) return false;
     if ((k.countedTriggers & ~k.triggers) || (k.countedTriggers && !k.savedCounter)) return false;
+#ifndef __SANITIZE_ADDRESS__  // under AddressSanitizer a global's address is no constant
     if (k.tapSound && !(k.triggers & kTapped)) return false;
+#endif
     return true;
 }
 
