@@ -21,6 +21,7 @@ public:
         dir_ = (std::filesystem::temp_directory_path() / "df-bench-XXXXXX").string();
         if (!mkdtemp(dir_.data())) return;
         const char* assets = std::getenv("DF_ASSETS");
+        if (!assets) assets = DF_BENCH_ASSETS;
         runtime = std::make_unique<df::headless::Runtime>(
             df::headless::RuntimeOptions{480, 800, 1700000000, assets ? assets : "", dir_});
         MySingleton::resetForTests();

@@ -2,6 +2,7 @@
 // each blast and sweep setting off the next, until the board is empty.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "board_bench.h"
 
 namespace {
@@ -13,6 +14,7 @@ void BM_ChainReactionFullBoard(benchmark::State& state) {
         return;
     }
     InGameMainLayer* b = round.board;
+    size_t allocs = 0, touchEnds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b->elapsedSeconds = 0;
@@ -27,11 +29,15 @@ void BM_ChainReactionFullBoard(benchmark::State& state) {
         const eng::Vec2 at = b->grid[3][4]->getPosition();
         round.runtime->touchDown(1, at);
         state.ResumeTiming();
+        const size_t a0 = df::bench::allocations();
         round.runtime->touchUp(1, at);
+        allocs += df::bench::allocations() - a0;
+        ++touchEnds;
         state.PauseTiming();
         round.runtime->frames(45);  // the blast animations and bursts burn out
         state.ResumeTiming();
     }
+    state.counters["allocs_per_touch_end"] = touchEnds ? double(allocs) / double(touchEnds) : 0;
 }
 BENCHMARK(BM_ChainReactionFullBoard)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(5);
 

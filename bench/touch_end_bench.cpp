@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "board_bench.h"
 
 namespace {
@@ -27,6 +28,7 @@ void BM_TouchEndTwentyChain(benchmark::State& state) {
     InGameMainLayer* b = round.board;
     df::headless::Runtime& rt = *round.runtime;
     const auto path = twentyChain();
+    size_t allocs = 0, touchEnds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b->elapsedSeconds = 0;  // the round never runs out
@@ -42,12 +44,16 @@ void BM_TouchEndTwentyChain(benchmark::State& state) {
             break;
         }
         state.ResumeTiming();
+        const size_t a0 = df::bench::allocations();
         rt.touchUp(1, end);
+        allocs += df::bench::allocations() - a0;
+        ++touchEnds;
         state.PauseTiming();
         // A brisk player's pace: the bursts of this touch burn out before the next.
         rt.frames(45);
         state.ResumeTiming();
     }
+    state.counters["allocs_per_touch_end"] = touchEnds ? double(allocs) / double(touchEnds) : 0;
 }
 BENCHMARK(BM_TouchEndTwentyChain)
     ->Unit(benchmark::kMicrosecond)

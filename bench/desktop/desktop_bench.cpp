@@ -1,44 +1,76 @@
-// The desktop frame cost: a scripted busy round (a chain every second, then time-up, the
-// sweep and the fireworks) through the whole game and the GLES 2 renderer, on SDL's
-// offscreen driver; and, as the floor, a bare GLES 2 loop that draws each frame's quads in
-// one draw call per texture. Times are the main thread's CPU time per frame for update and
-// render submission; the GPU (llvmpipe's worker threads) finishes each frame outside them.
-// Also an idle board (a round in play, no input): heap allocations of whole frames, those
-// between the clock's ticks apart from the ticks themselves.
+// The desktop game under SDL's offscreen driver, through the whole game and the GLES 2
+// renderer. Times are the main thread's CPU time per frame (update and render submission);
+// the GPU (llvmpipe's worker threads) finishes each frame outside them.
+//
+// - BM_BootToResult/W/H: the boot, the menu, Play, a busy round (a chain every second, then
+//   time-up, the sweep and the fireworks), the result screen, Menu, and Play once more. Per
+//   screen switch: the worst frame and the 99th percentile of the second that follows it;
+//   per screen: live texture bytes and resident memory; per touch end: heap allocations
+//   and CPU; per steady board frame: heap allocations, touch handling included; and every
+//   board frame beside the floor, a bare GLES 2 loop drawing the same quads into the same
+//   target right after it, while the frame's textures are alive.
+// - BM_RendererBoardFrame: one mid-round frame drawn again and again, the renderer against
+//   the floor, into the same target, the round paused there so its textures live.
+// - BM_DesktopIdleBoard: an untouched board; allocations of steady frames and of ticks.
+// - BM_StartToFirstFrame/W/H and BM_PeakMemoryRound/W/H: whole processes, the player
+//   against a bare SDL + GLES 2 window (df_bare_window), in turn.
+//
+// Each benchmark's setup runs once: the game session lives from one run of a benchmark to
+// the next and is only replaced when a benchmark needs another.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
-#include "df_sdl/desktop_host.h"
-#include "df_sdl/gl_window.h"
 #include "df_gles2/gles2_renderer.h"
 #include "df_gles2/quad_program.h"
-#include "eng/director.h"
+#include "df_sdl/desktop_host.h"
+#include "df_sdl/gl_window.h"
 #include "eng/context.h"
+#include "eng/director.h"
+#include "eng/image.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/touch_dispatcher.h"
 #include "shell/entry.h"
+#include "shell/game_scene.h"
 #include "shell/my_singleton.h"
 
+extern char** environ;
+
 namespace {
+
+namespace fs = std::filesystem;
 
 double cpuMicros() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+double wallMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
@@ -48,6 +80,21 @@ double percentile(std::vector<double> v, double p) {
     const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
     return v[i];
 }
+
+double mean(const std::vector<double>& v) {
+    double t = 0;
+    for (double x : v) t += x;
+    return v.empty() ? 0.0 : t / double(v.size());
+}
+
+double residentMiB() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+constexpr double kMiB = 1024.0 * 1024.0;
 
 // The floor: the frame's quads sorted by texture, one upload, one draw per texture, no
 // state tracking, clipping or blend changes.
@@ -67,9 +114,15 @@ public:
         gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
     }
+    ~RawLoop() {
+        gl_.DeleteBuffers(1, &vbo_);
+        gl_.DeleteBuffers(1, &ibo_);
+        gl_.DeleteProgram(program_);
+    }
 
-    static Frame record(const eng::RenderList& list, const df::gles2::Gles2Renderer& r) {
-        Frame f;
+    static void record(const eng::RenderList& list, const df::gles2::Gles2Renderer& r, Frame& f) {
+        f.vertices.clear();
+        f.groups.clear();
         std::map<GLuint, std::vector<const eng::RenderQuad*>> byTexture;
         for (const eng::RenderQuad& q : list.quads()) {
             const GLuint name = r.textureName(q.texture);
@@ -79,16 +132,16 @@ public:
             for (const eng::RenderQuad* q : quads) f.vertices.insert(f.vertices.end(), q->v, q->v + 4);
             f.groups.push_back({name, uint32_t(quads.size())});
         }
-        return f;
     }
 
-    void draw(const Frame& f, GLuint fbo) {
+    // Into `fbo`, at the viewport the game's frames use, in design points `win`.
+    void draw(const Frame& f, GLuint fbo, int w, int h, eng::Size win) {
         gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo);
-        gl_.Viewport(0, 0, 480, 800);
+        gl_.Viewport(0, 0, w, h);
         gl_.ClearColor(0, 0, 0, 1);
         gl_.Clear(GL_COLOR_BUFFER_BIT);
         gl_.UseProgram(program_);
-        gl_.Uniform4f(proj_, 2.0f / 480, 2.0f / 800, -1, -1);
+        gl_.Uniform4f(proj_, 2.0f / win.width, 2.0f / win.height, -1, -1);
         gl_.Enable(GL_BLEND);
         gl_.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -117,20 +170,62 @@ private:
     GLint proj_ = -1;
 };
 
+// The renderer the game draws with, counting the bytes of every texture the GPU holds.
+class CountingRenderer : public eng::Renderer {
+public:
+    explicit CountingRenderer(df::gles2::Gles2Renderer& r) : r_(r) {}
+    void uploadTexture(uint32_t id, const eng::Image& image) override {
+        hold(id, size_t(image.width) * size_t(image.height) * 4);
+        r_.uploadTexture(id, image);
+    }
+    void uploadTextureRegion(uint32_t id, const eng::Image& whole, int x, int y, const eng::Image& region) override {
+        if (!bytes_.count(id)) hold(id, size_t(whole.width) * size_t(whole.height) * 4);
+        r_.uploadTextureRegion(id, whole, x, y, region);
+    }
+    void destroyTexture(uint32_t id) override {
+        if (auto it = bytes_.find(id); it != bytes_.end()) {
+            live_ -= it->second;
+            bytes_.erase(it);
+        }
+        r_.destroyTexture(id);
+    }
+    void drawFrame(const eng::RenderList& list, eng::Size win, eng::Size frame) override {
+        r_.drawFrame(list, win, frame);
+    }
+    size_t liveBytes() const { return live_; }
+    size_t uploadedBytes() const { return uploaded_; }
+
+private:
+    void hold(uint32_t id, size_t bytes) {
+        auto [it, fresh] = bytes_.emplace(id, bytes);
+        if (!fresh) {
+            live_ -= it->second;
+            it->second = bytes;
+        }
+        live_ += bytes;
+        uploaded_ += bytes;
+    }
+    df::gles2::Gles2Renderer& r_;
+    std::unordered_map<uint32_t, size_t> bytes_;
+    size_t live_ = 0, uploaded_ = 0;
+};
+
 // The game on a hidden window, drawing every fixed step into a frame-sized texture.
 class DesktopGame {
 public:
+    DesktopGame(int w, int h) : w_(w), h_(h) {}
     bool open(std::string& err) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!window_.create("bench", 480, 800, true, &err)) return false;
+        if (!window_.create("bench", w_, h_, true, &err)) return false;
         renderer_ = std::make_unique<df::gles2::Gles2Renderer>(window_.gl());
         if (!renderer_->contextCreated(&err)) return false;
         renderer_->setOffscreen(true);
-        std::string t = (std::filesystem::temp_directory_path() / "df-bench-XXXXXX").string();
+        counting_ = std::make_unique<CountingRenderer>(*renderer_);
+        std::string t = (fs::temp_directory_path() / "df-bench-XXXXXX").string();
         data_ = mkdtemp(t.data()) ? t : "/tmp";
         eng::ContextDesc desc;
         desc.clock = [] { return 1700000000.0 + eng::Director::get()->gameTime(); };
-        desc.renderer = renderer_.get();
+        desc.renderer = counting_.get();
         desc.host = &host_;
         desc.resourceRoot = DF_BENCH_ASSETS;
         desc.dataDirectory = data_;
@@ -138,28 +233,81 @@ public:
         desc.log = [](const std::string&) {};
         context_ = eng::createContext(desc);
         MySingleton::resetForTests();
-        shellSurfaceCreated(480, 800);
         return true;
     }
+    // The first surface: the game launches (the first frame comes with the next step).
+    void launch() { shellSurfaceCreated(w_, h_); }
     ~DesktopGame() {
         if (!renderer_) return;
         shellShutdown();
         eng::destroyContext(context_);
         renderer_->releaseContextObjects();
         std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
+        fs::remove_all(data_, ec);
     }
     void finish() { window_.gl().Finish(); }
     df::gles2::Gles2Renderer& renderer() { return *renderer_; }
+    const CountingRenderer& textures() const { return *counting_; }
     const df::gles2::Gl& gl() const { return window_.gl(); }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    // The frame buffer the renderer draws its frames into.
+    GLuint target() const {
+        GLint bound = 0;
+        window_.gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        return GLuint(bound);
+    }
 
 private:
+    int w_, h_;
     df::sdl::GlWindow window_;
     std::unique_ptr<df::gles2::Gles2Renderer> renderer_;
+    std::unique_ptr<CountingRenderer> counting_;
     df::sdl::DesktopHost host_;
     eng::Context* context_ = nullptr;
     std::string data_;
 };
+
+// One session at a time, kept while benchmarks that share its key run.
+struct Session {
+    std::string key;
+    std::unique_ptr<DesktopGame> game;
+    std::string error;
+    std::function<void()> release;  // before the game goes (GL objects of the benchmark)
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+// The session under `key`, made by `make` the first time; null with `state` skipped when
+// there is no GLES 2 context.
+DesktopGame* sessionFor(const std::string& key, int w, int h, benchmark::State& state,
+                        const std::function<bool(DesktopGame&, std::string&)>& make) {
+    Session& s = session();
+    if (s.key != key) {
+        if (s.release) s.release();
+        s.release = nullptr;
+        s.game.reset();
+        s.key = key;
+        s.error.clear();
+        auto g = std::make_unique<DesktopGame>(w, h);
+        std::string err;
+        if (!g->open(err)) {
+            s.error = "no GLES 2 context: " + err;
+        } else if (!make(*g, err)) {
+            s.error = err;
+        } else {
+            s.game = std::move(g);
+        }
+    }
+    if (!s.game) {
+        state.SkipWithError(s.error.c_str());
+        return nullptr;
+    }
+    return s.game.get();
+}
 
 void touch(int phase, eng::Vec2 design) {
     eng::Director* d = eng::Director::get();
@@ -212,159 +360,302 @@ std::vector<eng::Vec2> findChain(std::mt19937& rng) {
     return chains[rng() % chains.size()];
 }
 
-struct RoundFigures {
-    std::vector<double> frameUs, floorUs, drawCalls, switches, quads, allocs;
-    std::vector<RawLoop::Frame> floorFrames;
-    eng::RenderList boardFrame;
-    int chains = 0;
-};
-
-constexpr int kPlayFrame = 450;               // 7.5 s: the menu is up
-constexpr int kFirstTimed = 60 * 25 / 2;      // 12.5 s: "go" has gone
-constexpr int kBoardEnds = 72 * 60;           // the sixtieth tick
-constexpr int kLastFrame = 88 * 60;           // fireworks over, the result screen up
-
-// Opens the window and its context; without them the benchmark is skipped, saying why.
-bool openOrSkip(DesktopGame& game, benchmark::State& state) {
-    std::string err;
-    if (game.open(err)) return true;
-    state.SkipWithError(("no GLES 2 context: " + err).c_str());
+// The centre of the quad that shows `image`, if one does.
+bool findQuad(const char* image, eng::Vec2& at) {
+    for (const eng::RenderQuad& q : eng::Director::get()->renderList().quads()) {
+        if (q.node && q.node->imageName() == image) {
+            at = {q.world.midX(), q.world.midY()};
+            return true;
+        }
+    }
     return false;
 }
 
-constexpr const char* kNoPlayButton = "the menu's Play button never showed";
-
-// Up to the menu, then Play pressed: false if the button never showed.
-bool pressPlay() {
-    eng::Director* d = eng::Director::get();
-    for (int i = 0; i < kPlayFrame; ++i) eng::frame(d->getAnimationInterval());
-    eng::Vec2 play;
-    for (const eng::RenderQuad& q : d->renderList().quads())
-        if (q.node && q.node->imageName() == "Menu_btn_P_1.png") play = {q.world.midX(), q.world.midY()};
-    if (play.x == 0) return false;
-    touch(0, play);
-    eng::frame(d->getAnimationInterval());
-    touch(2, play);
-    return true;
-}
-
-bool playRound(DesktopGame& game, RoundFigures& f) {
-    eng::Director* d = eng::Director::get();
-    std::mt19937 rng(7);
-    if (!pressPlay()) return false;
-    std::vector<eng::Vec2> chain;
-    size_t chainStep = 0;
-    for (int frame = kPlayFrame + 1; frame < kLastFrame; ++frame) {
-        // A chain every second of the round: down, two moves a frame apart, up.
-        if (frame >= kFirstTimed && frame < kBoardEnds && frame % 60 == 0 && chain.empty()) {
-            chain = findChain(rng);
-            chainStep = 0;
-            if (!chain.empty()) ++f.chains;
-        }
-        if (!chain.empty()) {
-            if (chainStep == 0) touch(0, chain[0]);
-            else if (chainStep < chain.size()) touch(1, chain[chainStep]);
-            else touch(2, chain.back());
-            if (++chainStep > chain.size()) chain.clear();
-        }
-        const size_t a0 = df::bench::allocations();
-        const double t0 = cpuMicros();
-        eng::frame(d->getAnimationInterval());
-        const double t1 = cpuMicros();
-        const size_t a1 = df::bench::allocations();
-        game.finish();
-        if (frame < kFirstTimed) continue;
-        f.frameUs.push_back(t1 - t0);
-        f.allocs.push_back(double(a1 - a0));
-        if (frame < kBoardEnds) {
-            const df::gles2::DrawStats& s = game.renderer().stats();
-            f.drawCalls.push_back(double(s.drawCalls));
-            f.switches.push_back(double(s.textureSwitches));
-            f.quads.push_back(double(s.quads));
-        }
-        if (frame == 40 * 60) f.boardFrame = d->renderList();
-        f.floorFrames.push_back(RawLoop::record(d->renderList(), game.renderer()));
+// What the root layer shows, for telling screen switches apart.
+std::string screenOf() {
+    GameScene* root = GameScene::sharedScene();
+    if (!root) return "none";
+    bool menu = false, board = false, result = false, splash = false, logo = false;
+    for (const eng::Node* n : root->getChildren()) {
+        const std::string type = n->typeName();
+        menu |= type == "MenuLayer";
+        board |= type == "InGameMainLayer";
+        result |= type == "GameOverLayer";
+        splash |= n->imageName() == "splash.png";
+        logo |= n->imageName() == "logo.png";
     }
-    return true;
+    if (result) return "result";
+    if (board) return "board";
+    if (menu) return "menu";
+    if (splash) return "splash";
+    if (logo) return "logo";
+    return "boot";
 }
 
-void BM_DesktopBusyRound(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        DesktopGame game;
-        if (!openOrSkip(game, state)) return;
-        RoundFigures f;
-        state.ResumeTiming();
-        if (!playRound(game, f)) {
-            state.SkipWithError(kNoPlayButton);
-            return;
+constexpr int kPlayFrame = 450;            // 7.5 s: the menu is up
+constexpr int kFirstChainFrame = 750;      // 12.5 s: "go" has gone
+constexpr int kBoardEnds = 72 * 60;        // the sixtieth tick
+constexpr int kResultFrame = 88 * 60;      // fireworks over, the result screen up
+constexpr int kSecondMenuFrame = 89 * 60;  // Menu pressed on the result screen
+constexpr int kSecondPlayFrame = 90 * 60;  // Play pressed again
+constexpr int kLastFrame = 94 * 60;
+
+struct SwitchFigures {
+    std::string screen;
+    std::vector<double> cpuUs;               // the switching frame and the second after it
+    double textureMiB = 0, residentMiB = 0;  // at the end of the screen
+};
+
+struct RoundFigures {
+    double firstFrameUs = 0;
+    std::vector<SwitchFigures> switches;
+    std::vector<double> boardUs, floorUs;  // board frames in play, and the floor beside each
+    std::vector<double> touchEndAllocs, touchEndUs;
+    std::vector<double> steadyAllocs, tickAllocs;
+    std::vector<double> drawCalls;
+    double uploadedMiB = 0, peakTextureMiB = 0;
+    int chains = 0;
+    eng::RenderList boardFrame;
+};
+
+// Plays the boot to the result and on to a second round, measuring as it goes; stops at
+// `stopAt` (the boot-to-result run goes on to kLastFrame) and keeps the frame at
+// `captureAt` when it is reached.
+class RoundPlayer {
+public:
+    enum class Mode {
+        Measure,  // frames drawn and timed, the floor beside every third board frame
+        Setup,    // frames stepped but not drawn (textures still upload): only to get somewhere
+    };
+    RoundPlayer(DesktopGame& g, RoundFigures& f, Mode mode) : g_(g), f_(f), mode_(mode) {
+        if (mode_ == Mode::Measure) raw_ = std::make_unique<RawLoop>(g.gl());
+        g_.renderer().setDeferred(mode_ == Mode::Setup);
+    }
+    ~RoundPlayer() { g_.renderer().setDeferred(false); }
+
+    bool run(int stopAt, int captureAt, std::string& err) {
+        eng::Director* d = eng::Director::get();
+        std::mt19937 rng(7);
+        std::vector<eng::Vec2> chain;
+        size_t chainStep = 0;
+        while (frame_ < stopAt) {
+            const int frame = ++frame_;
+            size_t a0 = df::bench::allocations();
+            double t0 = cpuMicros();
+            bool touchEnd = false;
+            if (frame == 1) g_.launch();
+            if (frame == kPlayFrame || frame == kSecondPlayFrame) {
+                if (!press("Menu_btn_P_1.png", err)) return false;
+            } else if (frame == kSecondMenuFrame) {
+                if (!press("gameO_btn_menu_1.png", err)) return false;
+            } else if (pressing_) {
+                // Up one frame after the down, as a finger does.
+                touch(2, pressedAt_);
+                pressing_ = false;
+            }
+            // A chain every second of the round: down, two moves a frame apart, up.
+            if (frame >= kFirstChainFrame && frame < kBoardEnds && frame % 60 == 0 && chain.empty()) {
+                chain = findChain(rng);
+                chainStep = 0;
+                if (!chain.empty()) ++f_.chains;
+            }
+            if (!chain.empty()) {
+                if (chainStep == 0) {
+                    touch(0, chain[0]);
+                } else if (chainStep < chain.size()) {
+                    touch(1, chain[chainStep]);
+                } else {
+                    const size_t ta = df::bench::allocations();
+                    const double tt = cpuMicros();
+                    touch(2, chain.back());
+                    f_.touchEndUs.push_back(cpuMicros() - tt);
+                    f_.touchEndAllocs.push_back(double(df::bench::allocations() - ta));
+                    touchEnd = true;
+                }
+                if (++chainStep > chain.size()) chain.clear();
+            }
+            const InGameMainLayer* board = InGameMainLayer::sharedScene();
+            const int second = board ? board->elapsedSeconds : -1;
+            eng::frame(d->getAnimationInterval());
+            const double us = cpuMicros() - t0;
+            const size_t allocs = df::bench::allocations() - a0;
+            if (mode_ == Mode::Measure) g_.finish();
+            if (frame == 1) f_.firstFrameUs = us;
+            const double textures = double(g_.textures().liveBytes()) / kMiB;
+            f_.peakTextureMiB = std::max(f_.peakTextureMiB, textures);
+
+            const std::string screen = screenOf();
+            if (f_.switches.empty() || screen != f_.switches.back().screen) {
+                f_.switches.push_back({screen, {}});
+                switchFrame_ = frame;
+            }
+            SwitchFigures& sw = f_.switches.back();
+            if (frame - switchFrame_ < 60) sw.cpuUs.push_back(us);
+            sw.textureMiB = textures;
+            sw.residentMiB = residentMiB();
+
+            const bool inPlay = frame >= kFirstChainFrame && frame < kBoardEnds;
+            if (inPlay) {
+                f_.boardUs.push_back(us);
+                f_.drawCalls.push_back(double(g_.renderer().stats().drawCalls));
+                const bool tick = board && board->elapsedSeconds != second;
+                if (!touchEnd) (tick ? f_.tickAllocs : f_.steadyAllocs).push_back(double(allocs));
+                if (raw_ && frame % 3 == 0) {
+                    RawLoop::record(d->renderList(), g_.renderer(), floorFrame_);
+                    const GLuint fbo = g_.target();
+                    const double r0 = cpuMicros();
+                    raw_->draw(floorFrame_, fbo, g_.width(), g_.height(), d->getWinSize());
+                    f_.floorUs.push_back(cpuMicros() - r0);
+                    g_.finish();
+                }
+            }
+            if (frame == captureAt) f_.boardFrame = d->renderList();
         }
-        state.PauseTiming();
-        RawLoop raw(game.gl());
-        GLuint fbo = 0;
-        // The renderer's own frame buffer is bound after its last frame; draw into it too.
-        GLint bound = 0;
-        game.gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        fbo = GLuint(bound);
-        for (const RawLoop::Frame& fr : f.floorFrames) {
-            const double t0 = cpuMicros();
-            raw.draw(fr, fbo);
-            f.floorUs.push_back(cpuMicros() - t0);
-            game.finish();
+        f_.uploadedMiB = double(g_.textures().uploadedBytes()) / kMiB;
+        return true;
+    }
+
+private:
+    bool press(const char* image, std::string& err) {
+        if (!findQuad(image, pressedAt_)) {
+            err = std::string("no button ") + image + " on screen";
+            return false;
         }
-        const double gm = percentile(f.frameUs, 0.5), g99 = percentile(f.frameUs, 0.99);
+        touch(0, pressedAt_);
+        pressing_ = true;
+        return true;
+    }
+
+    DesktopGame& g_;
+    RoundFigures& f_;
+    Mode mode_;
+    std::unique_ptr<RawLoop> raw_;
+    RawLoop::Frame floorFrame_;
+    int frame_ = 0;
+    int switchFrame_ = 0;
+    bool pressing_ = false;
+    eng::Vec2 pressedAt_;
+};
+
+void reportRound(benchmark::State& state, const RoundFigures& f) {
+    state.counters["first_frame_ms"] = f.firstFrameUs / 1000;
+    std::map<std::string, int> seen;
+    for (const SwitchFigures& s : f.switches) {
+        const int n = ++seen[s.screen];
+        const std::string name = s.screen + (n > 1 ? std::to_string(n) : "");
+        state.counters["switch_" + name + "_worst_ms"] = percentile(s.cpuUs, 1.0) / 1000;
+        state.counters["switch_" + name + "_p99_ms"] = percentile(s.cpuUs, 0.99) / 1000;
+        state.counters["texture_MiB_" + name] = s.textureMiB;
+        state.counters["rss_MiB_" + name] = s.residentMiB;
+    }
+    // The second after each switch but the first frame's, together.
+    std::vector<double> later;
+    for (const SwitchFigures& s : f.switches)
+        for (size_t i = 0; i < s.cpuUs.size(); ++i)
+            if (&s != &f.switches.front() || i > 0) later.push_back(s.cpuUs[i]);
+    state.counters["switches_later_frames_worst_ms"] = percentile(later, 1.0) / 1000;
+    state.counters["texture_MiB_peak"] = f.peakTextureMiB;
+    state.counters["texture_MiB_uploaded"] = f.uploadedMiB;
+    state.counters["board_frame_median_us"] = percentile(f.boardUs, 0.5);
+    state.counters["board_frame_p99_us"] = percentile(f.boardUs, 0.99);
+    state.counters["board_frame_max_us"] = percentile(f.boardUs, 1.0);
+    if (!f.floorUs.empty()) {
         const double fm = percentile(f.floorUs, 0.5), f99 = percentile(f.floorUs, 0.99);
-        state.counters["frame_median_us"] = gm;
-        state.counters["frame_p99_us"] = g99;
         state.counters["floor_median_us"] = fm;
         state.counters["floor_p99_us"] = f99;
-        state.counters["ratio_median"] = fm > 0 ? gm / fm : 0;
-        state.counters["ratio_p99"] = f99 > 0 ? g99 / f99 : 0;
-        state.counters["board_draw_calls_median"] = percentile(f.drawCalls, 0.5);
-        state.counters["board_draw_calls_max"] = percentile(f.drawCalls, 1.0);
-        state.counters["board_texture_switches_median"] = percentile(f.switches, 0.5);
-        state.counters["board_quads_median"] = percentile(f.quads, 0.5);
-        const double frames = double(std::max<size_t>(1, f.allocs.size()));
-        state.counters["frames_without_allocations_pct"] =
-            100.0 * double(std::count(f.allocs.begin(), f.allocs.end(), 0.0)) / frames;
-        double total = 0;
-        for (double a : f.allocs) total += a;
-        state.counters["allocs_per_frame_mean"] = total / frames;
-        state.counters["allocs_per_frame_median"] = percentile(f.allocs, 0.5);
-        state.counters["chains"] = f.chains;
-        state.counters["timed_frames"] = double(f.frameUs.size());
+        state.counters["ratio_median"] = fm > 0 ? percentile(f.boardUs, 0.5) / fm : 0;
+        state.counters["ratio_p99"] = f99 > 0 ? percentile(f.boardUs, 0.99) / f99 : 0;
+    }
+    state.counters["board_draw_calls_median"] = percentile(f.drawCalls, 0.5);
+    state.counters["board_draw_calls_max"] = percentile(f.drawCalls, 1.0);
+    state.counters["touch_end_allocs_median"] = percentile(f.touchEndAllocs, 0.5);
+    state.counters["touch_end_allocs_max"] = percentile(f.touchEndAllocs, 1.0);
+    state.counters["touch_end_us_median"] = percentile(f.touchEndUs, 0.5);
+    state.counters["touch_end_us_max"] = percentile(f.touchEndUs, 1.0);
+    state.counters["steady_allocs_per_frame_mean"] = mean(f.steadyAllocs);
+    state.counters["steady_allocs_per_frame_max"] = percentile(f.steadyAllocs, 1.0);
+    state.counters["tick_allocs_per_frame_mean"] = mean(f.tickAllocs);
+    state.counters["chains"] = f.chains;
+}
+
+void BM_BootToResult(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Always a fresh game: the boot is what is measured.
+        session().key.clear();
+        RoundFigures f;
+        DesktopGame* g = sessionFor("boot-to-result", w, h, state, [&](DesktopGame& game, std::string& err) {
+            RoundPlayer p(game, f, RoundPlayer::Mode::Measure);
+            return p.run(kLastFrame, 0, err);
+        });
+        if (!g) return;
+        reportRound(state, f);
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DesktopBusyRound)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BootToResult)->Args({480, 800})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
 
-const InGameMainLayer* boardOnScreen() {
-    for (const eng::RenderQuad& q : eng::Director::get()->renderList().quads())
-        for (const eng::Node* n = q.node; n; n = n->getParent())
-            if (auto* b = dynamic_cast<const InGameMainLayer*>(n)) return b;
-    return nullptr;
+// One mid-round board frame, drawn again and again: the renderer's submission alone,
+// against the floor into the same frame buffer, the round held at that frame.
+void BM_RendererBoardFrame(benchmark::State& state) {
+    static RoundFigures f;
+    static std::unique_ptr<RawLoop> loop;
+    static RawLoop::Frame floor;
+    DesktopGame* g = sessionFor("board@40s", 480, 800, state, [&](DesktopGame& game, std::string& err) {
+        f = RoundFigures{};
+        RoundPlayer p(game, f, RoundPlayer::Mode::Setup);
+        if (!p.run(40 * 60, 40 * 60, err)) return false;
+        loop = std::make_unique<RawLoop>(game.gl());
+        RawLoop::record(f.boardFrame, game.renderer(), floor);
+        session().release = [] { loop.reset(); };
+        return true;
+    });
+    if (!g) return;
+    const bool raw = state.range(0) == 1;
+    const eng::Size win = eng::Director::get()->getWinSize();
+    const eng::Size px{float(g->width()), float(g->height())};
+    g->renderer().render(f.boardFrame, win, px);
+    const GLuint fbo = g->target();
+    size_t allocs = 0, n = 0;
+    for (auto _ : state) {
+        const size_t a0 = df::bench::allocations();
+        const double t0 = cpuMicros();
+        if (raw)
+            loop->draw(floor, fbo, g->width(), g->height(), win);
+        else
+            g->renderer().render(f.boardFrame, win, px);
+        state.SetIterationTime((cpuMicros() - t0) / 1e6);
+        allocs += df::bench::allocations() - a0;
+        ++n;
+        g->finish();
+    }
+    state.counters["quads"] = double(f.boardFrame.quads().size());
+    state.counters["draw_calls"] = raw ? double(floor.groups.size()) : double(g->renderer().stats().drawCalls);
+    state.counters["allocs_per_frame"] = n ? double(allocs) / double(n) : 0;
+    state.SetLabel(raw ? "bare GLES 2 loop" : "Gles2Renderer");
 }
+BENCHMARK(BM_RendererBoardFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Seconds of an untouched board once "go" has gone: the clock ticks, the tiles sit still.
 void BM_DesktopIdleBoard(benchmark::State& state) {
     constexpr int kIdleFrames = 6 * 60;
     for (auto _ : state) {
         state.PauseTiming();
-        DesktopGame game;
-        if (!openOrSkip(game, state)) return;
-        eng::Director* d = eng::Director::get();
-        if (!pressPlay()) {
-            state.SkipWithError(kNoPlayButton);
-            return;
-        }
-        for (int frame = kPlayFrame + 1; frame < kFirstTimed; ++frame) eng::frame(d->getAnimationInterval());
-        const InGameMainLayer* board = boardOnScreen();
+        session().key.clear();
+        RoundFigures f;
+        DesktopGame* g = sessionFor("idle", 480, 800, state, [&](DesktopGame& game, std::string& err) {
+            RoundPlayer p(game, f, RoundPlayer::Mode::Setup);
+            return p.run(kFirstChainFrame, 0, err);
+        });
+        if (!g) return;
+        const InGameMainLayer* board = InGameMainLayer::sharedScene();
         if (!board) {
             state.SkipWithError("no board on screen");
             return;
         }
+        eng::Director* d = eng::Director::get();
         std::vector<double> steady, ticks, drawCalls, frameUs;
-        state.ResumeTiming();
         for (int i = 0; i < kIdleFrames; ++i) {
             const int second = board->elapsedSeconds;
             const size_t a0 = df::bench::allocations();
@@ -372,17 +663,11 @@ void BM_DesktopIdleBoard(benchmark::State& state) {
             eng::frame(d->getAnimationInterval());
             const double t1 = cpuMicros();
             const size_t a1 = df::bench::allocations();
-            game.finish();
+            g->finish();
             (board->elapsedSeconds != second ? ticks : steady).push_back(double(a1 - a0));
-            drawCalls.push_back(double(game.renderer().stats().drawCalls));
+            drawCalls.push_back(double(g->renderer().stats().drawCalls));
             frameUs.push_back(t1 - t0);
         }
-        state.PauseTiming();
-        auto mean = [](const std::vector<double>& v) {
-            double t = 0;
-            for (double x : v) t += x;
-            return v.empty() ? 0.0 : t / double(v.size());
-        };
         state.counters["steady_frames"] = double(steady.size());
         state.counters["steady_allocs_per_frame_mean"] = mean(steady);
         state.counters["steady_allocs_per_frame_max"] = percentile(steady, 1.0);
@@ -396,35 +681,158 @@ void BM_DesktopIdleBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_DesktopIdleBoard)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One mid-round board frame, drawn again and again: the renderer's submission alone.
-void BM_RendererBoardFrame(benchmark::State& state) {
-    DesktopGame game;
-    if (!openOrSkip(game, state)) return;
-    RoundFigures f;
-    if (!playRound(game, f)) {
-        state.SkipWithError(kNoPlayButton);
-        return;
+// --- whole processes ---------------------------------------------------------------------
+
+struct ProcessRun {
+    double firstLineMs = -1;  // from the spawn to the first line that contains `marker`
+    double exitMs = 0;
+    double peakMiB = 0;
+    int status = -1;
+};
+
+// Runs argv through df_peak_memory with its output into a pipe, noting when a line with
+// `marker` comes.
+ProcessRun runProcess(std::vector<std::string> args, const char* marker) {
+    ProcessRun r;
+    args.insert(args.begin(), DF_PEAK_MEMORY_EXE);
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const double t0 = wallMicros();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return r;
     }
-    const bool raw = state.range(0) == 1;
-    RawLoop loop(game.gl());
-    const RawLoop::Frame floor = RawLoop::record(f.boardFrame, game.renderer());
-    const eng::Size win{480, 800};
-    size_t allocs = 0, n = 0;
-    for (auto _ : state) {
-        const size_t a0 = df::bench::allocations();
-        const double t0 = cpuMicros();
-        if (raw) loop.draw(floor, 0);
-        else game.renderer().render(f.boardFrame, win, win);
-        state.SetIterationTime((cpuMicros() - t0) / 1e6);
-        allocs += df::bench::allocations() - a0;
-        ++n;
-        game.finish();
+    std::string line;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] != '\n') {
+                line += buf[i];
+                continue;
+            }
+            if (r.firstLineMs < 0 && line.find(marker) != std::string::npos) r.firstLineMs = (wallMicros() - t0) / 1000;
+            long kib = 0;
+            int status = 0;
+            if (std::sscanf(line.c_str(), "peak_kib %ld status %d", &kib, &status) == 2) {
+                r.peakMiB = double(kib) / 1024.0;
+                r.status = status;
+            }
+            line.clear();
+        }
     }
-    state.counters["quads"] = double(f.boardFrame.quads().size());
-    state.counters["draw_calls"] = raw ? double(floor.groups.size()) : double(game.renderer().stats().drawCalls);
-    state.counters["allocs_per_frame"] = n ? double(allocs) / double(n) : 0;
-    state.SetLabel(raw ? "bare GLES 2 loop" : "Gles2Renderer");
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitMs = (wallMicros() - t0) / 1000;
+    return r;
 }
-BENCHMARK(BM_RendererBoardFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+std::string frameArg(benchmark::State& state) {
+    return std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+}
+
+struct Scratch {
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "df-bench-proc-XXXXXX").string();
+        path = mkdtemp(t.data()) ? t : "/tmp";
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+// From the spawn to the first frame written out, against a bare window that writes its
+// first (empty) frame the same way; in turn, nine pairs, medians and the median ratio.
+void BM_StartToFirstFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const std::string frame = frameArg(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<double> game, bare, ratio, gameExit, bareExit;
+        for (int i = 0; i < 10; ++i) {
+            Scratch s;
+            const ProcessRun g = runProcess({DF_PLAYER_EXE, "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
+                                             s.path + "/data", "--screenshot", s.path + "/game.png", "--at", "0"},
+                                            "desktop: screenshot");
+            const ProcessRun b = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png"}, "bare: frame");
+            if (g.firstLineMs < 0 || b.firstLineMs < 0) {
+                state.SkipWithError("a process wrote no first frame");
+                return;
+            }
+            if (i == 0) continue;  // warm-up: the file cache
+            game.push_back(g.firstLineMs);
+            bare.push_back(b.firstLineMs);
+            ratio.push_back(g.firstLineMs / b.firstLineMs);
+            gameExit.push_back(g.exitMs);
+            bareExit.push_back(b.exitMs);
+        }
+        state.counters["game_first_frame_ms"] = percentile(game, 0.5);
+        state.counters["bare_first_frame_ms"] = percentile(bare, 0.5);
+        state.counters["ratio_median"] = percentile(ratio, 0.5);
+        state.counters["game_exit_ms"] = percentile(gameExit, 0.5);
+        state.counters["bare_exit_ms"] = percentile(bareExit, 0.5);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartToFirstFrame)->Args({480, 800})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The peak resident memory of a whole round (boot, menu, a round with a chain, the result
+// screen), against a bare window held up for a second.
+void BM_PeakMemoryRound(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const std::string frame = frameArg(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<double> game, bare;
+        for (int i = 0; i < 3; ++i) {
+            Scratch s;
+            const ProcessRun g =
+                runProcess({DF_PLAYER_EXE, "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", s.path + "/data",
+                            "--script", DF_SCREENSHOT_SCRIPT, "--screenshot", s.path + "/game.png", "--at", "86"},
+                           "desktop: screenshot");
+            const ProcessRun b = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png", "1"}, "bare: frame");
+            if (g.firstLineMs < 0 || b.firstLineMs < 0) {
+                state.SkipWithError("a process wrote no frame");
+                return;
+            }
+            game.push_back(g.peakMiB);
+            bare.push_back(b.peakMiB);
+        }
+        const double gm = percentile(game, 0.5), bm = percentile(bare, 0.5);
+        state.counters["game_peak_MiB"] = gm;
+        state.counters["bare_peak_MiB"] = bm;
+        state.counters["ratio"] = bm > 0 ? gm / bm : 0;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PeakMemoryRound)->Args({480, 800})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Sessions end before the window system and GL go at exit.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    Session& s = session();
+    if (s.release) s.release();
+    s.release = nullptr;
+    s.game.reset();
+    benchmark::Shutdown();
+    return 0;
+}
