@@ -176,11 +176,16 @@ public:
     explicit CountingRenderer(df::gles2::Gles2Renderer& r) : r_(r) {}
     void uploadTexture(uint32_t id, const eng::Image& image) override {
         hold(id, size_t(image.width) * size_t(image.height) * 4);
+        uploaded_ += size_t(image.width) * size_t(image.height) * 4;
         r_.uploadTexture(id, image);
     }
-    void uploadTextureRegion(uint32_t id, const eng::Image& whole, int x, int y, const eng::Image& region) override {
-        if (!bytes_.count(id)) hold(id, size_t(whole.width) * size_t(whole.height) * 4);
-        r_.uploadTextureRegion(id, whole, x, y, region);
+    void allocateTexture(uint32_t id, int w, int h) override {
+        hold(id, size_t(w) * size_t(h) * 4);
+        r_.allocateTexture(id, w, h);
+    }
+    void uploadTextureRegion(uint32_t id, int x, int y, int w, int h, const uint8_t* rows) override {
+        uploaded_ += size_t(w) * size_t(h) * 4;
+        r_.uploadTextureRegion(id, x, y, w, h, rows);
     }
     void destroyTexture(uint32_t id) override {
         if (auto it = bytes_.find(id); it != bytes_.end()) {
@@ -203,7 +208,6 @@ private:
             it->second = bytes;
         }
         live_ += bytes;
-        uploaded_ += bytes;
     }
     df::gles2::Gles2Renderer& r_;
     std::unordered_map<uint32_t, size_t> bytes_;

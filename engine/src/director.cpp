@@ -7,6 +7,7 @@
 #include "eng/layer.h"
 #include "eng/ref.h"
 #include "eng/renderer.h"
+#include "eng/texture.h"
 #include "eng/touch_dispatcher.h"
 
 namespace eng {
@@ -149,7 +150,10 @@ void Director::flattenScene() {
 }
 
 void Director::drawFrame() {
-    if (renderer_) renderer_->drawFrame(renderList_, winSize_, frameSize_);
+    if (!renderer_) return;
+    // Every texture the frame draws is on the GPU before it is drawn.
+    TextureCache::get()->beforeDraw(renderList_);
+    renderer_->drawFrame(renderList_, winSize_, frameSize_);
 }
 
 }  // namespace eng

@@ -22,20 +22,22 @@ std::string join(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-std::string FileUtils::fullPathFor(const std::string& name) const {
+std::string FileUtils::findPath(const std::string& name) const {
     if (name.empty()) return {};
-    if (name[0] == '/') {
-        if (isRegularFile(name)) return name;
-    } else {
-        for (const std::string& sp : searchPaths_) {
-            const std::string base = (!sp.empty() && sp[0] == '/') ? sp : join(root_, sp);
-            std::string full = join(base, name);
-            if (isRegularFile(full)) return full;
-        }
-        if (searchPaths_.empty() && isRegularFile(join(root_, name))) return join(root_, name);
+    if (name[0] == '/') return isRegularFile(name) ? name : std::string();
+    for (const std::string& sp : searchPaths_) {
+        const std::string base = (!sp.empty() && sp[0] == '/') ? sp : join(root_, sp);
+        std::string full = join(base, name);
+        if (isRegularFile(full)) return full;
     }
-    logOnce("missing:" + name, "engine: file not found: %s", name.c_str());
+    if (searchPaths_.empty() && isRegularFile(join(root_, name))) return join(root_, name);
     return {};
+}
+
+std::string FileUtils::fullPathFor(const std::string& name) const {
+    std::string full = findPath(name);
+    if (full.empty() && !name.empty()) logOnce("missing:" + name, "engine: file not found: %s", name.c_str());
+    return full;
 }
 
 bool FileUtils::exists(const std::string& name) const {
@@ -86,6 +88,17 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
     }
     if (std::ferror(f)) ok = false;
     std::fclose(f);
+    return ok;
+}
+
+bool readFileStart(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.resize(maxBytes);
+    const size_t n = std::fread(out.data(), 1, maxBytes, f);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    out.resize(n);
     return ok;
 }
 

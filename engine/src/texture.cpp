@@ -2,125 +2,51 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/image.h"
 #include "eng/log.h"
+#include "eng/render_list.h"
 #include "eng/renderer.h"
+#include "image_loader.h"
+#include "texture_pages.h"
 
 namespace eng {
 
 namespace {
 
-// Textures are drawn with premultiplied alpha.
-Image premultiply(const Image& in) {
-    Image out = in;
-    for (size_t i = 0; i + 3 < out.rgba.size(); i += 4) {
-        const unsigned a = out.rgba[i + 3];
-        if (a == 255) continue;
-        for (int k = 0; k < 3; ++k) out.rgba[i + k] = static_cast<uint8_t>((out.rgba[i + k] * a + 127) / 255);
-    }
-    return out;
-}
-
-// Each packed picture is ringed by copies of its edge pixels, so linear filtering at its
-// edges (and sprites drawn smaller than the picture) never blends in a neighbour.
-constexpr int kPad = 2;
 constexpr float kMaxSidePoints = 512;
 constexpr float kMaxAreaPoints = 256 * 256;
+// Enough of a file's start for its PNG or JPEG header.
+constexpr size_t kHeaderBytes = 64u << 10;
 
-bool isSmall(int w, int h) {
-    const float s = Director::get()->getContentScaleFactor();
-    return w > 0 && h > 0 && float(std::max(w, h)) <= kMaxSidePoints * s + 0.5f &&
-           float(w) * float(h) <= kMaxAreaPoints * s * s + 0.5f;
+Renderer* renderer() { return Director::get()->renderer(); }
+
+size_t bytesOf(int w, int h) { return size_t(w) * size_t(h) * 4; }
+
+void logReadOrDecodeFailure(const std::string& name, const std::string& error) {
+    if (error == "read")
+        logOnce("unreadable:" + name, "engine: cannot read picture %s", name.c_str());
+    else
+        logOnce("undecodable:" + name, "engine: cannot decode picture %s: %s", name.c_str(), error.c_str());
 }
 
-// The picture premultiplied, with its edges extruded by kPad on every side.
-Image paddedPicture(const Image& straight) {
-    const Image src = premultiply(straight);
-    Image out;
-    out.width = src.width + 2 * kPad;
-    out.height = src.height + 2 * kPad;
-    out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
-    for (int y = 0; y < out.height; ++y) {
-        const int sy = std::clamp(y - kPad, 0, src.height - 1);
-        for (int x = 0; x < out.width; ++x) {
-            const int sx = std::clamp(x - kPad, 0, src.width - 1);
-            const uint8_t* p = &src.rgba[(size_t(sy) * size_t(src.width) + size_t(sx)) * 4];
-            std::copy(p, p + 4, &out.rgba[(size_t(y) * size_t(out.width) + size_t(x)) * 4]);
-        }
-    }
-    return out;
+// The decoding workers: one less than the cores, at least one and at most two, so the
+// main thread keeps a core to itself.
+int workerCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2u));
 }
 
-// Skyline packing: the page's free space is the area below a step line across its width;
-// a slot goes where its bottom edge ends highest, leftmost on a tie.
-class Skyline {
-public:
-    explicit Skyline(int side) : side_(side) { segs_.push_back({0, 0, side}); }
-
-    bool place(int w, int h, int& outX, int& outY) {
-        size_t best = segs_.size();
-        int bestY = 0, bestBottom = side_ + 1;
-        for (size_t i = 0; i < segs_.size(); ++i) {
-            if (segs_[i].x + w > side_) break;
-            int y = 0;
-            for (size_t j = i, covered = 0; covered < size_t(w); ++j) {
-                y = std::max(y, segs_[j].y);
-                covered = size_t(segs_[j].x + segs_[j].w - segs_[i].x);
-            }
-            if (y + h <= side_ && y + h < bestBottom) {
-                best = i;
-                bestY = y;
-                bestBottom = y + h;
-            }
-        }
-        if (best == segs_.size()) return false;
-        outX = segs_[best].x;
-        outY = bestY;
-        const int right = outX + w;
-        segs_.insert(segs_.begin() + std::ptrdiff_t(best), Seg{outX, bestY + h, w});
-        for (size_t j = best + 1; j < segs_.size();) {
-            Seg& s = segs_[j];
-            if (s.x >= right) break;
-            const int cut = right - s.x;
-            if (cut >= s.w) {
-                segs_.erase(segs_.begin() + std::ptrdiff_t(j));
-                continue;
-            }
-            s.x += cut;
-            s.w -= cut;
-            break;
-        }
-        for (size_t j = 1; j < segs_.size();) {
-            if (segs_[j].y == segs_[j - 1].y) {
-                segs_[j - 1].w += segs_[j].w;
-                segs_.erase(segs_.begin() + std::ptrdiff_t(j));
-            } else {
-                ++j;
-            }
-        }
-        return true;
-    }
-
-private:
-    struct Seg {
-        int x, y, w;  // y: the first free row below this stretch of the line
-    };
-    int side_;
-    std::vector<Seg> segs_;
-};
 }  // namespace
 
 struct TextureCache::Page {
-    Page(uint32_t id_, int side) : id(id_), sky(side) {
-        pixels.width = pixels.height = side;
-        pixels.rgba.assign(size_t(side) * size_t(side) * 4, 0);
-    }
+    Page(uint32_t id_, int side) : id(id_), sky(side) {}
     uint32_t id;
-    Image pixels;  // premultiplied, as uploaded
     Skyline sky;
+    int side() const { return sky.side(); }
     int pictures = 0;  // live textures drawn from it
 };
 
@@ -136,7 +62,15 @@ Size Texture::contentSize() const {
 TextureCache::TextureCache() = default;
 
 TextureCache::~TextureCache() {
-    for (auto& [name, t] : byName_) t->release();
+    // Workers first: nothing of theirs may outlive the cache.
+    loader_.reset();
+    loads_.clear();
+    for (Texture* t : kept_) t->release();
+    kept_.clear();
+    for (auto& [name, t] : byName_) {
+        if (t->keptUntilUsed_) t->release();
+        t->release();
+    }
     byName_.clear();
     for (auto& [name, t] : standalone_) t->release();
     standalone_.clear();
@@ -145,7 +79,18 @@ TextureCache::~TextureCache() {
     live_.clear();
 }
 
+ImageLoader& TextureCache::loader() {
+    if (!loader_) loader_ = std::make_unique<ImageLoader>(workerCount());
+    return *loader_;
+}
+
 int TextureCache::pageSide() const { return Director::get()->getContentScaleFactor() > 1.001f ? 2048 : 1024; }
+
+bool TextureCache::isSmall(int w, int h) const {
+    const float s = Director::get()->getContentScaleFactor();
+    return w > 0 && h > 0 && float(std::max(w, h)) <= kMaxSidePoints * s + 0.5f &&
+           float(w) * float(h) <= kMaxAreaPoints * s * s + 0.5f;
+}
 
 TextureCache::Page* TextureCache::pageOf(const Texture* t) const {
     if (!t || !t->packed_) return nullptr;
@@ -154,9 +99,32 @@ TextureCache::Page* TextureCache::pageOf(const Texture* t) const {
     return nullptr;
 }
 
-const Image* TextureCache::pagePixels(const Texture* t) const {
-    const Page* p = pageOf(t);
-    return p ? &p->pixels : nullptr;
+void TextureCache::markPending(uint32_t id, int delta) {
+    if (id >= pendingById_.size()) pendingById_.resize(size_t(id) + 64, 0);
+    pendingById_[id] = uint32_t(int(pendingById_[id]) + delta);
+}
+
+void TextureCache::allocate(Texture* t) {
+    if (Renderer* r = renderer()) {
+        r->allocateTexture(t->id_, t->width_, t->height_);
+        t->gpuBytes_ = bytesOf(t->width_, t->height_);
+    }
+}
+
+void TextureCache::uploadWhole(Texture* t, const Image& image) {
+    if (Renderer* r = renderer()) {
+        r->uploadTexture(t->id_, image);
+        t->gpuBytes_ = bytesOf(image.width, image.height);
+    }
+}
+
+size_t TextureCache::pendingCount() const { return loads_.size() + inFlight_.size(); }
+
+size_t TextureCache::gpuBytes() const {
+    size_t n = 0;
+    for (const auto& p : pages_) n += bytesOf(p->side(), p->side());
+    for (const Texture* t : live_) n += t->packed_ ? 0 : t->gpuBytes_;
+    return renderer() ? n : 0;
 }
 
 void TextureCache::textureDied(Texture* t) {
@@ -164,9 +132,10 @@ void TextureCache::textureDied(Texture* t) {
     auto it = std::find(live_.begin(), live_.end(), t);
     if (it == live_.end()) return;
     live_.erase(it);
-    Renderer* r = Director::get()->renderer();
+    if (t->loading_) dropLoadsOf(t);
+    Renderer* r = renderer();
     if (!t->packed_) {
-        if (r) r->destroyTexture(t->id_);
+        if (r && t->id_) r->destroyTexture(t->id_);
         return;
     }
     // Space left by a dead picture is not reused; an empty page goes altogether.
@@ -176,78 +145,301 @@ void TextureCache::textureDied(Texture* t) {
     pages_.erase(std::find_if(pages_.begin(), pages_.end(), [p](const auto& q) { return q.get() == p; }));
 }
 
-void TextureCache::upload(Texture* t, const Image& image) {
-    Renderer* r = Director::get()->renderer();
-    if (!r) return;
-    if (t->pixelsPremultiplied_) r->uploadTexture(t->id_, image);
-    else r->uploadTexture(t->id_, premultiply(image));
+Texture* TextureCache::newTexture(const std::string& name, const std::string& path, int w, int h) {
+    auto* t = new Texture();
+    t->width_ = w;
+    t->height_ = h;
+    t->name_ = name;
+    t->path_ = path;
+    live_.push_back(t);
+    t->cache_ = this;
+    return t;
 }
 
-Texture* TextureCache::pack(const std::string& name, const std::string& path, const Image& image) {
-    const int w = image.width + 2 * kPad, h = image.height + 2 * kPad;
+// Finds the picture's place on a page (opening one when none has room), in the order
+// pictures are asked for, so every run lays its pages out the same way.
+bool TextureCache::place(Texture* t) {
+    const int w = t->width_ + 2 * kPagePad, h = t->height_ + 2 * kPagePad;
     const int side = pageSide();
-    if (w > side || h > side) return nullptr;
+    if (w > side || h > side) return false;
     Page* page = nullptr;
     int x = 0, y = 0;
     for (const auto& p : pages_) {
-        if (p->pixels.width == side && p->sky.place(w, h, x, y)) {
+        if (p->side() == side && p->sky.place(w, h, x, y)) {
             page = p.get();
             break;
         }
     }
-    const bool fresh = page == nullptr;
-    if (fresh) {
-        pages_.push_back(std::make_unique<Page>(nextId_++, side));
-        page = pages_.back().get();
-        if (!page->sky.place(w, h, x, y)) {
-            pages_.pop_back();
-            return nullptr;
-        }
+    if (!page) {
+        auto fresh = std::make_unique<Page>(nextId_++, side);
+        if (!fresh->sky.place(w, h, x, y)) return false;
+        page = fresh.get();
+        pages_.push_back(std::move(fresh));
+        if (Renderer* r = renderer()) r->allocateTexture(page->id, side, side);
     }
-    const Image region = paddedPicture(image);
-    const size_t row = size_t(w) * 4;
-    for (int r = 0; r < h; ++r)
-        std::copy_n(&region.rgba[size_t(r) * row], row,
-                    &page->pixels.rgba[(size_t(y + r) * size_t(side) + size_t(x)) * 4]);
     ++page->pictures;
-
-    auto* t = new Texture();
     t->id_ = page->id;
-    t->width_ = image.width;
-    t->height_ = image.height;
     t->packed_ = true;
+    t->pageX_ = x;
+    t->pageY_ = y;
     const float inv = 1.0f / float(side);
-    t->uv_ = Rect(float(x + kPad) * inv, float(y + kPad) * inv, float(image.width) * inv, float(image.height) * inv);
-    t->name_ = name;
-    t->path_ = path;
-    live_.push_back(t);
-    t->cache_ = this;
-    if (Renderer* r = Director::get()->renderer()) {
-        if (fresh) r->uploadTexture(page->id, page->pixels);
-        else r->uploadTextureRegion(page->id, page->pixels, x, y, region);
+    t->uv_ =
+        Rect(float(x + kPagePad) * inv, float(y + kPagePad) * inv, float(t->width_) * inv, float(t->height_) * inv);
+    return true;
+}
+
+// Uploads a texture's whole picture: premultiplied, and a few pixels for one of a single colour.
+void TextureCache::upload(Texture* t, const Image& image, bool premultiplied) {
+    if (!renderer()) return;
+    if (premultiplied) {
+        uploadWhole(t, image);
+        return;
+    }
+    Image copy = image;
+    premultiplyInPlace(copy);
+    uploadWhole(t, copy);
+}
+
+Texture* TextureCache::make(const std::string& name, const std::string& path, Image image, bool keepPixels,
+                            bool premultiplied) {
+    Texture* t = newTexture(name, path, image.width, image.height);
+    t->id_ = nextId_++;
+    if (keepPixels) {
+        t->image_ = std::make_unique<Image>(image);
+        t->pixelsPremultiplied_ = premultiplied;
+    }
+    if (!renderer()) return t;
+    if (!premultiplied) premultiplyInPlace(image);
+    if (!keepPixels && isUniform(image)) {
+        // Kept, small as it is, to be uploaded again after a lost context.
+        t->uniform_ = true;
+        t->image_ = std::make_unique<Image>(uniformPicture(image));
+        t->pixelsPremultiplied_ = true;
+        uploadWhole(t, *t->image_);
+    } else {
+        uploadWhole(t, image);
     }
     return t;
 }
 
-Texture* TextureCache::make(const std::string& name, const std::string& path, const Image& image,
-                            bool keepPixels) {
-    auto* t = new Texture();
-    t->id_ = nextId_++;
-    t->width_ = image.width;
-    t->height_ = image.height;
-    t->name_ = name;
-    t->path_ = path;
-    if (keepPixels) t->image_ = std::make_unique<Image>(image);
-    live_.push_back(t);
-    t->cache_ = this;
-    upload(t, image);
+void TextureCache::addLoad(Texture* t, std::shared_ptr<DecodeJob> job) {
+    t->loading_ = true;
+    markPending(t->id_, +1);
+    loads_.push_back({t, std::move(job), 0});
+}
+
+void TextureCache::dropLoadsOf(const Texture* t) {
+    for (size_t i = 0; i < loads_.size();) {
+        if (loads_[i].texture == t) {
+            markPending(loads_[i].texture->id_, -1);
+            loads_.erase(loads_.begin() + std::ptrdiff_t(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+// Uploads what `budget` allows of a load whose pixels are decoded; true once it is complete.
+bool TextureCache::advanceLoad(Load& l, size_t& budget) {
+    Texture* t = l.texture;
+    DecodeJob& job = *l.job;
+    Renderer* r = renderer();
+    if (!job.error.empty() || job.width != t->width_ || job.height != t->height_) {
+        // The header promised a picture the data does not hold: it stays empty.
+        logReadOrDecodeFailure(t->name_,
+                               job.error.empty() ? "the picture is not the size its header gives" : job.error);
+        return true;
+    }
+    if (!r) return true;
+    if (t->packed_) {
+        const Image& px = job.pixels;
+        r->uploadTextureRegion(t->id_, t->pageX_, t->pageY_, px.width, px.height, px.rgba.data());
+        budget -= std::min(budget, px.rgba.size());
+        return true;
+    }
+    if (job.uniform) {
+        // Kept, small as it is, to be uploaded again after a lost context.
+        t->uniform_ = true;
+        t->image_ = std::make_unique<Image>(std::move(job.pixels));
+        t->pixelsPremultiplied_ = true;
+        uploadWhole(t, *t->image_);
+        return true;
+    }
+    const size_t row = bytesOf(t->width_, 1);
+    if (l.rowsDone == 0) allocate(t);
+    const int rows = std::max(1, int(budget / row));
+    const int n = std::min(rows, t->height_ - l.rowsDone);
+    r->uploadTextureRegion(t->id_, 0, l.rowsDone, t->width_, n, job.pixels.rgba.data() + size_t(l.rowsDone) * row);
+    l.rowsDone += n;
+    budget -= std::min(budget, size_t(n) * row);
+    return l.rowsDone >= t->height_;
+}
+
+void TextureCache::finishLoad(size_t index) {
+    Load l = std::move(loads_[index]);
+    loads_.erase(loads_.begin() + std::ptrdiff_t(index));
+    Texture* t = l.texture;
+    if (!l.job) {
+        // Decoded now, as it is drawn for the first time.
+        l.job = std::make_shared<DecodeJob>();
+        l.job->path = t->path_;
+        l.job->packable = t->packed_;
+        l.job->maxSmallSide = t->packed_ ? std::max(t->width_, t->height_) : 0;
+        l.job->maxSmallArea = t->packed_ ? double(t->width_) * double(t->height_) : 0;
+        runDecodeJob(*l.job);
+    } else {
+        loader().wait(l.job);
+    }
+    size_t unlimited = ~size_t(0);
+    while (!advanceLoad(l, unlimited)) {}
+    t->loading_ = false;
+    markPending(t->id_, -1);
+}
+
+void TextureCache::finishLoading() {
+    convertFinishedPreparations();
+    for (const std::string& name : inFlight_) {
+        auto it = prepared_.find(name);
+        if (it != prepared_.end() && it->second.job) loader().wait(it->second.job);
+    }
+    convertFinishedPreparations();
+    // Pictures waiting for their first draw keep waiting.
+    for (size_t i = 0; i < loads_.size();) {
+        if (loads_[i].job)
+            finishLoad(i);
+        else
+            ++i;
+    }
+}
+
+// Decoded pictures asked for ahead become textures of their own, to go up in slices;
+// small ones wait for their request, which places them on a page in the order asked.
+void TextureCache::convertFinishedPreparations() {
+    for (size_t i = 0; i < inFlight_.size();) {
+        auto it = prepared_.find(inFlight_[i]);
+        if (it == prepared_.end() || !it->second.job) {
+            inFlight_.erase(inFlight_.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        DecodeJob& job = *it->second.job;
+        if (!job.done.load(std::memory_order_acquire)) {
+            ++i;
+            continue;
+        }
+        inFlight_.erase(inFlight_.begin() + std::ptrdiff_t(i));
+        if (!job.error.empty() || job.small) continue;  // the request reports or places it
+        const Prepare how = it->second.how;
+        Texture* t = newTexture(it->first, job.path, job.width, job.height);
+        t->id_ = nextId_++;
+        if (job.uniform) {
+            t->uniform_ = true;
+            t->image_ = std::make_unique<Image>(std::move(job.pixels));
+            t->pixelsPremultiplied_ = true;
+            uploadWhole(t, *t->image_);
+        } else {
+            addLoad(t, it->second.job);
+        }
+        byName_[it->first] = t;  // the cache's reference
+        t->retain();             // and the preparation's
+        if (how == Prepare::Keep)
+            kept_.push_back(t);
+        else
+            t->keptUntilUsed_ = true;
+        prepared_.erase(it);
+    }
+}
+
+void TextureCache::prepareImage(const std::string& name, Prepare how) {
+    if (!renderer() || name.empty()) return;
+    if (auto it = byName_.find(name); it != byName_.end()) {
+        Texture* t = it->second;
+        if (how == Prepare::Keep && std::find(kept_.begin(), kept_.end(), t) == kept_.end()) {
+            t->retain();
+            kept_.push_back(t);
+        }
+        return;
+    }
+    if (prepared_.count(name)) return;
+    const std::string path = FileUtils::get()->findPath(name);
+    if (path.empty()) return;
+    Prepared& p = prepared_[name];
+    p.how = how;
+    if (how == Prepare::WhenDrawn) return;
+    const float s = Director::get()->getContentScaleFactor();
+    p.job = std::make_shared<DecodeJob>();
+    p.job->path = path;
+    p.job->maxSmallSide = int(std::floor(kMaxSidePoints * s + 0.5f));
+    p.job->maxSmallArea = double(kMaxAreaPoints * s * s + 0.5f);
+    inFlight_.push_back(name);
+    loader().submit(p.job);
+}
+
+// A picture asked for ahead, now requested: a texture at once, its pixels to follow.
+Texture* TextureCache::fromPrepared(const std::string& name, const std::string& path, Prepared& p, bool packable) {
+    std::shared_ptr<DecodeJob> job = p.job;
+    const Prepare how = p.how;
+    int w = 0, h = 0;
+    if (!job || !job->done.load(std::memory_order_acquire)) {
+        std::vector<uint8_t> head;
+        if (!readFileStart(path, head, kHeaderBytes) || !imageDimensions(head.data(), head.size(), w, h)) {
+            // No header to size it by: decode now, as an unprepared picture would be.
+            if (!job) return nullptr;
+            loader().wait(job);
+        }
+    }
+    if (job && job->done.load(std::memory_order_acquire)) {
+        if (!job->error.empty()) {
+            logReadOrDecodeFailure(name, job->error);
+            return nullptr;
+        }
+        w = job->width;
+        h = job->height;
+    }
+    if (!job && (w <= 0 || h <= 0)) return nullptr;
+    // Decoded when first drawn: pictures asked for that way, and an atlas asked for ahead
+    // as a picture, whose job padded it for a page.
+    const bool lazy =
+        how == Prepare::WhenDrawn || (job && job->done.load(std::memory_order_acquire) && job->small && !packable);
+    if (lazy) job = nullptr;
+
+    Texture* t = newTexture(name, path, w, h);
+    if (!(packable && isSmall(w, h) && place(t))) {
+        t->id_ = nextId_++;
+        if (job && job->done.load(std::memory_order_acquire) && job->uniform) {
+            t->uniform_ = true;
+            t->image_ = std::make_unique<Image>(std::move(job->pixels));
+            t->pixelsPremultiplied_ = true;
+            uploadWhole(t, *t->image_);
+            job = nullptr;
+        }
+    }
+    if (job || lazy) addLoad(t, job);
+    if (how == Prepare::Keep) {
+        t->retain();
+        kept_.push_back(t);
+    }
     return t;
 }
 
 Texture* TextureCache::addImage(const std::string& name, bool packable) {
-    if (auto it = byName_.find(name); it != byName_.end()) return it->second;
+    if (auto it = byName_.find(name); it != byName_.end()) {
+        Texture* t = it->second;
+        if (t->keptUntilUsed_) {
+            // The one who asked holds it from here; the cache lets go of its second reference.
+            t->keptUntilUsed_ = false;
+            t->autorelease();
+        }
+        return t;
+    }
     const std::string path = FileUtils::get()->fullPathFor(name);
     if (path.empty()) return nullptr;
+    if (auto p = prepared_.find(name); p != prepared_.end()) {
+        Prepared prepared = p->second;
+        prepared_.erase(p);
+        Texture* t = fromPrepared(name, path, prepared, packable);
+        if (t) byName_[name] = t;  // the cache's reference
+        return t;
+    }
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes)) {
         logOnce("unreadable:" + name, "engine: cannot read picture %s", name.c_str());
@@ -259,15 +451,30 @@ Texture* TextureCache::addImage(const std::string& name, bool packable) {
         return nullptr;
     }
     Texture* t = nullptr;
-    if (packable && isSmall(r.image.width, r.image.height)) t = pack(name, path, r.image);
-    if (!t) t = make(name, path, r.image, false);
+    if (packable && isSmall(r.image.width, r.image.height)) {
+        t = newTexture(name, path, r.image.width, r.image.height);
+        if (place(t)) {
+            if (Renderer* rr = renderer()) {
+                premultiplyInPlace(r.image);
+                const Image padded = paddedPicture(r.image);
+                rr->uploadTextureRegion(t->id_, t->pageX_, t->pageY_, padded.width, padded.height, padded.rgba.data());
+            }
+        } else {
+            t->release();
+            t = nullptr;
+        }
+    }
+    if (!t) t = make(name, path, std::move(r.image), false, false);
     byName_[name] = t;  // the cache's reference
     return t;
 }
 
 Texture* TextureCache::addImageData(const std::string& key, const Image& image, bool cacheByKey) {
     if (image.width <= 0 || image.height <= 0) return nullptr;
-    Texture* t = make(key, {}, image, true);
+    Texture* t = newTexture(key, {}, image.width, image.height);
+    t->id_ = nextId_++;
+    t->image_ = std::make_unique<Image>(image);
+    upload(t, image, false);
     if (cacheByKey) {
         if (auto it = byName_.find(key); it != byName_.end()) it->second->release();
         byName_[key] = t;
@@ -283,10 +490,18 @@ Texture* TextureCache::textureForKey(const std::string& name) const {
 }
 
 void TextureCache::removeTexture(Texture* t) {
+    if (auto k = std::find(kept_.begin(), kept_.end(), t); k != kept_.end()) {
+        kept_.erase(k);
+        t->release();
+    }
     for (auto* map : {&byName_, &standalone_}) {
         for (auto it = map->begin(); it != map->end(); ++it) {
             if (it->second == t) {
                 map->erase(it);
+                if (t->keptUntilUsed_) {
+                    t->keptUntilUsed_ = false;
+                    t->release();
+                }
                 t->release();
                 return;
             }
@@ -308,50 +523,112 @@ void TextureCache::removeUnusedTextures() {
     }
 }
 
+// A texture only the cache holds goes at the second scan in a row that finds it so.
+// Packed pictures stay: their page space is never reused, so dropping one frees nothing
+// and asking for it again would take new space.
+void TextureCache::collectUnused() {
+    for (auto* map : {&standalone_, &byName_}) {
+        for (auto it = map->begin(); it != map->end();) {
+            Texture* t = it->second;
+            if (t->packed_ || t->refCount() > 1) {
+                t->unusedScans_ = 0;
+                ++it;
+            } else if (++t->unusedScans_ < 2) {
+                ++it;
+            } else {
+                it = map->erase(it);
+                t->release();
+            }
+        }
+    }
+}
+
+void TextureCache::beforeDraw(const RenderList& list) {
+    if (!renderer()) return;
+    convertFinishedPreparations();
+    // Whatever this frame draws goes up whole, now.
+    if (!loads_.empty()) {
+        for (const RenderQuad& q : list.quads()) {
+            if (q.texture >= pendingById_.size() || pendingById_[q.texture] == 0) continue;
+            for (size_t i = 0; i < loads_.size();) {
+                if (loads_[i].texture->id_ == q.texture)
+                    finishLoad(i);
+                else
+                    ++i;
+            }
+        }
+    }
+    // The rest a slice at a time, in the order asked for.
+    size_t budget = kUploadBytesPerFrame;
+    for (size_t i = 0; i < loads_.size() && budget > 0;) {
+        Load& l = loads_[i];
+        if (!l.job || !l.job->done.load(std::memory_order_acquire)) {
+            ++i;
+            continue;
+        }
+        if (advanceLoad(l, budget)) {
+            Texture* t = l.texture;
+            loads_.erase(loads_.begin() + std::ptrdiff_t(i));
+            t->loading_ = false;
+            markPending(t->id_, -1);
+        } else {
+            ++i;
+        }
+    }
+    if (++framesSinceScan_ >= kUnusedScanFrames) {
+        framesSinceScan_ = 0;
+        collectUnused();
+    }
+}
+
 Texture* TextureCache::standaloneFor(Texture* t) {
-    const Page* p = pageOf(t);
-    if (!p) return t;
+    if (!pageOf(t)) return t;
     if (auto it = standalone_.find(t->name_); it != standalone_.end()) return it->second;
-    // Cut from the page rather than read from the file again: the picture is small, and
-    // its pixels are already premultiplied there.
+    // The page's pixels live on the GPU only: the picture is read from its file again.
     Image img;
-    img.width = t->width_;
-    img.height = t->height_;
-    img.rgba.resize(size_t(img.width) * size_t(img.height) * 4);
-    const int side = p->pixels.width;
-    const int x0 = int(std::lround(t->uv_.origin.x * float(side))), y0 = int(std::lround(t->uv_.origin.y * float(side)));
-    const size_t row = size_t(img.width) * 4;
-    for (int y = 0; y < img.height; ++y)
-        std::copy_n(&p->pixels.rgba[(size_t(y0 + y) * size_t(side) + size_t(x0)) * 4], row, &img.rgba[size_t(y) * row]);
-    auto* s = new Texture();
+    std::vector<uint8_t> bytes;
+    if (!t->path_.empty() && readWholeFile(t->path_, bytes)) {
+        DecodeResult d = decodeImage(bytes.data(), bytes.size());
+        if (d.ok() && d.image.width == t->width_ && d.image.height == t->height_) img = std::move(d.image);
+    }
+    if (img.rgba.empty()) {
+        logOnce("standalone:" + t->name_, "engine: cannot read picture %s again", t->name_.c_str());
+        img.width = t->width_;
+        img.height = t->height_;
+        img.rgba.assign(bytesOf(img.width, img.height), 0);
+    }
+    premultiplyInPlace(img);
+    Texture* s = newTexture(t->name_, t->path_, img.width, img.height);
     s->id_ = nextId_++;
-    s->width_ = img.width;
-    s->height_ = img.height;
-    s->name_ = t->name_;
-    s->path_ = t->path_;
     s->pixelsPremultiplied_ = true;
     s->image_ = std::make_unique<Image>(std::move(img));
-    live_.push_back(s);
-    s->cache_ = this;
-    upload(s, *s->image_);
+    upload(s, *s->image_, true);
     standalone_[t->name_] = s;  // the cache's reference
     return s;
 }
 
 void TextureCache::reloadAllTextures() {
-    Renderer* r = Director::get()->renderer();
+    Renderer* r = renderer();
     if (!r) return;
-    for (const auto& p : pages_) r->uploadTexture(p->id, p->pixels);
+    finishLoading();
+    for (const auto& p : pages_) r->allocateTexture(p->id, p->side(), p->side());
     for (Texture* t : live_) {
-        if (t->packed_) continue;
+        if (t->loading_) continue;  // drawn for the first time later
         if (t->image_) {
-            upload(t, *t->image_);
+            upload(t, *t->image_, t->pixelsPremultiplied_);
             continue;
         }
         std::vector<uint8_t> bytes;
         if (t->path_.empty() || !readWholeFile(t->path_, bytes)) continue;
         DecodeResult d = decodeImage(bytes.data(), bytes.size());
-        if (d.ok()) upload(t, d.image);
+        if (!d.ok() || d.image.width != t->width_ || d.image.height != t->height_) continue;
+        premultiplyInPlace(d.image);
+        if (t->packed_) {
+            const Image padded = paddedPicture(d.image);
+            r->uploadTextureRegion(t->id_, t->pageX_, t->pageY_, padded.width, padded.height, padded.rgba.data());
+        } else {
+            uploadWhole(t, d.image);
+        }
     }
 }
 

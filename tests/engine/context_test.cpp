@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 class LiveTextures : public eng::Renderer {
 public:
     void uploadTexture(uint32_t id, const eng::Image&) override { live.insert(id); }
+    void allocateTexture(uint32_t id, int, int) override { live.insert(id); }
+    void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
     void destroyTexture(uint32_t id) override { live.erase(id); }
     void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override { ++draws; }
     std::set<uint32_t> live;

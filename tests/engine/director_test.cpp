@@ -105,6 +105,7 @@ TEST_F(DirectorTest, FrameCallbackRunsFixedStepsAndDrawsOnce) {
     struct CountingRenderer : eng::Renderer {
         int draws = 0;
         void uploadTexture(uint32_t, const eng::Image&) override {}
+        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
         void destroyTexture(uint32_t) override {}
         void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override { ++draws; }
     } renderer;

@@ -1,16 +1,20 @@
 // Small pictures from files share atlas pages: their own names and sizes, the page's id and
 // a rectangle of the page, each ringed by its own edge pixels.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "media_fixture.h"
 #include "eng/director.h"
 #include "eng/image.h"
 #include "eng/particle_system.h"
 #include "eng/renderer.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -31,29 +35,48 @@ eng::Image pattern(int w, int h, uint8_t tag) {
     img.height = h;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.rgba.insert(img.rgba.end(), {uint8_t(x * 255 / std::max(1, w - 1)),
-                                             uint8_t(y * 255 / std::max(1, h - 1)), tag, 255});
+            img.rgba.insert(img.rgba.end(),
+                            {uint8_t(x * 255 / std::max(1, w - 1)), uint8_t(y * 255 / std::max(1, h - 1)), tag, 255});
     return img;
 }
 
-// What reaches the backend.
+// What reaches the backend, and the pixels it holds.
 class Recorder : public eng::Renderer {
 public:
     struct Upload {
         uint32_t id;
-        int w, h;              // of the pixels sent
+        int w, h;            // of the pixels sent, or of the storage made
         int x = -1, y = -1;  // region uploads only
+        bool allocation = false;
     };
     void uploadTexture(uint32_t id, const eng::Image& image) override {
         uploads.push_back({id, image.width, image.height});
+        pixels[id] = image;
     }
-    void uploadTextureRegion(uint32_t id, const eng::Image&, int x, int y, const eng::Image& region) override {
-        uploads.push_back({id, region.width, region.height, x, y});
+    void allocateTexture(uint32_t id, int w, int h) override {
+        uploads.push_back({id, w, h, -1, -1, true});
+        eng::Image& img = pixels[id];
+        img.width = w;
+        img.height = h;
+        img.rgba.assign(size_t(w) * size_t(h) * 4, 0);
     }
-    void destroyTexture(uint32_t id) override { destroyed.push_back(id); }
+    void uploadTextureRegion(uint32_t id, int x, int y, int w, int h, const uint8_t* rows) override {
+        uploads.push_back({id, w, h, x, y});
+        eng::Image& img = pixels[id];
+        ASSERT_LE(x + w, img.width);
+        ASSERT_LE(y + h, img.height);
+        for (int r = 0; r < h; ++r)
+            std::copy_n(rows + size_t(r) * size_t(w) * 4, size_t(w) * 4,
+                        &img.rgba[(size_t(y + r) * size_t(img.width) + size_t(x)) * 4]);
+    }
+    void destroyTexture(uint32_t id) override {
+        destroyed.push_back(id);
+        pixels.erase(id);
+    }
     void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
     std::vector<Upload> uploads;
     std::vector<uint32_t> destroyed;
+    std::map<uint32_t, eng::Image> pixels;
 };
 
 class TextureTest : public MediaTest {
@@ -123,6 +146,9 @@ TEST_F(TextureTest, CoordinatesInThePageReachTheRightPixels) {
         const char* name;
         int w, h;
     } pictures[] = {{"a.png", 55, 55}, {"b.png", 70, 31}, {"c.png", 9, 9}, {"d.png", 320, 90}, {"e.png", 1, 1}};
+    // The page's pixels live on the GPU only: read them there.
+    Recorder gpu;
+    director()->setRenderer(&gpu);
     std::vector<eng::Sprite*> sprites;
     uint8_t tag = 10;
     for (const auto& p : pictures) {
@@ -139,8 +165,9 @@ TEST_F(TextureTest, CoordinatesInThePageReachTheRightPixels) {
         const eng::Image src = pattern(p.w, p.h, tag++);
         const eng::Texture* t = sprites[i]->getTexture();
         ASSERT_TRUE(t->isPacked());
-        const eng::Image* page = cache()->pagePixels(t);
-        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(gpu.pixels.count(t->id()), 1u);
+        const eng::Image* page = &gpu.pixels[t->id()];
+        ASSERT_EQ(page->width, cache()->pageSide());
         const eng::RenderQuad* q = quadOf(sprites[i]);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q->texture, t->id());
@@ -155,6 +182,7 @@ TEST_F(TextureTest, CoordinatesInThePageReachTheRightPixels) {
         EXPECT_EQ(texel(*page, u1 + 3 * du, (v0 + v1) / 2), at(src, p.w - 1, p.h / 2));
         EXPECT_EQ(texel(*page, (u0 + u1) / 2, v1 + 3 * dv), at(src, p.w / 2, p.h - 1));
     }
+    director()->setRenderer(nullptr);
 }
 
 TEST_F(TextureTest, AFullPageOpensAnotherAndPicturesNeverOverlap) {
@@ -240,12 +268,11 @@ TEST_F(TextureTest, BigPicturesMemoryTexturesAndAtlasesStayWhole) {
         int w, h;
         bool packed;
     } cases[] = {
-        {1.0f, 256, 256, true},
-        {1.0f, 300, 300, false},   // more than 256 x 256 points
-        {2.25f, 300, 300, true},   // 133 points square on the biggest art set
-        {1.0f, 480, 76, true},     // a full-width strip
-        {1.0f, 600, 20, false},    // longer than 512 points
-        {1.0f, 480, 854, false},   // a background
+        {1.0f, 256, 256, true},  {1.0f, 300, 300, false},  // more than 256 x 256 points
+        {2.25f, 300, 300, true},                           // 133 points square on the biggest art set
+        {1.0f, 480, 76, true},                             // a full-width strip
+        {1.0f, 600, 20, false},                            // longer than 512 points
+        {1.0f, 480, 854, false},                           // a background
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.scale);
@@ -256,7 +283,7 @@ TEST_F(TextureTest, BigPicturesMemoryTexturesAndAtlasesStayWhole) {
         EXPECT_EQ(t->isPacked(), c.packed);
         if (!c.packed) {
             EXPECT_EQ(t->uvRect(), eng::Rect(0, 0, 1, 1));
-            EXPECT_EQ(cache()->pagePixels(t), nullptr);
+            EXPECT_EQ(cache()->pageCount(), 0u);
         }
     }
 
@@ -277,40 +304,57 @@ TEST_F(TextureTest, BigPicturesMemoryTexturesAndAtlasesStayWhole) {
     EXPECT_EQ(cache()->pageCount(), 0u);
 }
 
-TEST_F(TextureTest, AddingToAPageUploadsOnlyThePictureAndReloadSendsPagesWhole) {
+TEST_F(TextureTest, AddingToAPageUploadsOnlyThePictureAndReloadDecodesThePicturesAgain) {
     Recorder gpu;
     director()->setRenderer(&gpu);
-    eng::Texture* a = load("a.png", solid(55, 55));
-    eng::Texture* b = load("b.png", solid(30, 20));
-    eng::Texture* big = load("big.png", solid(480, 854));
+    eng::Texture* a = load("a.png", pattern(55, 55, 1));
+    eng::Texture* b = load("b.png", pattern(30, 20, 2));
+    eng::Texture* big = load("big.png", pattern(480, 854, 3));
     ASSERT_TRUE(a && b && big);
-    ASSERT_EQ(gpu.uploads.size(), 3u);
+    ASSERT_EQ(gpu.uploads.size(), 4u);
     const int side = cache()->pageSide();
-    // The first picture brings its page; the next goes up alone, with its ring.
+    // The first picture brings its page, made empty; each picture goes up alone, with its ring.
     EXPECT_EQ(gpu.uploads[0].id, a->id());
+    EXPECT_TRUE(gpu.uploads[0].allocation);
     EXPECT_EQ(gpu.uploads[0].w, side);
-    EXPECT_EQ(gpu.uploads[0].x, -1);
+    EXPECT_EQ(gpu.uploads[0].h, side);
     EXPECT_EQ(gpu.uploads[1].id, a->id());
-    EXPECT_EQ(gpu.uploads[1].w, 34);
-    EXPECT_EQ(gpu.uploads[1].h, 24);
-    EXPECT_GE(gpu.uploads[1].x, 0);
-    EXPECT_EQ(gpu.uploads[2].id, big->id());
+    EXPECT_EQ(gpu.uploads[1].w, 59);
+    EXPECT_EQ(gpu.uploads[1].h, 59);
+    EXPECT_EQ(gpu.uploads[2].id, a->id());
+    EXPECT_EQ(gpu.uploads[2].w, 34);
+    EXPECT_EQ(gpu.uploads[2].h, 24);
+    EXPECT_GE(gpu.uploads[2].x, 0);
+    EXPECT_EQ(gpu.uploads[3].id, big->id());
+    EXPECT_FALSE(gpu.uploads[3].allocation);
     EXPECT_NE(big->id(), a->id());
+    const std::map<uint32_t, eng::Image> before = gpu.pixels;
 
-    // After a lost context: the page once, whole, and the big picture; nothing per packed picture.
+    // After a lost context: the page is made again and each packed picture decoded from its
+    // file into its place; the GPU holds what it held.
     gpu.uploads.clear();
+    gpu.pixels.clear();
     cache()->reloadAllTextures();
-    ASSERT_EQ(gpu.uploads.size(), 2u);
-    int pageUploads = 0;
+    ASSERT_EQ(gpu.uploads.size(), 4u);
+    int pages = 0, regions = 0, whole = 0;
     for (const Recorder::Upload& u : gpu.uploads) {
-        EXPECT_EQ(u.x, -1);
-        if (u.id == a->id()) {
-            ++pageUploads;
-            EXPECT_EQ(u.w, side);
-            EXPECT_EQ(u.h, side);
-        }
+        if (u.allocation)
+            ++pages;
+        else if (u.x >= 0)
+            ++regions;
+        else
+            ++whole;
     }
-    EXPECT_EQ(pageUploads, 1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(regions, 2);
+    EXPECT_EQ(whole, 1);
+    ASSERT_EQ(gpu.pixels.size(), before.size());
+    for (const auto& [id, img] : before) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(gpu.pixels.count(id), 1u);
+        EXPECT_EQ(gpu.pixels[id].width, img.width);
+        EXPECT_EQ(gpu.pixels[id].rgba, img.rgba);
+    }
 
     // The page goes when its last picture does.
     const uint32_t page = a->id();
@@ -346,6 +390,199 @@ TEST_F(TextureTest, ParticlesFromAPackedPictureStayOnIt) {
             EXPECT_LE(v.v, uv.maxY() + 1e-6f);
         }
     }
+}
+
+// A large picture of one colour, such as a translucent dimmer, costs the GPU a few
+// pixels; it keeps its size and draws the same.
+TEST_F(TextureTest, APictureOfOneColourGoesUpAsAFewPixels) {
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    eng::Texture* dim = load("dim.png", solid(600, 900, 20, 40, 60, 128));
+    eng::Texture* art = load("art.png", pattern(600, 900, 5));
+    ASSERT_TRUE(dim && art);
+    EXPECT_TRUE(dim->isUniform());
+    EXPECT_FALSE(art->isUniform());
+    EXPECT_EQ(dim->pixelSize(), eng::Size(600, 900));
+    ASSERT_EQ(gpu.pixels.count(dim->id()), 1u);
+    const eng::Image& held = gpu.pixels[dim->id()];
+    EXPECT_LT(held.width * held.height, 64);
+    // Premultiplied, as every picture goes up.
+    for (size_t i = 0; i < held.rgba.size(); i += 4) {
+        EXPECT_EQ(held.rgba[i], (20 * 128 + 127) / 255);
+        EXPECT_EQ(held.rgba[i + 3], 128);
+    }
+    EXPECT_EQ(gpu.pixels[art->id()].width, 600);
+    EXPECT_EQ(cache()->gpuBytes(), size_t(held.width * held.height * 4) + size_t(600 * 900 * 4));
+
+    eng::Sprite* s = eng::Sprite::create("dim.png");
+    s->setAnchorPoint({0, 0});
+    scene->addChild(s);
+    drawn();
+    const eng::RenderQuad* q = quadOf(s);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(s->getContentSize(), eng::Size(600, 900));
+    EXPECT_FLOAT_EQ(q->v[1].u, 1);
+
+    gpu.pixels.clear();
+    cache()->reloadAllTextures();
+    EXPECT_EQ(gpu.pixels[dim->id()].rgba, held.rgba);
+    director()->setRenderer(nullptr);
+}
+
+// Pictures of their own that nothing holds go after about a second, so a screen's
+// backgrounds do not outlive it; packed ones stay on their page.
+TEST_F(TextureTest, UnusedTexturesOfTheirOwnAreReleasedAfterASecond) {
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    ASSERT_NE(load("back.png", pattern(480, 854, 1)), nullptr);
+    ASSERT_NE(load("tile.png", pattern(55, 55, 2)), nullptr);
+    ASSERT_NE(load("kept.png", pattern(480, 854, 3)), nullptr);
+    cache()->prepareImage("kept.png", eng::Prepare::Keep);
+    eng::Sprite* back = eng::Sprite::create("back.png");
+    scene->addChild(back);
+    const uint32_t backId = back->getTexture()->id();
+    frames(2 * eng::TextureCache::kUnusedScanFrames);
+    EXPECT_NE(cache()->textureForKey("back.png"), nullptr) << "in use";
+    back->removeFromParent();
+    frames(eng::TextureCache::kUnusedScanFrames / 2);
+    EXPECT_NE(cache()->textureForKey("back.png"), nullptr) << "unused for less than a second";
+    frames(2 * eng::TextureCache::kUnusedScanFrames);
+    EXPECT_EQ(cache()->textureForKey("back.png"), nullptr);
+    EXPECT_NE(std::find(gpu.destroyed.begin(), gpu.destroyed.end(), backId), gpu.destroyed.end());
+    EXPECT_NE(cache()->textureForKey("tile.png"), nullptr);
+    EXPECT_NE(cache()->textureForKey("kept.png"), nullptr);
+    // Asked for again, it comes back the same.
+    eng::Sprite* again = eng::Sprite::create("back.png");
+    scene->addChild(again);
+    EXPECT_EQ(again->getTexture()->pixelSize(), eng::Size(480, 854));
+    director()->setRenderer(nullptr);
+}
+
+class PreparedTextureTest : public TextureTest {
+protected:
+    void writePictures() {
+        writePng("back.png", pattern(480, 854, 1));  // a background: a texture of its own
+        writePng("tile.png", pattern(55, 55, 2));    // packed
+        writePng("dim.png", solid(480, 854, 0, 0, 0, 100));
+        writePng("button.png", pattern(230, 72, 3));
+    }
+    static constexpr const char* kNames[] = {"tile.png", "back.png", "dim.png", "button.png"};
+    // Asks for every picture (ahead first, if so) and draws each in a sprite.
+    std::map<uint32_t, eng::Image> show(bool ahead) {
+        Recorder gpu;
+        director()->setRenderer(&gpu);
+        if (ahead)
+            for (const char* n : kNames) cache()->prepareImage(n);
+        for (const char* n : kNames) {
+            eng::Sprite* s = eng::Sprite::create(n);
+            EXPECT_NE(s->getTexture(), nullptr) << n;
+            scene->addChild(s);
+        }
+        drawn();
+        EXPECT_EQ(cache()->pendingCount(), 0u);
+        director()->setRenderer(nullptr);
+        return gpu.pixels;
+    }
+};
+
+// Decoded off the main thread or not, the GPU ends up with the same pixels in the same places.
+TEST_F(PreparedTextureTest, PicturesAskedForAheadReachTheGpuUnchanged) {
+    writePictures();
+    const std::map<uint32_t, eng::Image> plain = show(false);
+    restart(480, 800);
+    const std::map<uint32_t, eng::Image> ahead = show(true);
+    ASSERT_EQ(plain.size(), ahead.size());
+    auto a = ahead.begin();
+    for (const auto& [id, img] : plain) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(a->second.width, img.width);
+        EXPECT_EQ(a->second.height, img.height);
+        EXPECT_TRUE(a->second.rgba == img.rgba);
+        ++a;
+    }
+}
+
+// Asked for ahead and not drawn yet, a picture goes up a slice per frame within the budget.
+TEST_F(PreparedTextureTest, UndrawnPicturesGoUpASlicePerFrame) {
+    writePictures();
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    cache()->prepareImage("back.png");
+    eng::Texture* t = nullptr;
+    int framesTaken = 0;
+    for (; framesTaken < 600; ++framesTaken) {
+        frames(1);
+        t = cache()->textureForKey("back.png");
+        if (t && !t->isLoading()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->isLoading());
+    size_t regionBytes = 0;
+    int regions = 0;
+    for (const Recorder::Upload& u : gpu.uploads) {
+        if (u.id != t->id() || u.x < 0) continue;
+        EXPECT_LE(size_t(u.w) * size_t(u.h) * 4, eng::TextureCache::kUploadBytesPerFrame);
+        regionBytes += size_t(u.w) * size_t(u.h) * 4;
+        ++regions;
+    }
+    EXPECT_EQ(regionBytes, size_t(480 * 854 * 4));
+    EXPECT_GE(regions, int(480 * 854 * 4 / eng::TextureCache::kUploadBytesPerFrame));
+    // Asked for now, it is the one made ahead, kept for the cache's life.
+    EXPECT_EQ(cache()->addImage("back.png"), t);
+    EXPECT_GE(t->refCount(), 2u);
+    director()->setRenderer(nullptr);
+}
+
+// A rarely shown picture is sized when asked for and decoded only when first drawn.
+TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnWaitsForItsFirstDraw) {
+    writePictures();
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    cache()->prepareImage("back.png", eng::Prepare::WhenDrawn);
+    eng::Sprite* s = eng::Sprite::create("back.png");
+    ASSERT_NE(s->getTexture(), nullptr);
+    EXPECT_EQ(s->getContentSize(), eng::Size(480, 854));
+    s->setVisible(false);
+    scene->addChild(s);
+    frames(10);
+    EXPECT_TRUE(s->getTexture()->isLoading());
+    EXPECT_EQ(gpu.pixels.count(s->getTexture()->id()), 0u);
+    EXPECT_EQ(cache()->gpuBytes(), 0u);
+    s->setVisible(true);
+    frames(1);
+    EXPECT_FALSE(s->getTexture()->isLoading());
+    ASSERT_EQ(gpu.pixels.count(s->getTexture()->id()), 1u);
+    eng::Image want = pattern(480, 854, 1);
+    EXPECT_TRUE(gpu.pixels[s->getTexture()->id()].rgba == want.rgba);  // opaque: unchanged by premultiplying
+    director()->setRenderer(nullptr);
+}
+
+// A file whose header is sound but whose data is not: sized by its header, the texture
+// draws nothing and says why; a file with no picture header is null, as when asked for plainly.
+TEST_F(PreparedTextureTest, BrokenPicturesAskedForAheadFailSafely) {
+    std::vector<uint8_t> png = eng::encodePng(pattern(300, 300, 9));
+    png.resize(png.size() / 2);  // the header stays, the pixels are cut short
+    writeFile("cut.png", std::string(png.begin(), png.end()));
+    writeFile("junk.png", "not a picture at all");
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    cache()->prepareImage("cut.png", eng::Prepare::WhenDrawn);
+    cache()->prepareImage("junk.png");
+    cache()->finishLoading();
+    EXPECT_EQ(cache()->addImage("junk.png"), nullptr);
+    EXPECT_EQ(logged("cannot decode picture junk.png"), 1u);
+    eng::Texture* cut = cache()->addImage("cut.png");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->pixelSize(), eng::Size(300, 300));
+    eng::Sprite* s = eng::Sprite::createWithTexture(cut);
+    scene->addChild(s);
+    frames(1);
+    EXPECT_FALSE(cut->isLoading());
+    EXPECT_EQ(logged("cannot decode picture cut.png"), 1u);
+    frames(1);
+    EXPECT_EQ(logged("cannot decode picture cut.png"), 1u);
+    director()->setRenderer(nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ public:
     // The full path of an asset, or empty when it exists nowhere (reported once to the log).
     std::string fullPathFor(const std::string& name) const;
     bool exists(const std::string& name) const;
+    // As fullPathFor, but a missing file is not reported: for looking ahead.
+    std::string findPath(const std::string& name) const;
     bool readBytes(const std::string& name, std::vector<uint8_t>& out) const;
     bool readText(const std::string& name, std::string& out) const;
     // The folder part of a resolved path, for files that name siblings (an atlas's texture).
@@ -32,5 +34,7 @@ private:
 
 // Whole-file read; false when the file cannot be read. Caps the size to keep hostile files out.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = 64u << 20);
+// Up to `maxBytes` from the start of the file; false when it cannot be read.
+bool readFileStart(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
 
 }  // namespace eng

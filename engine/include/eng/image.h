@@ -35,6 +35,10 @@ DecodeResult decodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& li
 // Chooses the decoder by the file signature.
 DecodeResult decodeImage(const uint8_t* data, size_t size, const DecodeLimits& limits = {});
 
+// The width and height a PNG or JPEG header gives, without decoding; false when the
+// bytes (the file's start) hold no such header.
+bool imageDimensions(const uint8_t* data, size_t size, int& width, int& height);
+
 bool isPngSignature(const uint8_t* data, size_t size);
 bool isJpegSignature(const uint8_t* data, size_t size);
 

@@ -13,13 +13,14 @@ class RenderList;
 class Renderer {
 public:
     virtual ~Renderer() = default;
+    // The whole texture, replacing whatever the id held.
     virtual void uploadTexture(uint32_t id, const Image& image) = 0;
-    // A texture already uploaded whole changed in one rectangle: `region` now lies at
-    // (x, y) of `whole` (top-left origin). Backends that can only upload whole textures
-    // take `whole` again.
-    virtual void uploadTextureRegion(uint32_t id, const Image& whole, int x, int y, const Image& region) {
-        uploadTexture(id, whole);
-    }
+    // Storage for a texture of this size whose pixels come later by regions; what a region
+    // has not written yet is never drawn. Backends without it take a transparent picture.
+    virtual void allocateTexture(uint32_t id, int width, int height);
+    // `rows` (width × height RGBA pixels, rows packed) now lie at (x, y) of a texture made
+    // by allocateTexture or uploadTexture (top-left origin).
+    virtual void uploadTextureRegion(uint32_t id, int x, int y, int width, int height, const uint8_t* rows) = 0;
     virtual void destroyTexture(uint32_t id) = 0;
     // Draws one frame of the list; sizes in design points and device pixels.
     virtual void drawFrame(const RenderList& list, Size winSizePoints, Size framePixels) = 0;

@@ -3,6 +3,12 @@
 // Small pictures loaded from files share atlas pages, so that neighbouring sprites of
 // different pictures draw in one batch: such a texture keeps its own name and sizes but
 // is drawn from its page, through its rectangle there.
+//
+// With a renderer, pictures can be asked for ahead (prepareImage): they are read and
+// decoded off the main thread and uploaded a slice per frame. A texture is there, with
+// its size, as soon as it is asked for; whatever a frame draws is on the GPU before the
+// frame is drawn, loaded at once if it was not ready. Cached textures that nothing has
+// used for about a second are released.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +21,9 @@
 namespace eng {
 
 struct Image;
+struct DecodeJob;
+class ImageLoader;
+class RenderList;
 
 class TextureCache;
 
@@ -30,11 +39,16 @@ public:
     // The file name it was loaded from, or the key it was made under.
     const std::string& name() const { return name_; }
     // Pixels kept for a texture not read from a file (made in memory, or a standalone copy
-    // cut from a page), so it can be uploaded again.
+    // of a packed picture, or the few pixels of a picture of one colour), so it can be
+    // uploaded again.
     const Image* retainedImage() const { return image_.get(); }
 
     // Shares a page with other pictures.
     bool isPacked() const { return packed_; }
+    // A picture of one colour: the GPU holds a few pixels of it, which draw the same.
+    bool isUniform() const { return uniform_; }
+    // Its pixels are still on their way to the GPU.
+    bool isLoading() const { return loading_; }
     // The picture's rectangle in the texture id() names, normalised, top-left origin;
     // (0, 0, 1, 1) unless packed.
     const Rect& uvRect() const { return uv_; }
@@ -48,12 +62,25 @@ private:
     uint32_t id_ = 0;
     int width_ = 0, height_ = 0;
     bool packed_ = false;
-    bool pixelsPremultiplied_ = false;  // image_ holds pixels taken from a page
+    bool uniform_ = false;
+    bool loading_ = false;
+    bool keptUntilUsed_ = false;        // the cache holds a second reference until it is first asked for
+    bool pixelsPremultiplied_ = false;  // image_ holds premultiplied pixels
+    int pageX_ = 0, pageY_ = 0;         // packed: the top-left of its padded picture on the page
+    int unusedScans_ = 0;               // scans of the cache that found nothing else holding it
+    size_t gpuBytes_ = 0;               // what the GPU holds for it, when not packed
     Rect uv_{0, 0, 1, 1};
     std::string name_;
     std::string path_;  // resolved file, empty for textures made from memory
     std::unique_ptr<Image> image_;
     TextureCache* cache_ = nullptr;  // the cache that made it, while that cache lives
+};
+
+// How a picture asked for ahead is kept.
+enum class Prepare {
+    Keep,       // decoded now, off the main thread, and kept for the cache's life
+    UntilUsed,  // decoded now, kept until it is first asked for; released when unused after that
+    WhenDrawn,  // not decoded until something draws it (pictures that are rarely shown)
 };
 
 class TextureCache {
@@ -72,19 +99,17 @@ public:
     void removeTexture(Texture* t);
     // Drops cached textures that nothing else holds.
     void removeUnusedTextures();
-    // After the drawing context was lost: upload every live texture and page again.
+    // After the drawing context was lost: upload every live texture and page again,
+    // decoding the pictures' files again.
     void reloadAllTextures();
     // A texture of its own with the same picture, for drawing past a packed picture's edges
     // (where the page holds its neighbours); `t` itself when it is not packed. Made once.
     Texture* standaloneFor(Texture* t);
     // Packed: pictures no longer than 512 points and no larger than 256 x 256 points, so
     // every art set packs the same ones. Pages are 1024 pixels square, 2048 above a content
-    // scale of 1; each keeps its pixels (4 or 16 MiB) to be uploaded again.
+    // scale of 1; their pixels live on the GPU only.
     int pageSide() const;
     size_t pageCount() const { return pages_.size(); }
-    // The premultiplied pixels of the page a packed texture lies in, kept to upload the page
-    // again; null for a texture that is not packed.
-    const Image* pagePixels(const Texture* t) const;
     size_t cachedCount() const { return byName_.size(); }
     // Every texture alive, cached or not.
     size_t liveCount() const { return live_.size(); }
@@ -92,20 +117,69 @@ public:
     // Textures call this when they die.
     void textureDied(Texture* t);
 
+    // --- looking ahead (only with a renderer) -------------------------------------------
+    // `name` will be asked for soon. Nothing happens without a renderer, when the file is
+    // not there (the request reports it) or when it is cached already (Keep then keeps it).
+    void prepareImage(const std::string& name, Prepare how = Prepare::Keep);
+    // Once per drawn frame, before `list` is drawn: what was decoded ahead goes up a slice
+    // at a time, every texture `list` draws is completed at once, and cached textures
+    // nothing has held for about a second are released.
+    void beforeDraw(const RenderList& list);
+    // Pictures asked for ahead or being uploaded that are not on the GPU yet.
+    size_t pendingCount() const;
+    // Waits for every picture on its way and uploads it (a lost context, tests).
+    void finishLoading();
+    // Bytes the GPU holds for live textures and pages.
+    size_t gpuBytes() const;
+    static constexpr size_t kUploadBytesPerFrame = 512u << 10;
+    static constexpr int kUnusedScanFrames = 30;
+
 private:
     struct Page;
+    // A texture whose pixels are on their way: decoding, waiting for its first draw (no
+    // job), or going up a slice at a time.
+    struct Load {
+        Texture* texture;
+        std::shared_ptr<DecodeJob> job;
+        int rowsDone = 0;  // own textures: rows uploaded so far
+    };
+    struct Prepared {
+        std::shared_ptr<DecodeJob> job;  // null: decoded when first drawn
+        Prepare how = Prepare::Keep;
+    };
     friend class Context;
     TextureCache();
-    Texture* make(const std::string& name, const std::string& path, const Image& image, bool keepPixels);
-    Texture* pack(const std::string& name, const std::string& path, const Image& image);
-    void upload(Texture* t, const Image& image);
+    Texture* make(const std::string& name, const std::string& path, Image image, bool keepPixels, bool premultiplied);
+    Texture* fromPrepared(const std::string& name, const std::string& path, Prepared& p, bool packable);
+    bool place(Texture* t);
+    Texture* newTexture(const std::string& name, const std::string& path, int w, int h);
+    void upload(Texture* t, const Image& image, bool premultiplied);
+    void uploadWhole(Texture* t, const Image& image);
+    void allocate(Texture* t);
+    void addLoad(Texture* t, std::shared_ptr<DecodeJob> job);
+    void finishLoad(size_t index);
+    bool advanceLoad(Load& l, size_t& budget);
+    void dropLoadsOf(const Texture* t);
+    void markPending(uint32_t id, int delta);
+    void convertFinishedPreparations();
+    void collectUnused();
+    ImageLoader& loader();
     Page* pageOf(const Texture* t) const;
+    bool isSmall(int w, int h) const;
 
     std::unordered_map<std::string, Texture*> byName_;
     std::unordered_map<std::string, Texture*> standalone_;  // by the packed picture's name
     std::vector<Texture*> live_;
     std::vector<std::unique_ptr<Page>> pages_;
     uint32_t nextId_ = 1;
+
+    std::unordered_map<std::string, Prepared> prepared_;  // asked for ahead, not yet a texture
+    std::vector<std::string> inFlight_;                   // prepared_ names whose decode runs
+    std::vector<Load> loads_;                             // textures whose pixels are on their way
+    std::vector<uint32_t> pendingById_;                   // loads per GPU texture id
+    std::vector<Texture*> kept_;                          // the cache's second reference (Keep)
+    std::unique_ptr<ImageLoader> loader_;
+    int framesSinceScan_ = 0;
 };
 
 }  // namespace eng

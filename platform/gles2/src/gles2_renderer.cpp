@@ -32,6 +32,7 @@ void setTextureParams(const Gl& gl) {
 
 Gles2Renderer::Gles2Renderer(const Gl& gl) : gl_(gl) {
     names_.reserve(1024);
+    sizes_.reserve(1024);
     staging_.reserve(4096 * 4);
     next_.reserve(4096);
     bounds_.reserve(4096);
@@ -97,36 +98,44 @@ size_t Gles2Renderer::textureCount() const {
     return size_t(std::count_if(names_.begin(), names_.end(), [](GLuint n) { return n != 0; }));
 }
 
-void Gles2Renderer::uploadTexture(uint32_t id, const eng::Image& image) {
-    if (!program_ || id == 0 || image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
-        return;
-    if (id >= names_.size()) names_.resize(size_t(id) + 1, 0);
+void Gles2Renderer::bindForUpload(uint32_t id) {
+    if (id >= names_.size()) {
+        names_.resize(size_t(id) + 1, 0);
+        sizes_.resize(size_t(id) + 1);
+    }
     if (!names_[id]) gl_.GenTextures(1, &names_[id]);
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindTexture(GL_TEXTURE_2D, names_[id]);
     boundTex_ = names_[id];
     setTextureParams(gl_);
+}
+
+void Gles2Renderer::uploadTexture(uint32_t id, const eng::Image& image) {
+    if (!program_ || id == 0 || image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
+        return;
+    bindForUpload(id);
+    sizes_[id] = {float(image.width), float(image.height)};
     // Row 0 of the image is the top, so v = 0 is the top edge as the render list expects.
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    image.rgba.data());
 }
 
-void Gles2Renderer::uploadTextureRegion(uint32_t id, const eng::Image& whole, int x, int y,
-                                        const eng::Image& region) {
-    if (!program_ || id == 0) return;
-    if (!hasTexture(id)) {
-        uploadTexture(id, whole);
-        return;
-    }
-    if (x < 0 || y < 0 || region.width <= 0 || region.height <= 0 || x + region.width > whole.width ||
-        y + region.height > whole.height || region.rgba.size() != size_t(region.width) * size_t(region.height) * 4)
+void Gles2Renderer::allocateTexture(uint32_t id, int width, int height) {
+    if (!program_ || id == 0 || width <= 0 || height <= 0) return;
+    bindForUpload(id);
+    sizes_[id] = {float(width), float(height)};
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
+void Gles2Renderer::uploadTextureRegion(uint32_t id, int x, int y, int width, int height, const uint8_t* rows) {
+    if (!program_ || !hasTexture(id) || !rows || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+        float(x + width) > sizes_[id].width || float(y + height) > sizes_[id].height)
         return;
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindTexture(GL_TEXTURE_2D, names_[id]);
     boundTex_ = names_[id];
-    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                      region.rgba.data());
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows);
 }
 
 void Gles2Renderer::destroyTexture(uint32_t id) {
@@ -387,8 +396,7 @@ bool Gles2Renderer::readPixels(eng::Image& out) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, offscreen_ ? fbo_ : 0);
     const size_t row = size_t(targetW_) * 4;
     std::vector<uint8_t> raw(row * size_t(targetH_));
-    for (int i = 0; i < 16 && gl_.GetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && gl_.GetError() != GL_NO_ERROR; ++i) {}
     gl_.ReadPixels(0, 0, targetW_, targetH_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     if (gl_.GetError() != GL_NO_ERROR) return false;
     out.width = targetW_;

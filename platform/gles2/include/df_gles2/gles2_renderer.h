@@ -43,8 +43,8 @@ public:
     bool hasContext() const { return program_ != 0; }
 
     void uploadTexture(uint32_t id, const eng::Image& image) override;
-    // Only the region goes to the GPU, unless the texture is not there yet.
-    void uploadTextureRegion(uint32_t id, const eng::Image& whole, int x, int y, const eng::Image& region) override;
+    void allocateTexture(uint32_t id, int width, int height) override;
+    void uploadTextureRegion(uint32_t id, int x, int y, int width, int height, const uint8_t* rows) override;
     void destroyTexture(uint32_t id) override;
     // Draws at once, unless deferred: then it only notes that a new frame is ready and
     // the host draws the latest list once per presented frame with render().
@@ -70,6 +70,7 @@ public:
 
 private:
     void bindTarget(int w, int h);
+    void bindForUpload(uint32_t id);
     bool ensureTarget(int w, int h);
     void bindTexture(GLuint name);
     void setBlend(eng::BlendFunc b);
@@ -101,7 +102,8 @@ private:
     int fboW_ = 0, fboH_ = 0;
     int targetW_ = 0, targetH_ = 0;
 
-    std::vector<GLuint> names_;  // by engine texture id
+    std::vector<GLuint> names_;     // by engine texture id
+    std::vector<eng::Size> sizes_;  // by engine texture id, for region uploads
     std::vector<eng::RenderVertex> staging_;
 
     bool deferred_ = false;

@@ -1,0 +1,24 @@
+#pragma once
+// Where packed pictures go on an atlas page.
+#include <vector>
+
+namespace eng {
+
+// Skyline packing: the page's free space is the area below a step line across its width;
+// a slot goes where its bottom edge ends highest, leftmost on a tie.
+class Skyline {
+public:
+    explicit Skyline(int side) : side_(side) { segs_.push_back({0, 0, side}); }
+    int side() const { return side_; }
+
+    bool place(int w, int h, int& outX, int& outY);
+
+private:
+    struct Seg {
+        int x, y, w;  // y: the first free row below this stretch of the line
+    };
+    int side_;
+    std::vector<Seg> segs_;
+};
+
+}  // namespace eng
