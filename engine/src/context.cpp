@@ -20,6 +20,7 @@ void Context::tearDown() {
     // The scene first: its nodes hold frames and textures, and textures give their names
     // back to a renderer that is still there.
     if (director_) director_->purge();
+    particles_.reset();
     spriteFrames_.reset();
     textures_.reset();
     director_.reset();
@@ -75,6 +76,11 @@ FileUtils& Context::files() {
 KeyValueStore& Context::store() {
     if (!store_) store_ = std::make_unique<KeyValueStore>(desc_.dataDirectory, "progress.store", desc_.files);
     return *store_;
+}
+
+ParticleLibrary& Context::particles() {
+    if (!particles_) particles_ = std::make_unique<ParticleLibrary>();
+    return *particles_;
 }
 
 font::Library& Context::fontLibrary() {

@@ -13,6 +13,7 @@
 #include "eng/sprite_frame.h"
 #include "eng/texture.h"
 #include "font.h"
+#include "particle_library.h"
 
 namespace eng {
 
@@ -33,6 +34,7 @@ public:
     FileUtils& files();
     KeyValueStore& store();
     font::Library& fontLibrary();
+    ParticleLibrary& particles();
     Host* host() const { return desc_.host; }
 
     LogSink& logSink() { return logSink_; }
@@ -45,6 +47,7 @@ private:
     LogSink logSink_;
     std::unordered_set<std::string> loggedOnce_;
     std::unique_ptr<Director> director_;
+    std::unique_ptr<ParticleLibrary> particles_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<SpriteFrameCache> spriteFrames_;
     std::unique_ptr<NotificationCenter> notifications_;

@@ -32,6 +32,7 @@ void Director::purgeScene() {
     for (int i = 0; i < 8 && AutoreleasePool::pending() > 0; ++i) AutoreleasePool::drain();
     actions_.clear();
     scheduler_.clear();
+    ahead_.clear();
 }
 
 void Director::setFrameSize(float w, float h) {
@@ -56,9 +57,7 @@ Vec2 Director::convertViewToDesign(Vec2 px) const {
     return {px.x / viewScale_, (frameSize_.height - px.y) / viewScale_};
 }
 
-Vec2 Director::convertDesignToView(Vec2 pt) const {
-    return {pt.x * viewScale_, frameSize_.height - pt.y * viewScale_};
-}
+Vec2 Director::convertDesignToView(Vec2 pt) const { return {pt.x * viewScale_, frameSize_.height - pt.y * viewScale_}; }
 
 void Director::runWithScene(Scene* scene) {
     if (!scene || scene_) return;
@@ -154,6 +153,15 @@ void Director::drawFrame() {
     // Every texture the frame draws is on the GPU before it is drawn.
     TextureCache::get()->beforeDraw(renderList_);
     renderer_->drawFrame(renderList_, winSize_, frameSize_);
+    if (!ahead_.empty()) {
+        std::function<void()> work = std::move(ahead_.front());
+        ahead_.pop_front();
+        work();
+    }
+}
+
+void Director::doAhead(std::function<void()> work) {
+    if (renderer_ && work) ahead_.push_back(std::move(work));
 }
 
 }  // namespace eng

@@ -8,9 +8,12 @@
 #include <optional>
 #include <unordered_map>
 
+#include "context_impl.h"
+#include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/log.h"
 #include "eng/texture.h"
+#include "particle_library.h"
 
 namespace eng {
 
@@ -20,6 +23,8 @@ constexpr float kDegToRad = kPi / 180;
 // Every system starts from the same seed: an effect looks the same each time it plays,
 // and the game's own random sequence is never touched.
 constexpr unsigned kSeed = 0x6D2B79F5u;
+// Particle arrays of finished systems kept for the next ones.
+constexpr size_t kSpareArrays = 64;
 
 // xorshift32, then a value in [-1, 1].
 float random11(unsigned& state) {
@@ -38,9 +43,9 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Parsed descriptions by resolved path, so an effect that plays on every chain is read,
-// parsed and its embedded picture decoded once: art files do not change while the game
-// runs. The picture is kept apart so that making a system does not copy it.
+// Parsed descriptions by resolved path, so an effect is read, parsed and its embedded
+// picture decoded once per process: art files do not change while the game runs. The
+// picture is kept apart so that making a template does not copy it.
 struct CachedDesc {
     bool filled = false;
     ParticleDescResult result;  // without its embedded picture
@@ -52,24 +57,52 @@ std::unordered_map<std::string, CachedDesc>& descCache() {
     return *cache;
 }
 
-const CachedDesc* cachedDesc(const std::string& path) {
+const CachedDesc* parsedFile(const std::string& path) {
     auto it = descCache().find(path);
-    return it != descCache().end() && it->second.filled ? &it->second : nullptr;
-}
-
-const CachedDesc& parseCached(const std::string& path, const std::string& xml) {
+    if (it != descCache().end() && it->second.filled) return &it->second;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) return nullptr;
     CachedDesc& c = descCache()[path];
     c.filled = true;
-    c.result = parseParticleDesc(xml);
+    c.result = parseParticleDesc(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     c.image = std::move(c.result.desc.embeddedImage);
     c.result.desc.embeddedImage.reset();
-    return c;
+    return &c;
 }
 
 Texture* embeddedTexture(const std::string& key, const Image& image) {
     TextureCache* tc = TextureCache::get();
     if (Texture* t = tc->textureForKey(key)) return t;
     return tc->addImageData(key, image, true);
+}
+
+// The names a system asks the texture cache for, in turn: the picture beside the plist
+// (by its plain name when the search path finds it there too), then the search path's.
+std::vector<std::string> textureCandidates(const std::string& tex, const std::string& folder, bool quiet) {
+    std::vector<std::string> names;
+    if (tex.empty()) return names;
+    FileUtils* fu = FileUtils::get();
+    if (!folder.empty() && tex[0] != '/') {
+        const std::string beside = folder + "/" + tex;
+        if (isRegularFile(beside)) {
+            if (fu->exists(tex) && fu->findPath(tex) == beside) {
+                names.push_back(tex);
+            } else {
+                std::error_code ec;
+                const std::filesystem::path abs = std::filesystem::absolute(beside, ec);
+                names.push_back(ec ? beside : abs.lexically_normal().string());
+            }
+        }
+    }
+    const bool searched = fu->getSearchPaths().empty() && !(quiet ? fu->findPath(tex) : fu->fullPathFor(tex)).empty();
+    if (tex[0] == '/' || fu->exists(tex) || searched) names.push_back(tex);
+    return names;
+}
+
+Texture* firstTexture(const std::vector<std::string>& names) {
+    for (const std::string& n : names)
+        if (Texture* t = TextureCache::get()->addImage(n)) return t;
+    return nullptr;
 }
 
 Color4F randomColor(const Color4F& base, const Color4F& var, unsigned& rng) {
@@ -80,129 +113,178 @@ Color4F randomColor(const Color4F& base, const Color4F& var, unsigned& rng) {
     c.a = clamp01(base.a + var.a * random11(rng));
     return c;
 }
+
+BlendFunc runningBlend(const ParticleDesc& d) {
+    // Colours are premultiplied, so a file's "times source alpha" is already applied.
+    return {d.blendSrc == kBlendSrcAlpha ? kBlendOne : d.blendSrc, d.blendDst};
+}
+
 }  // namespace
 
-struct ParticleSystem::Particle {
-    Vec2 pos;
-    Vec2 origin;  // where it was emitted, relative to the emitter
-    Color4F color, deltaColor;
-    float size = 0, deltaSize = 0;
-    float rotation = 0, deltaRotation = 0;  // degrees, clockwise
-    float timeToLive = 0;
-    // gravity mode
-    Vec2 dir;
-    float radialAccel = 0, tangentialAccel = 0;
-    // radius mode
-    float angle = 0, radiansPerSecond = 0, radius = 0, deltaRadius = 0;
-};
+void clampForRunning(ParticleDesc& d) {
+    d.embeddedImage.reset();  // the texture holds the pixels from here on
+    // Descriptions made in code have not been through the reader's clamps.
+    d.maxParticles = std::clamp(d.maxParticles, 1, 2000);
+    if (!std::isfinite(d.duration) || d.duration < 0) d.duration = -1;
+    if (!std::isfinite(d.life) || d.life < 0) d.life = 0;
+    if (!std::isfinite(d.lifeVar)) d.lifeVar = 0;
+    if (!std::isfinite(d.emissionRate) || d.emissionRate < 0) d.emissionRate = 0;
+}
+
+// --- the library -------------------------------------------------------------------------
+
+ParticleTemplate::~ParticleTemplate() {
+    if (texture) texture->release();
+}
+
+ParticleLibrary::~ParticleLibrary() = default;
+
+void ParticleLibrary::checkGeneration() {
+    const unsigned g = FileUtils::get()->generation();
+    if (g == generation_) return;
+    // Names may resolve elsewhere now; systems alive keep their templates.
+    entries_.clear();
+    generation_ = g;
+}
+
+ParticleLibrary::Entry& ParticleLibrary::load(const std::string& file) {
+    Entry& e = entries_[file];
+    e.tmpl = std::make_shared<ParticleTemplate>();
+    e.tmpl->file = file;
+    e.path = FileUtils::get()->findPath(file);
+    const CachedDesc* cached = e.path.empty() ? nullptr : parsedFile(e.path);
+    if (!cached) {
+        e.error = "missing";
+        return e;
+    }
+    const ParticleDescResult& r = cached->result;
+    e.warnings = r.warnings;
+    if (!r.ok()) {
+        e.error = r.error;
+        return e;
+    }
+    e.tmpl->usable = true;
+    e.tmpl->desc = r.desc;
+    clampForRunning(e.tmpl->desc);
+    e.tmpl->blend = runningBlend(e.tmpl->desc);
+    if (cached->image) e.embedded = &*cached->image;
+    return e;
+}
+
+void ParticleLibrary::prepare(const std::string& file) {
+    checkGeneration();
+    if (entries_.count(file)) return;
+    Entry& e = load(file);
+    if (!e.tmpl->usable) return;
+    for (const std::string& n : textureCandidates(e.tmpl->desc.textureFileName, FileUtils::directoryOf(e.path), true))
+        TextureCache::get()->prepareImage(n, Prepare::Keep);
+}
+
+std::shared_ptr<const ParticleTemplate> ParticleLibrary::forFile(const std::string& file) {
+    checkGeneration();
+    auto it = entries_.find(file);
+    Entry& e = it != entries_.end() ? it->second : load(file);
+    if (e.reported) return e.tmpl;
+    e.reported = true;
+    if (e.error == "missing") {
+        // The search path's own report, or the reader's.
+        if (e.path.empty())
+            FileUtils::get()->fullPathFor(file);
+        else
+            logOnce("unreadable:" + file, "engine: cannot read file: %s", file.c_str());
+        logOnce("particles:" + file, "engine: particle file %s is missing; the effect stays empty", file.c_str());
+        return e.tmpl;
+    }
+    if (!e.error.empty()) {
+        logOnce("particles:" + file, "engine: particle file %s is unusable: %s", file.c_str(), e.error.c_str());
+        return e.tmpl;
+    }
+    for (const std::string& w : e.warnings)
+        logOnce("particles:" + file + ":" + w, "engine: particle file %s: %s", file.c_str(), w.c_str());
+    ParticleTemplate& t = *e.tmpl;
+    t.texture = firstTexture(textureCandidates(t.desc.textureFileName, FileUtils::directoryOf(e.path), false));
+    if (!t.texture && e.embedded) t.texture = embeddedTexture(file, *e.embedded);
+    if (t.texture)
+        t.texture->retain();
+    else
+        logOnce("particles-texture:" + file, "engine: particle effect %s has no usable texture", file.c_str());
+    return e.tmpl;
+}
+
+std::shared_ptr<const ParticleTemplate> ParticleLibrary::forDesc(const ParticleDesc& desc, const std::string& name) {
+    auto t = std::make_shared<ParticleTemplate>();
+    t->file = name;
+    t->usable = true;
+    t->desc = desc;
+    clampForRunning(t->desc);
+    t->blend = runningBlend(t->desc);
+    t->texture = firstTexture(textureCandidates(desc.textureFileName, {}, false));
+    if (!t->texture && desc.embeddedImage) t->texture = embeddedTexture(name, *desc.embeddedImage);
+    if (t->texture)
+        t->texture->retain();
+    else
+        logOnce("particles-texture:" + name, "engine: particle effect %s has no usable texture", name.c_str());
+    return t;
+}
+
+std::vector<ParticleSystem::Particle> ParticleLibrary::takeParticles(size_t count) {
+    for (auto it = spare_.rbegin(); it != spare_.rend(); ++it) {
+        if (it->size() != count) continue;
+        std::vector<ParticleSystem::Particle> v = std::move(*it);
+        spare_.erase(std::next(it).base());
+        return v;
+    }
+    return std::vector<ParticleSystem::Particle>(count);
+}
+
+void ParticleLibrary::giveBack(std::vector<ParticleSystem::Particle>&& particles) {
+    if (particles.empty()) return;
+    if (spare_.size() >= kSpareArrays) spare_.erase(spare_.begin());
+    spare_.push_back(std::move(particles));
+}
+
+// --- the system ----------------------------------------------------------------------------
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     auto* ps = new ParticleSystem();
     ps->autorelease();
-    ps->file_ = plistFile;
-    const std::string path = FileUtils::get()->fullPathFor(plistFile);
-    const CachedDesc* known = path.empty() ? nullptr : cachedDesc(path);
-    std::string xml;
-    if (!known && (path.empty() || !FileUtils::get()->readText(plistFile, xml))) {
-        logOnce("particles:" + plistFile, "engine: particle file %s is missing; the effect stays empty",
-                plistFile.c_str());
-        return ps;
-    }
-    const CachedDesc& cached = known ? *known : parseCached(path, xml);
-    const ParticleDescResult& r = cached.result;
-    if (!r.ok()) {
-        logOnce("particles:" + plistFile, "engine: particle file %s is unusable: %s", plistFile.c_str(),
-                r.error.c_str());
-        return ps;
-    }
-    for (const std::string& w : r.warnings) {
-        logOnce("particles:" + plistFile + ":" + w, "engine: particle file %s: %s", plistFile.c_str(), w.c_str());
-    }
-    ps->folder_ = FileUtils::directoryOf(path);
-    ps->init(r.desc, plistFile);
-    if (!ps->texture_ && cached.image) {
-        ps->texture_ = embeddedTexture(plistFile, *cached.image);
-        if (ps->texture_) ps->texture_->retain();
-    }
-    if (!ps->texture_) {
-        logOnce("particles-texture:" + plistFile, "engine: particle effect %s has no usable texture",
-                plistFile.c_str());
-    }
+    ps->start(context().particles().forFile(plistFile));
     return ps;
 }
 
 ParticleSystem* ParticleSystem::createWithDesc(const ParticleDesc& desc, const std::string& name) {
     auto* ps = new ParticleSystem();
     ps->autorelease();
-    ps->file_ = name;
-    ps->init(desc, name);
-    if (!ps->texture_) {
-        logOnce("particles-texture:" + name, "engine: particle effect %s has no usable texture", name.c_str());
-    }
+    ps->start(ParticleLibrary::forDesc(desc, name));
     return ps;
+}
+
+void ParticleSystem::prepare(const std::string& plistFile) {
+    if (!Director::get()->renderer()) return;
+    context().particles().prepare(plistFile);
 }
 
 ParticleSystem::~ParticleSystem() {
     if (texture_) texture_->release();
-    delete particles_;
+    if (Context* c = currentContext()) c->particles().giveBack(std::move(particles_));
 }
 
-void ParticleSystem::init(const ParticleDesc& desc, const std::string& name) {
-    desc_ = desc;
-    desc_.embeddedImage.reset();  // the texture holds the pixels from here on
-    // Descriptions made in code have not been through the reader's clamps.
-    desc_.maxParticles = std::clamp(desc_.maxParticles, 1, 2000);
-    if (!std::isfinite(desc_.duration) || desc_.duration < 0) desc_.duration = -1;
-    if (!std::isfinite(desc_.life) || desc_.life < 0) desc_.life = 0;
-    if (!std::isfinite(desc_.lifeVar)) desc_.lifeVar = 0;
-    if (!std::isfinite(desc_.emissionRate) || desc_.emissionRate < 0) desc_.emissionRate = 0;
+const ParticleDesc& ParticleSystem::desc() const { return tmpl_->desc; }
+BlendFunc ParticleSystem::getBlendFunc() const { return tmpl_->blend; }
+std::string ParticleSystem::imageName() const { return tmpl_->file; }
 
-    file_ = name;
-    // Colours are premultiplied, so a file's "times source alpha" is already applied.
-    blend_.src = desc.blendSrc == kBlendSrcAlpha ? kBlendOne : desc.blendSrc;
-    blend_.dst = desc.blendDst;
-    delete particles_;
-    particles_ = new std::vector<Particle>(size_t(desc_.maxParticles));
+void ParticleSystem::start(std::shared_ptr<const ParticleTemplate> tmpl) {
+    tmpl_ = std::move(tmpl);
+    if (!tmpl_->usable) return;
+    particles_ = context().particles().takeParticles(size_t(tmpl_->desc.maxParticles));
     count_ = 0;
     elapsed_ = 0;
     emitCounter_ = 0;
     rng_ = kSeed;
     loaded_ = true;
     active_ = true;
-
-    if (texture_) {
-        texture_->release();
-        texture_ = nullptr;
-    }
-    loadTexture();
-    if (!texture_ && desc.embeddedImage) texture_ = embeddedTexture(name, *desc.embeddedImage);
+    texture_ = tmpl_->texture;
     if (texture_) texture_->retain();
-}
-
-void ParticleSystem::loadTexture() {
-    const std::string& tex = desc_.textureFileName;
-    if (tex.empty()) return;
-    TextureCache* tc = TextureCache::get();
-    FileUtils* fu = FileUtils::get();
-    if (!folder_.empty() && tex[0] != '/') {
-        const std::string beside = folder_ + "/" + tex;
-        if (isRegularFile(beside)) {
-            // The usual case, a picture beside its plist in the art set, shares the cache
-            // entry of its plain name.
-            if (fu->exists(tex) && fu->fullPathFor(tex) == beside) {
-                texture_ = tc->addImage(tex);
-            } else {
-                std::error_code ec;
-                const std::filesystem::path abs = std::filesystem::absolute(beside, ec);
-                texture_ = tc->addImage(ec ? beside : abs.lexically_normal().string());
-            }
-            if (texture_) return;
-        }
-    }
-    // The plist's folder does not have it: the search path might.
-    if (tex[0] == '/' || fu->exists(tex) || (fu->getSearchPaths().empty() && !fu->fullPathFor(tex).empty())) {
-        texture_ = tc->addImage(tex);
-    }
 }
 
 void ParticleSystem::onEnter() {
@@ -225,9 +307,9 @@ void ParticleSystem::resetSystem() {
 }
 
 void ParticleSystem::emit() {
-    if (!particles_ || count_ >= particles_->size()) return;
-    Particle& p = (*particles_)[count_++];
-    const ParticleDesc& d = desc_;
+    if (count_ >= particles_.size()) return;
+    Particle& p = particles_[count_++];
+    const ParticleDesc& d = tmpl_->desc;
     unsigned& r = rng_;
 
     p.timeToLive = std::max(0.0f, d.life + d.lifeVar * random11(r));
@@ -238,8 +320,7 @@ void ParticleSystem::emit() {
     const Color4F end = randomColor(d.endColor, d.endColorVar, r);
     const float inv = p.timeToLive > 0 ? 1.0f / p.timeToLive : 0.0f;
     p.color = start;
-    p.deltaColor = {(end.r - start.r) * inv, (end.g - start.g) * inv, (end.b - start.b) * inv,
-                    (end.a - start.a) * inv};
+    p.deltaColor = {(end.r - start.r) * inv, (end.g - start.g) * inv, (end.b - start.b) * inv, (end.a - start.a) * inv};
 
     const float startSize = std::max(0.0f, d.startSize + d.startSizeVar * random11(r));
     const float endSize = d.endSize == -1 ? startSize : std::max(0.0f, d.endSize + d.endSizeVar * random11(r));
@@ -269,13 +350,14 @@ void ParticleSystem::emit() {
 }
 
 void ParticleSystem::update(float dt) {
-    if (!loaded_ || !particles_ || !std::isfinite(dt) || dt <= 0) return;
+    if (!loaded_ || !std::isfinite(dt) || dt <= 0) return;
     RefGuard keep(this);
-    const size_t capacity = particles_->size();
+    const ParticleDesc& d = tmpl_->desc;
+    const size_t capacity = particles_.size();
 
     if (active_) {
-        if (desc_.emissionRate > 0) {
-            const float rate = 1.0f / desc_.emissionRate;
+        if (d.emissionRate > 0) {
+            const float rate = 1.0f / d.emissionRate;
             // A full pool does not save up a burst for later.
             if (count_ < capacity) emitCounter_ += dt;
             while (count_ < capacity && emitCounter_ >= rate) {
@@ -285,11 +367,11 @@ void ParticleSystem::update(float dt) {
             if (count_ >= capacity) emitCounter_ = 0;
         }
         elapsed_ += dt;
-        if (desc_.duration != -1 && elapsed_ >= desc_.duration) stopSystem();
+        if (d.duration != -1 && elapsed_ >= d.duration) stopSystem();
     }
 
-    std::vector<Particle>& ps = *particles_;
-    const bool radius = desc_.emitterType == kEmitterRadius;
+    std::vector<Particle>& ps = particles_;
+    const bool radius = d.emitterType == kEmitterRadius;
     for (size_t i = 0; i < count_;) {
         Particle& p = ps[i];
         p.timeToLive -= dt;
@@ -307,7 +389,7 @@ void ParticleSystem::update(float dt) {
             const float len = std::sqrt(p.pos.x * p.pos.x + p.pos.y * p.pos.y);
             if (len > 1e-6f) radial = p.pos * (1.0f / len);
             const Vec2 tangential(-radial.y, radial.x);
-            const Vec2 acc = desc_.gravity + radial * p.radialAccel + tangential * p.tangentialAccel;
+            const Vec2 acc = d.gravity + radial * p.radialAccel + tangential * p.tangentialAccel;
             p.dir = p.dir + acc * dt;
             p.pos = p.pos + p.dir * dt;
         }
@@ -325,13 +407,13 @@ void ParticleSystem::update(float dt) {
 
 // Particles live in the emitter's own space: moving the emitter moves its cloud with it.
 void ParticleSystem::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
-    if (!texture_ || !particles_ || count_ == 0 || opacity_ == 0) return;
+    if (!texture_ || count_ == 0 || opacity_ == 0) return;
     const float nodeAlpha = float(opacity_) / 255;
     const uint32_t tex = texture_->id();
     const float u0 = texture_->mapU(0), v0 = texture_->mapV(0), u1 = texture_->mapU(1), v1 = texture_->mapV(1);
-    const std::vector<Particle>& ps = *particles_;
+    const BlendFunc blend = tmpl_->blend;
     for (size_t i = 0; i < count_; ++i) {
-        const Particle& p = ps[i];
+        const Particle& p = particles_[i];
         if (!(p.size > 0)) continue;
         const float a = clamp01(p.color.a) * nodeAlpha;
         if (a <= 0) continue;
@@ -342,7 +424,7 @@ void ParticleSystem::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
         const float cs = std::cos(rad), sn = std::sin(rad);
         const Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
         const float h = p.size / 2;
-        ctx.addSprite(this, local.then(toWorld), Rect(-h, -h, p.size, p.size), tex, u0, v0, u1, v1, c, blend_);
+        ctx.addSprite(this, local.then(toWorld), Rect(-h, -h, p.size, p.size), tex, u0, v0, u1, v1, c, blend);
     }
 }
 

@@ -266,6 +266,13 @@ bool TextureCache::advanceLoad(Load& l, size_t& budget) {
         return true;
     }
     const size_t row = bytesOf(t->width_, 1);
+    if (l.rowsDone == 0 && budget >= job.pixels.rgba.size()) {
+        // All at once: one pass over the GPU's memory rather than making it empty first.
+        uploadWhole(t, job.pixels);
+        budget -= job.pixels.rgba.size();
+        l.rowsDone = t->height_;
+        return true;
+    }
     if (l.rowsDone == 0) allocate(t);
     const int rows = std::max(1, int(budget / row));
     const int n = std::min(rows, t->height_ - l.rowsDone);
@@ -414,7 +421,7 @@ Texture* TextureCache::fromPrepared(const std::string& name, const std::string& 
         }
     }
     if (job || lazy) addLoad(t, job);
-    if (how == Prepare::Keep) {
+    if (how != Prepare::UntilUsed) {
         t->retain();
         kept_.push_back(t);
     }
@@ -445,6 +452,7 @@ Texture* TextureCache::addImage(const std::string& name, bool packable) {
         logOnce("unreadable:" + name, "engine: cannot read picture %s", name.c_str());
         return nullptr;
     }
+    decodedWhenAskedFor_.push_back(name);
     DecodeResult r = decodeImage(bytes.data(), bytes.size());
     if (!r.ok()) {
         logOnce("undecodable:" + name, "engine: cannot decode picture %s: %s", name.c_str(), r.error.c_str());

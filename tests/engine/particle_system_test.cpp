@@ -1,12 +1,15 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "media_fixture.h"
 #include "eng/director.h"
 #include "eng/particle_system.h"
+#include "eng/renderer.h"
+#include "eng/texture.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -40,8 +43,8 @@ protected:
         static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::string out;
         for (size_t i = 0; i < in.size(); i += 3) {
-            const uint32_t n = uint32_t(in[i]) << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) |
-                               (i + 2 < in.size() ? in[i + 2] : 0);
+            const uint32_t n =
+                uint32_t(in[i]) << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) | (i + 2 < in.size() ? in[i + 2] : 0);
             out += t[n >> 18 & 63];
             out += t[n >> 12 & 63];
             out += i + 1 < in.size() ? t[n >> 6 & 63] : '=';
@@ -310,6 +313,56 @@ TEST_F(ParticleSystemTest, DescriptionsMadeInCodeAreClamped) {
     EXPECT_EQ(ps->particleCount(), 0u);
     d.maxParticles = 1000000;
     EXPECT_EQ(add(d)->totalParticles(), 2000);
+}
+
+// Systems of one file share its description and texture; the file is resolved and read
+// once, until the search path changes.
+TEST_F(ParticleSystemTest, SystemsOfOneFileShareOneReadingOfIt) {
+    writePng("spark.png", solid(8, 8));
+    const std::string body = entry("maxParticles", real(20)) + entry("particleLifespan", real(0.5)) +
+                             entry("duration", real(0.2)) + entry("textureFileName", "<string>spark.png</string>");
+    writeFile("fx.plist", plist(body));
+    eng::ParticleSystem* a = eng::ParticleSystem::create("fx.plist");
+    eng::ParticleSystem* b = eng::ParticleSystem::create("fx.plist");
+    EXPECT_EQ(&a->desc(), &b->desc());
+    EXPECT_EQ(a->getTexture(), b->getTexture());
+    // The file goes: systems of it are still made from the reading.
+    std::filesystem::remove(dir / "fx.plist");
+    eng::ParticleSystem* c = eng::ParticleSystem::create("fx.plist");
+    EXPECT_TRUE(c->isActive());
+    EXPECT_EQ(&c->desc(), &a->desc());
+    // Another search path: the name is resolved again (and found nowhere now).
+    eng::FileUtils::get()->setSearchPaths({dir.string(), (dir / "other").string()});
+    EXPECT_FALSE(eng::ParticleSystem::create("fx.plist")->isActive());
+}
+
+// Prepared with a renderer, a file is read and its picture asked for ahead, silently; the
+// first system made from it reports its warnings, and the picture is there.
+TEST_F(ParticleSystemTest, APreparedFileReportsWhenItsFirstSystemIsMade) {
+    struct NoGpu : eng::Renderer {
+        void uploadTexture(uint32_t, const eng::Image&) override {}
+        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
+        void destroyTexture(uint32_t) override {}
+        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
+    } gpu;
+    director()->setRenderer(&gpu);
+    writePng("petal.png", solid(8, 8, 255, 0, 0));
+    writeFile("warned.plist",
+              plist(entry("maxParticles", real(20)) + entry("particleLifespan", real(0.5)) +
+                    entry("startParticleSize", real(99999)) + entry("textureFileName", "<string>petal.png</string>")));
+    eng::ParticleSystem::prepare("warned.plist");
+    eng::ParticleSystem::prepare("absent.plist");
+    EXPECT_TRUE(logLines.empty());
+    EXPECT_EQ(eng::TextureCache::get()->pendingCount(), 1u);  // the picture, decoding
+    eng::ParticleSystem* ps = eng::ParticleSystem::create("warned.plist");
+    EXPECT_EQ(logged("warned.plist: startParticleSize"), 1u);
+    ASSERT_NE(ps->getTexture(), nullptr);
+    EXPECT_EQ(ps->getTexture()->pixelsWide(), 8);
+    eng::ParticleSystem::create("warned.plist");
+    EXPECT_EQ(logged("warned.plist"), 1u);
+    EXPECT_FALSE(eng::ParticleSystem::create("absent.plist")->isActive());
+    EXPECT_EQ(logged("absent.plist"), 2u);  // not found, and the effect's own line
+    director()->setRenderer(nullptr);
 }
 
 }  // namespace

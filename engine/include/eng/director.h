@@ -6,6 +6,7 @@
 // actions run first, then scheduled calls in the order they were scheduled,
 // then the visible tree is flattened into the render list, then the deferred
 // release pool is drained.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,6 +84,11 @@ public:
     double gameTime() const { return frames_ * interval_; }
 
     const RenderList& renderList() const { return renderList_; }
+    // Work that only looks ahead (preparing what later screens need) runs one item a
+    // frame, after the frame is drawn; without a renderer it is dropped, as nothing is
+    // drawn that it could speed up.
+    void doAhead(std::function<void()> work);
+    size_t aheadCount() const { return ahead_.size(); }
     void setRenderer(Renderer* r) { renderer_ = r; }
     Renderer* renderer() const { return renderer_; }
 
@@ -103,7 +109,9 @@ public:
 private:
     friend class Context;
     Director();
-    void notify(DirectorEvent e) { if (listener_) listener_(e); }
+    void notify(DirectorEvent e) {
+        if (listener_) listener_(e);
+    }
     void flattenScene();
     void drawFrame();
     void purgeScene();
@@ -132,6 +140,7 @@ private:
     Renderer* renderer_ = nullptr;
     std::function<double()> clock_;
     std::function<void(DirectorEvent)> listener_;
+    std::deque<std::function<void()>> ahead_;
 };
 
 }  // namespace eng

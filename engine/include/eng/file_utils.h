@@ -12,9 +12,17 @@ public:
     static FileUtils* get();
 
     // Relative search paths are taken under this root (the folder that holds the art sets).
-    void setResourceRoot(const std::string& root) { root_ = root; }
+    void setResourceRoot(const std::string& root) {
+        root_ = root;
+        ++generation_;
+    }
     const std::string& resourceRoot() const { return root_; }
-    void setSearchPaths(const std::vector<std::string>& paths) { searchPaths_ = paths; }
+    void setSearchPaths(const std::vector<std::string>& paths) {
+        searchPaths_ = paths;
+        ++generation_;
+    }
+    // Changes whenever names may resolve elsewhere, for those who keep what they resolved.
+    unsigned generation() const { return generation_; }
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
 
     // The full path of an asset, or empty when it exists nowhere (reported once to the log).
@@ -30,6 +38,7 @@ public:
 private:
     std::string root_;
     std::vector<std::string> searchPaths_;
+    unsigned generation_ = 0;
 };
 
 // Whole-file read; false when the file cannot be read. Caps the size to keep hostile files out.

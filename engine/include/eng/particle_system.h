@@ -2,6 +2,7 @@
 // Particle systems built from particle-description plists (gravity and radius modes).
 // A finite system removes itself from its parent when its last particle is gone.
 // Particles live in the emitter's own space, so they move with it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 namespace eng {
 
 class Texture;
+class ParticleLibrary;
+struct ParticleTemplate;
 
 class ParticleSystem : public Node {
 public:
@@ -19,6 +22,10 @@ public:
     // (reported once to the log) rather than null.
     static ParticleSystem* create(const std::string& plistFile);
     static ParticleSystem* createWithDesc(const ParticleDesc& desc, const std::string& name);
+    // Reads and parses a plist now and asks for its picture ahead (with a renderer), so
+    // the first system made from it costs no more than the next. Reports nothing: the
+    // first system reports what is wrong with the file, as always.
+    static void prepare(const std::string& plistFile);
     ~ParticleSystem() override;
 
     void onEnter() override;
@@ -26,17 +33,17 @@ public:
     void stopSystem();
     void resetSystem();
     size_t particleCount() const { return count_; }
-    int totalParticles() const { return desc_.maxParticles; }
-    float duration() const { return desc_.duration; }
+    int totalParticles() const { return desc().maxParticles; }
+    float duration() const { return desc().duration; }
     void setAutoRemoveOnFinish(bool on) { autoRemove_ = on; }
     bool isAutoRemoveOnFinish() const { return autoRemove_; }
-    const ParticleDesc& desc() const { return desc_; }
+    const ParticleDesc& desc() const;
     // The blend the quads are drawn with (the file's, adjusted for premultiplied colours).
-    BlendFunc getBlendFunc() const { return blend_; }
+    BlendFunc getBlendFunc() const;
     Texture* getTexture() const { return texture_; }
 
     const char* typeName() const override { return "ParticleSystem"; }
-    std::string imageName() const override { return file_; }
+    std::string imageName() const override;
 
     // One simulation step; called every frame through the node's schedule.
     void update(float dt);
@@ -45,19 +52,29 @@ protected:
     void draw(RenderContext& ctx, const Affine& toWorld, uint8_t opacity) override;
 
 private:
+    friend class ParticleLibrary;
+    struct Particle {
+        Vec2 pos;
+        Vec2 origin;  // where it was emitted, relative to the emitter
+        Color4F color, deltaColor;
+        float size = 0, deltaSize = 0;
+        float rotation = 0, deltaRotation = 0;  // degrees, clockwise
+        float timeToLive = 0;
+        // gravity mode
+        Vec2 dir;
+        float radialAccel = 0, tangentialAccel = 0;
+        // radius mode
+        float angle = 0, radiansPerSecond = 0, radius = 0, deltaRadius = 0;
+    };
     ParticleSystem() = default;
-    struct Particle;
-    void init(const ParticleDesc& desc, const std::string& name);
+    void start(std::shared_ptr<const ParticleTemplate> tmpl);
     void emit();
-    void loadTexture();
 
-    ParticleDesc desc_;
-    std::string file_;
-    std::string folder_;  // the plist's folder, where its texture is looked for first
-    BlendFunc blend_;
+    // Shared by every system of the file: the description, its blend and its texture.
+    std::shared_ptr<const ParticleTemplate> tmpl_;
     bool loaded_ = false;
     Texture* texture_ = nullptr;
-    std::vector<Particle>* particles_ = nullptr;
+    std::vector<Particle> particles_;  // the pool, sized to the description's maximum
     size_t count_ = 0;
     float elapsed_ = 0;
     float emitCounter_ = 0;

@@ -80,7 +80,8 @@ private:
 enum class Prepare {
     Keep,       // decoded now, off the main thread, and kept for the cache's life
     UntilUsed,  // decoded now, kept until it is first asked for; released when unused after that
-    WhenDrawn,  // not decoded until something draws it (pictures that are rarely shown)
+    WhenDrawn,  // kept, but sized from its header and not decoded until something draws it
+                // (pictures that are rarely shown)
 };
 
 class TextureCache {
@@ -131,6 +132,9 @@ public:
     void finishLoading();
     // Bytes the GPU holds for live textures and pages.
     size_t gpuBytes() const;
+    // Pictures read and decoded on the main thread as they were asked for, in that order:
+    // what no one asked for ahead.
+    const std::vector<std::string>& decodedWhenAskedFor() const { return decodedWhenAskedFor_; }
     static constexpr size_t kUploadBytesPerFrame = 512u << 10;
     static constexpr int kUnusedScanFrames = 30;
 
@@ -179,6 +183,7 @@ private:
     std::vector<uint32_t> pendingById_;                   // loads per GPU texture id
     std::vector<Texture*> kept_;                          // the cache's second reference (Keep)
     std::unique_ptr<ImageLoader> loader_;
+    std::vector<std::string> decodedWhenAskedFor_;
     int framesSinceScan_ = 0;
 };
 
