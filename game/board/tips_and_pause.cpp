@@ -1,6 +1,4 @@
 // The tip shown before each round, and the two ways of pausing a round in play.
-#include <cstdio>
-
 #include "board/in_game_main_layer.h"
 #include "eng/actions.h"
 #include "eng/director.h"
@@ -8,6 +6,7 @@
 #include "screens/pause_layer.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/pictures_ahead.h"
 
 void InGameMainLayer::loadToolTipHelp() {
     eng::Director* d = eng::Director::get();
@@ -19,9 +18,7 @@ void InGameMainLayer::loadToolTipHelp() {
     tipShade->setPosition(win.width / 2, win.height / 2);
     addChild(tipShade, 500, kTipShadeTag);
 
-    char name[32];
-    std::snprintf(name, sizeof name, "tips_%d.png", root->hintIndexArray[root->tipIndex]);
-    tipPicture = eng::Sprite::create(name);
+    tipPicture = eng::Sprite::create(GameScene::tipPictureName(root->hintIndexArray[root->tipIndex]));
     tipPicture->setPosition(win.width / 2, win.height / 2);
     addChild(tipPicture, 500, kTipPictureTag);
 
@@ -42,6 +39,7 @@ void InGameMainLayer::unloadToolTipHelp() {
     GameScene* root = GameScene::sharedScene();
     root->tipIndex += 1;
     if (root->tipIndex > 6) root->tipIndex = 0;
+    prepareNextTip(*root);
 
     loadGridforPlay(nullptr);
 }

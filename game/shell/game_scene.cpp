@@ -1,5 +1,7 @@
 #include "shell/game_scene.h"
 
+#include <cstdio>
+
 #include "board/in_game_main_layer.h"
 #include "bridge/host_calls.h"
 #include "eng/actions.h"
@@ -11,6 +13,7 @@
 #include "eng/user_default.h"
 #include "powerups/power_tile_kinds.h"
 #include "screens/menu_layer.h"
+#include "shell/pictures_ahead.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -30,6 +33,10 @@ eng::Scene* GameScene::scene() {
 GameScene* GameScene::sharedScene() { return g_root; }
 
 GameScene::GameScene() {
+    // Before anything else: the workers decode what the boot and the screens after it show
+    // while the rest of the set-up runs.
+    preparePicturesForTheGame(*this);
+
     userDefault = eng::userDefault();
     readGameData();
 
@@ -99,6 +106,12 @@ void GameScene::startBootSequence() {
         eng::DelayTime::create(3.0),
         eng::CallFunc::create([this] { addMenuLayer(nullptr); }),
     }));
+}
+
+std::string GameScene::tipPictureName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tips_%d.png", number);
+    return name;
 }
 
 void GameScene::loadHintIndexArray() {

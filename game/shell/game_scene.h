@@ -28,6 +28,8 @@ public:
     void playButtonSound();
     void callRateMe();
     void loadHintIndexArray();
+    // The in-game tip picture of a number of hintIndexArray.
+    static std::string tipPictureName(int number);
 
     // Saved progress.
     void readGameData();
