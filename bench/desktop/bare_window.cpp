@@ -1,7 +1,7 @@
 // The floor for a whole process: an SDL window with a GLES 2 context at a frame size,
-// one empty frame drawn into a frame-sized texture, read back and written as a PNG, as
-// the desktop player writes a screenshot; then it stays up for a set time, so peak
-// memory can be set beside the game's.
+// one frame-sized picture made in memory, uploaded and drawn into a frame-sized texture,
+// read back and written as a PNG, as the desktop player writes a screenshot; then it
+// draws on for a set time, so peak memory can be set beside the game's.
 //   df_bare_window WxH OUT.png [SECONDS]
 #include <SDL.h>
 
@@ -34,11 +34,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     renderer.setOffscreen(true);
-    const eng::RenderList empty;
+    eng::Image picture;
+    picture.width = w;
+    picture.height = h;
+    picture.rgba.resize(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &picture.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = uint8_t(x * 255 / w), p[1] = uint8_t(y * 255 / h), p[2] = 128, p[3] = 255;
+        }
+    renderer.uploadTexture(1, picture);
     const eng::Size frame{float(w), float(h)}, win{480, 480.0f * float(h) / float(w)};
+    eng::RenderList list;
+    eng::RenderQuad q{};
+    const float x1 = win.width, y1 = win.height;
+    q.v[0] = {0, 0, 0, 1, 255, 255, 255, 255};
+    q.v[1] = {x1, 0, 1, 1, 255, 255, 255, 255};
+    q.v[2] = {0, y1, 0, 0, 255, 255, 255, 255};
+    q.v[3] = {x1, y1, 1, 0, 255, 255, 255, 255};
+    q.texture = 1;
+    q.clip = -1;
+    q.world = eng::Rect(0, 0, x1, y1);
+    list.addQuad(q);
     const int frames = seconds > 0 ? int(seconds * 60) : 1;
     for (int i = 0; i < frames; ++i) {
-        renderer.render(empty, win, frame);
+        renderer.render(list, win, frame);
         window.gl().Finish();
     }
     eng::Image img;

@@ -411,7 +411,7 @@ struct SwitchFigures {
 };
 
 struct RoundFigures {
-    double firstFrameUs = 0;
+    double firstFrameUs = 0, launchUs = 0;  // the first frame, and the launch within it
     std::vector<SwitchFigures> switches;
     std::vector<double> boardUs, floorUs;  // board frames in play, and the floor beside each
     std::vector<double> touchEndAllocs, touchEndUs;
@@ -447,7 +447,10 @@ public:
             size_t a0 = df::bench::allocations();
             double t0 = cpuMicros();
             bool touchEnd = false;
-            if (frame == 1) g_.launch();
+            if (frame == 1) {
+                g_.launch();
+                f_.launchUs = cpuMicros() - t0;
+            }
             if (frame == kPlayFrame || frame == kSecondPlayFrame) {
                 if (!press("Menu_btn_P_1.png", err)) return false;
             } else if (frame == kSecondMenuFrame) {
@@ -485,6 +488,8 @@ public:
             const size_t allocs = df::bench::allocations() - a0;
             if (mode_ == Mode::Measure) g_.finish();
             if (frame == 1) f_.firstFrameUs = us;
+            if (std::getenv("DF_BENCH_SLOW_FRAMES") && us > 1500)
+                std::fprintf(stderr, "slow frame %d (%s): %.2f ms, %zu allocations\n", frame, screenOf().c_str(), us / 1000, allocs);
             const double textures = double(g_.textures().liveBytes()) / kMiB;
             f_.peakTextureMiB = std::max(f_.peakTextureMiB, textures);
 
@@ -543,6 +548,7 @@ private:
 
 void reportRound(benchmark::State& state, const RoundFigures& f) {
     state.counters["first_frame_ms"] = f.firstFrameUs / 1000;
+    state.counters["first_frame_launch_ms"] = f.launchUs / 1000;
     std::map<std::string, int> seen;
     for (const SwitchFigures& s : f.switches) {
         const int n = ++seen[s.screen];
