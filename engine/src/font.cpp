@@ -50,6 +50,12 @@ float kerning(FT_Face f, FT_UInt prev, FT_UInt g) {
 
 std::u32string decodeUtf8(std::string_view s) {
     std::u32string out;
+    decodeUtf8(s, out);
+    return out;
+}
+
+void decodeUtf8(std::string_view s, std::u32string& out) {
+    out.clear();
     out.reserve(s.size());
     const size_t n = s.size();
     size_t i = 0;
@@ -88,14 +94,76 @@ std::u32string decodeUtf8(std::string_view s) {
         out += cp;
         i += len;
     }
-    return out;
 }
+
+namespace {
+
+// A glyph as measuring and rasterising found it at one size: both loads are made once.
+struct CachedGlyph {
+    FT_UInt index = 0;
+    bool measured = false, measureLoaded = false;
+    float measureAdvance = 0;
+    bool rasterised = false, renderLoaded = false;
+    float renderAdvance = 0;
+    int left = 0, top = 0, width = 0, rows = 0;
+    std::vector<uint8_t> coverage;  // width × rows, 0..255; empty when there is nothing to draw
+};
+
+struct SizeCache {
+    float px = 0;
+    bool ok = false;
+    float ascender = 0, descender = 0;
+    std::unordered_map<char32_t, CachedGlyph> glyphs;
+    std::unordered_map<uint64_t, float> kerning;  // by the pair of glyph indices
+};
+
+// Enough for every digit and letter a game shows at several sizes; text beyond it (a
+// long list of names) starts the size's cache afresh.
+constexpr size_t kMaxCachedGlyphs = 1024;
+
+}  // namespace
 
 struct Face::Impl {
     FT_Face face = nullptr;
     std::vector<uint8_t> bytes;  // FreeType reads memory faces in place
     float size = -1;
     float ascender = 0, descender = 0;  // pixels at `size`, descender negative
+    std::vector<SizeCache> sizes;
+
+    // The cache of a pixel size (clamped as setSize clamps it), null when the face cannot
+    // take that size.
+    SizeCache* at(Face& face, float px) {
+        if (!std::isfinite(px) || px <= 0) return nullptr;
+        px = std::min(px, kMaxPixelSize);
+        for (SizeCache& c : sizes)
+            if (c.px == px) return c.ok ? &c : nullptr;
+        SizeCache c;
+        c.px = px;
+        c.ok = face.setSize(px);
+        c.ascender = ascender;
+        c.descender = descender;
+        sizes.push_back(std::move(c));
+        return sizes.back().ok ? &sizes.back() : nullptr;
+    }
+    void use(Face& face, const SizeCache& c) {
+        if (size != c.px) face.setSize(c.px);
+    }
+    CachedGlyph& glyph(SizeCache& c, char32_t code) {
+        if (c.glyphs.size() >= kMaxCachedGlyphs && !c.glyphs.count(code)) c.glyphs.clear();
+        auto [it, fresh] = c.glyphs.try_emplace(code);
+        if (fresh) it->second.index = FT_Get_Char_Index(face, code);
+        return it->second;
+    }
+    float kern(Face& f, SizeCache& c, FT_UInt prev, FT_UInt g) {
+        if (!FT_HAS_KERNING(face) || !prev || !g) return 0;
+        const uint64_t key = uint64_t(prev) << 32 | g;
+        auto it = c.kerning.find(key);
+        if (it != c.kerning.end()) return it->second;
+        use(f, c);
+        const float k = kerning(face, prev, g);
+        c.kerning.emplace(key, k);
+        return k;
+    }
 };
 
 Face::~Face() {
@@ -103,6 +171,12 @@ Face::~Face() {
 }
 
 bool Face::hasKerning() const { return FT_HAS_KERNING(impl_->face); }
+
+size_t Face::cachedGlyphs() const {
+    size_t n = 0;
+    for (const SizeCache& c : impl_->sizes) n += c.glyphs.size();
+    return n;
+}
 
 bool Face::setSize(float px) {
     if (!std::isfinite(px) || px <= 0) return false;
@@ -126,36 +200,53 @@ bool Face::setSize(float px) {
 
 TextMetrics Face::measure(const std::u32string& text, float pixelSize) {
     TextMetrics m;
-    if (!setSize(pixelSize)) return m;
+    SizeCache* c = impl_->at(*this, pixelSize);
+    if (!c) return m;
     FT_Face f = impl_->face;
-    m.ascender = impl_->ascender;
-    m.lineHeight = impl_->ascender - impl_->descender;
+    m.ascender = c->ascender;
+    m.lineHeight = c->ascender - c->descender;
     float pen = 0;
     FT_UInt prev = 0;
-    for (char32_t c : text) {
-        if (c == U'\n') {
+    for (char32_t ch : text) {
+        if (ch == U'\n') {
             m.width = std::max(m.width, pen);
             pen = 0;
             prev = 0;
             ++m.lines;
             continue;
         }
-        if (isControl(c)) continue;
-        const FT_UInt g = FT_Get_Char_Index(f, c);
-        pen += kerning(f, prev, g);
-        if (FT_Load_Glyph(f, g, FT_LOAD_NO_HINTING | (FT_IS_SCALABLE(f) ? FT_LOAD_NO_BITMAP : 0)) == 0) {
-            pen += FT_IS_SCALABLE(f) ? float(f->glyph->linearHoriAdvance) / 65536 : float(f->glyph->advance.x) / 64;
+        if (isControl(ch)) continue;
+        CachedGlyph& g = impl_->glyph(*c, ch);
+        pen += impl_->kern(*this, *c, prev, g.index);
+        if (!g.measured) {
+            impl_->use(*this, *c);
+            g.measured = true;
+            g.measureLoaded =
+                FT_Load_Glyph(f, g.index, FT_LOAD_NO_HINTING | (FT_IS_SCALABLE(f) ? FT_LOAD_NO_BITMAP : 0)) == 0;
+            if (g.measureLoaded)
+                g.measureAdvance =
+                    FT_IS_SCALABLE(f) ? float(f->glyph->linearHoriAdvance) / 65536 : float(f->glyph->advance.x) / 64;
         }
-        prev = g;
+        if (g.measureLoaded) pen += g.measureAdvance;
+        prev = g.index;
     }
     m.width = std::max(m.width, pen);
     return m;
 }
 
 Image Face::render(const std::u32string& text, float pixelSize, int maxSide) {
-    const TextMetrics m = measure(text, pixelSize);
     Image img;
-    if (m.lineHeight <= 0) return img;
+    render(text, pixelSize, img, maxSide);
+    return img;
+}
+
+void Face::render(const std::u32string& text, float pixelSize, Image& img, int maxSide) {
+    const TextMetrics m = measure(text, pixelSize);
+    img.width = img.height = 0;
+    img.rgba.clear();
+    if (m.lineHeight <= 0) return;
+    SizeCache* c = impl_->at(*this, pixelSize);
+    if (!c) return;
     img.width = std::clamp(int(std::ceil(m.width - 1e-3f)), 1, maxSide);
     img.height = std::clamp(int(std::ceil(m.lineHeight * float(m.lines) - 1e-3f)), 1, maxSide);
     img.rgba.assign(size_t(img.width) * size_t(img.height) * 4, 255);
@@ -164,45 +255,64 @@ Image Face::render(const std::u32string& text, float pixelSize, int maxSide) {
     FT_Face f = impl_->face;
     float pen = 0, baseline = m.ascender;
     FT_UInt prev = 0;
-    for (char32_t c : text) {
-        if (c == U'\n') {
+    for (char32_t ch : text) {
+        if (ch == U'\n') {
             pen = 0;
             prev = 0;
             baseline += m.lineHeight;
             continue;
         }
-        if (isControl(c)) continue;
-        const FT_UInt g = FT_Get_Char_Index(f, c);
-        pen += kerning(f, prev, g);
-        prev = g;
-        // Light hinting keeps the horizontal metrics the measurement used.
-        if (FT_Load_Glyph(f, g, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) continue;
-        const FT_GlyphSlot slot = f->glyph;
-        const FT_Bitmap& bm = slot->bitmap;
-        const int x0 = int(std::lround(pen)) + slot->bitmap_left;
-        const int y0 = int(std::lround(baseline)) - slot->bitmap_top;
-        pen += FT_IS_SCALABLE(f) ? float(slot->linearHoriAdvance) / 65536 : float(slot->advance.x) / 64;
-        if (!bm.buffer) continue;
-        const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
-        if (!mono && bm.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
-        const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
-        for (int r = 0; r < int(bm.rows); ++r) {
+        if (isControl(ch)) continue;
+        CachedGlyph& g = impl_->glyph(*c, ch);
+        pen += impl_->kern(*this, *c, prev, g.index);
+        prev = g.index;
+        if (!g.rasterised) {
+            impl_->use(*this, *c);
+            g.rasterised = true;
+            // Light hinting keeps the horizontal metrics the measurement used.
+            g.renderLoaded = FT_Load_Glyph(f, g.index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0;
+            if (g.renderLoaded) {
+                const FT_GlyphSlot slot = f->glyph;
+                const FT_Bitmap& bm = slot->bitmap;
+                g.left = slot->bitmap_left;
+                g.top = slot->bitmap_top;
+                g.renderAdvance =
+                    FT_IS_SCALABLE(f) ? float(slot->linearHoriAdvance) / 65536 : float(slot->advance.x) / 64;
+                const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+                if (bm.buffer && (mono || bm.pixel_mode == FT_PIXEL_MODE_GRAY)) {
+                    g.width = int(bm.width);
+                    g.rows = int(bm.rows);
+                    g.coverage.resize(size_t(g.width) * size_t(g.rows));
+                    const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+                    for (int r = 0; r < g.rows; ++r) {
+                        const uint8_t* row = bm.buffer + size_t(bm.pitch >= 0 ? r : g.rows - 1 - r) * size_t(pitch);
+                        for (int col = 0; col < g.width; ++col) {
+                            g.coverage[size_t(r) * size_t(g.width) + size_t(col)] =
+                                mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
+                                     : uint8_t(bm.num_grays == 256 || bm.num_grays <= 1
+                                                   ? row[col]
+                                                   : row[col] * 255 / (bm.num_grays - 1));
+                        }
+                    }
+                }
+            }
+        }
+        if (!g.renderLoaded) continue;
+        const int x0 = int(std::lround(pen)) + g.left;
+        const int y0 = int(std::lround(baseline)) - g.top;
+        pen += g.renderAdvance;
+        for (int r = 0; r < g.rows; ++r) {
             const int y = y0 + r;
             if (y < 0 || y >= img.height) continue;
-            const uint8_t* row = bm.buffer + size_t(bm.pitch >= 0 ? r : int(bm.rows) - 1 - r) * size_t(pitch);
-            for (int col = 0; col < int(bm.width); ++col) {
+            const uint8_t* cov = &g.coverage[size_t(r) * size_t(g.width)];
+            for (int col = 0; col < g.width; ++col) {
                 const int x = x0 + col;
                 if (x < 0 || x >= img.width) continue;
-                const uint8_t cov = mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
-                                         : uint8_t(bm.num_grays == 256 || bm.num_grays <= 1
-                                                       ? row[col]
-                                                       : row[col] * 255 / (bm.num_grays - 1));
                 uint8_t& a = img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + 3];
-                a = std::max(a, cov);  // touching glyphs overlap, they do not add up
+                a = std::max(a, cov[col]);  // touching glyphs overlap, they do not add up
             }
         }
     }
-    return img;
 }
 
 Face* faceForPath(const std::string& path) {

@@ -13,6 +13,8 @@ namespace eng::font {
 // UTF-8 to code points; every byte that does not start or continue a valid sequence
 // (overlong forms and surrogates included) becomes U+FFFD.
 std::u32string decodeUtf8(std::string_view text);
+// The same into `out`, whose storage is reused.
+void decodeUtf8(std::string_view text, std::u32string& out);
 
 struct TextMetrics {
     float width = 0;       // pixels: the widest line's pen advance, kerning included
@@ -32,7 +34,11 @@ public:
     // White, coverage in alpha; the size is the measured extent rounded up, at least 1×1.
     // Wider or taller text than maxSide is cut off at maxSide.
     Image render(const std::u32string& text, float pixelSize, int maxSide = 4096);
+    // The same into `out`, whose storage is reused.
+    void render(const std::u32string& text, float pixelSize, Image& out, int maxSide = 4096);
     bool hasKerning() const;
+    // Glyphs measured or rasterised so far, kept for every later text at their size.
+    size_t cachedGlyphs() const;
 
 private:
     friend Face* faceForPath(const std::string& path);

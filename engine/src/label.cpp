@@ -38,22 +38,28 @@ void Label::setString(const std::string& text) {
 }
 
 void Label::render() {
-    const std::string file = fontFileFor(fontName_);
+    if (file_.empty()) {
+        file_ = fontFileFor(fontName_);
+        textureKey_ = "label:" + file_;
+    }
     float scale = Director::get()->getContentScaleFactor();
     if (!(scale > 0)) scale = 1;
     const float px = fontSize_ * scale;
 
-    font::Face* face = nullptr;
+    auto* face = static_cast<font::Face*>(face_);
     if (!std::isfinite(px) || px <= 0) {
-        logOnce("label-size:" + file, "engine: font size %g for %s; the label stays empty", double(fontSize_),
-                file.c_str());
-    } else {
-        const std::string path = FileUtils::get()->fullPathFor(file);
+        face = nullptr;
+        logOnce("label-size:" + file_, "engine: font size %g for %s; the label stays empty", double(fontSize_),
+                file_.c_str());
+    } else if (!face) {
+        const std::string path = FileUtils::get()->fullPathFor(file_);
         if (!path.empty()) face = font::faceForPath(path);
-        if (!face) logOnce("label-font:" + file, "engine: cannot load font %s; its labels stay empty", file.c_str());
+        if (!face) logOnce("label-font:" + file_, "engine: cannot load font %s; its labels stay empty", file_.c_str());
+        face_ = face;  // faces live as long as the context, as the label does
     }
     auto clear = [this](Size size) {
         setTextureInternal(nullptr);
+        ownTexture_ = false;
         rect_ = Rect();
         setContentSize(size);
     };
@@ -62,20 +68,28 @@ void Label::render() {
         return;
     }
 
-    const std::u32string codePoints = font::decodeUtf8(text_);
-    const font::TextMetrics m = face->measure(codePoints, px);
+    font::decodeUtf8(text_, codePoints_);
+    const font::TextMetrics m = face->measure(codePoints_, px);
     if (m.width <= 0) {
         // Nothing to draw, but the label keeps its line height so layouts do not jump.
         clear(Size(0, std::ceil(m.lineHeight * float(m.lines) - 1e-3f) / scale));
         return;
     }
-    const Image image = face->render(codePoints, px);
-    Texture* t = TextureCache::get()->addImageData("label:" + file, image, false);
+    face->render(codePoints_, px, pixels_);
+    if (texture_ && ownTexture_ && texture_->refCount() == 1) {
+        // Its own texture, which no one else holds: new pixels under the same id.
+        TextureCache::get()->updateImageData(texture_, pixels_);
+        const Size s = texture_->contentSize();
+        setTextureRect(Rect(0, 0, s.width, s.height));
+        return;
+    }
+    Texture* t = TextureCache::get()->addImageData(textureKey_, pixels_, false);
     if (!t) {
         clear(Size());
         return;
     }
     initWithTexture(t);
+    ownTexture_ = true;
 }
 
 }  // namespace eng

@@ -492,6 +492,18 @@ Texture* TextureCache::addImageData(const std::string& key, const Image& image, 
     return t;
 }
 
+void TextureCache::updateImageData(Texture* t, const Image& image) {
+    if (!t || !t->image_ || t->packed_ || image.width <= 0 || image.height <= 0) return;
+    t->width_ = image.width;
+    t->height_ = image.height;
+    *t->image_ = image;  // its storage is reused
+    if (!renderer()) return;
+    if (!scratch_) scratch_ = std::make_unique<Image>();
+    *scratch_ = image;
+    premultiplyInPlace(*scratch_);
+    uploadWhole(t, *scratch_);
+}
+
 Texture* TextureCache::textureForKey(const std::string& name) const {
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second;

@@ -1,8 +1,9 @@
 #include <cmath>
 #include <string>
+#include <vector>
 
-#include "media_fixture.h"
 #include "eng/label.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -116,7 +117,10 @@ TEST_F(LabelTest, InvalidUtf8BecomesTheReplacementCharacter) {
         std::string bad;
         std::string same;
     } cases[] = {
-        {"stray byte", "1\xFF" "2", "1" + fffd + "2"},
+        {"stray byte",
+         "1\xFF"
+         "2",
+         "1" + fffd + "2"},
         {"lone continuation", "\x80", fffd},
         {"truncated sequence", "1\xE2\x82", "1" + fffd + fffd},
         {"overlong slash", "\xC0\xAF", fffd + fffd},
@@ -164,6 +168,47 @@ TEST_F(LabelTest, TextIsWhiteCoverageTintedByTheColour) {
     EXPECT_EQ(eng::Color4B(v.r, v.g, v.b, v.a), eng::Color4B(255, 168, 0, 255));
     EXPECT_EQ(l->typeName(), std::string("Label"));
     EXPECT_EQ(l->text(), "88");
+}
+
+// A score label re-rendered as it changes keeps its texture and reuses the glyphs it
+// rasterised; its pixels are those of a label made afresh with the text.
+TEST_F(LabelTest, AChangingTextKeepsItsTextureAndDrawsAsAFreshLabel) {
+    const std::vector<std::string> texts = {"0", "120", "7", "98765", "AV 10", "120"};
+    std::vector<eng::Image> fresh;
+    std::vector<eng::Size> sizes;
+    for (const std::string& t : texts) {
+        restart(480, 800);
+        copyFile(kDejaVu, "DejaVuSans.ttf");
+        director()->setContentScaleFactor(2.25f);
+        eng::Label* l = eng::Label::create(t, "DejaVuSans", 24);
+        ASSERT_NE(l->getTexture(), nullptr);
+        fresh.push_back(*l->getTexture()->retainedImage());
+        sizes.push_back(l->getContentSize());
+    }
+    restart(480, 800);
+    copyFile(kDejaVu, "DejaVuSans.ttf");
+    director()->setContentScaleFactor(2.25f);
+    eng::Label* l = eng::Label::create("", "DejaVuSans", 24);
+    scene->addChild(l);
+    l->setString(texts[0]);
+    frames(1);
+    const eng::Texture* texture = l->getTexture();
+    ASSERT_NE(texture, nullptr);
+    const uint32_t id = texture->id();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        l->setString(texts[i]);
+        frames(1);
+        ASSERT_EQ(l->getTexture(), texture);
+        EXPECT_EQ(texture->id(), id);
+        EXPECT_EQ(l->getContentSize(), sizes[i]);
+        EXPECT_EQ(texture->retainedImage()->width, fresh[i].width);
+        EXPECT_TRUE(texture->retainedImage()->rgba == fresh[i].rgba);
+        const eng::RenderList& list = director()->renderList();
+        ASSERT_EQ(list.quads().size(), 1u);
+        EXPECT_EQ(list.quads()[0].world.size, sizes[i]);
+    }
+    EXPECT_EQ(eng::TextureCache::get()->liveCount(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // The text is drawn white and tinted by the label's colour.
 #include <string>
 
+#include "eng/image.h"
 #include "eng/sprite.h"
 
 namespace eng {
@@ -29,6 +30,13 @@ private:
     std::string text_;
     std::string fontName_;
     float fontSize_ = 12;
+    // Kept from one text to the next, so a changing score costs no allocations: the font
+    // (once found), the code points, the pixels and the texture they go up in.
+    std::string file_, textureKey_;
+    void* face_ = nullptr;
+    std::u32string codePoints_;
+    Image pixels_;
+    bool ownTexture_ = false;
 };
 
 }  // namespace eng

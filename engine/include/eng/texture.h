@@ -96,6 +96,9 @@ public:
     Texture* addImage(const std::string& name, bool packable = true);
     // A texture from pixels in memory (decoded photos, rendered text). The key need not be unique.
     Texture* addImageData(const std::string& key, const Image& image, bool cacheByKey = true);
+    // New pixels, of any size, for a texture made by addImageData that nothing else shares
+    // (a label's, as its text changes): the same texture, uploaded again.
+    void updateImageData(Texture* t, const Image& image);
     Texture* textureForKey(const std::string& name) const;
     void removeTexture(Texture* t);
     // Drops cached textures that nothing else holds.
@@ -184,6 +187,7 @@ private:
     std::vector<Texture*> kept_;                          // the cache's second reference (Keep)
     std::unique_ptr<ImageLoader> loader_;
     std::vector<std::string> decodedWhenAskedFor_;
+    std::unique_ptr<Image> scratch_;  // premultiplied pixels on their way up, storage reused
     int framesSinceScan_ = 0;
 };
 
