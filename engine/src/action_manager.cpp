@@ -10,6 +10,7 @@ namespace eng {
 ActionManager::ActionManager() {
     entries_.reserve(512);
     graveyard_.reserve(512);
+    dying_.reserve(512);
 }
 
 ActionManager::~ActionManager() { clear(); }
@@ -18,6 +19,7 @@ void ActionManager::addAction(Action* action, Node* target) {
     if (!action || !target) return;
     action->retain();
     entries_.push_back({action, target, frame_, false});
+    ++target->actionCount_;
     action->startWithTarget(target);
 }
 
@@ -25,6 +27,7 @@ void ActionManager::kill(Entry& e) {
     if (e.dead) return;
     e.dead = true;
     dirty_ = true;
+    --e.target->actionCount_;
     // stop() may run game code (a blink restoring visibility does not, but be safe):
     // the entry is already dead, so nothing steps it again.
     e.action->stop();
@@ -38,13 +41,15 @@ void ActionManager::removeAction(Action* action) {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
+    if (!target || target->actionCount_ == 0) return;
+    for (size_t i = 0; i < entries_.size() && target->actionCount_ > 0; ++i) {
         if (entries_[i].target == target && !entries_[i].dead) kill(entries_[i]);
     }
     compact();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
+    if (!target || target->actionCount_ == 0) return;
     for (auto& e : entries_) {
         if (e.target == target && !e.dead && e.action->tag() == tag) {
             kill(e);
@@ -55,6 +60,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
+    if (!target || target->actionCount_ == 0) return nullptr;
     for (const auto& e : entries_) {
         if (e.target == target && !e.dead && e.action->tag() == tag) return e.action;
     }
@@ -62,22 +68,25 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 }
 
 size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
-    size_t n = 0;
-    for (const auto& e : entries_) n += (e.target == target && !e.dead) ? 1 : 0;
-    return n;
+    return target ? target->actionCount_ : 0;
 }
 
-void ActionManager::pauseTarget(Node* target) { paused_.insert(target); }
-void ActionManager::resumeTarget(Node* target) { paused_.erase(target); }
-bool ActionManager::isTargetPaused(const Node* target) const { return paused_.count(target) != 0; }
-void ActionManager::forgetTarget(const Node* target) { paused_.erase(target); }
+void ActionManager::pauseTarget(Node* target) {
+    if (target) target->actionsPaused_ = true;
+}
+void ActionManager::resumeTarget(Node* target) {
+    if (target) target->actionsPaused_ = false;
+}
+bool ActionManager::isTargetPaused(const Node* target) const { return target && target->actionsPaused_; }
+// The state lives in the node and goes with it.
+void ActionManager::forgetTarget(const Node*) {}
 
 void ActionManager::update(double dt) {
     updating_ = true;
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
         if (entries_[i].dead || entries_[i].born == frame_) continue;
-        if (!paused_.empty() && paused_.count(entries_[i].target)) continue;
+        if (entries_[i].target->actionsPaused_) continue;
         Action* action = entries_[i].action;
         Node* target = entries_[i].target;
         // The action keeps its target alive while it steps, whatever its call-backs remove.
@@ -105,11 +114,14 @@ void ActionManager::compact() {
     }
     entries_.resize(w);
     dirty_ = false;
+    // Released from a list of their own while a spare list, its storage kept, takes in
+    // what the releases kill (a node's destructor comes back here).
     std::vector<Action*> dying;
     dying.swap(graveyard_);
+    graveyard_.swap(dying_);
     for (Action* a : dying) a->release();
     dying.clear();
-    if (graveyard_.empty()) graveyard_.swap(dying);
+    if (dying_.capacity() < dying.capacity()) dying_.swap(dying);
 }
 
 size_t ActionManager::actionCount() const {
@@ -122,7 +134,6 @@ void ActionManager::clear() {
     for (auto& e : entries_) kill(e);
     updating_ = false;
     compact();
-    paused_.clear();
 }
 
 }  // namespace eng

@@ -23,7 +23,11 @@ struct Scheduler::Timer {
     unsigned long long born = 0;  // frame step during which it was scheduled
 };
 
-Scheduler::Scheduler() { timers_.reserve(64); }
+Scheduler::Scheduler() {
+    timers_.reserve(256);
+    spare_.reserve(256);
+    paused_.reserve(256);
+}
 Scheduler::~Scheduler() = default;
 
 Scheduler::Timer* Scheduler::find(const Ref* target, std::string_view key) const {
@@ -33,16 +37,25 @@ Scheduler::Timer* Scheduler::find(const Ref* target, std::string_view key) const
     return nullptr;
 }
 
-void Scheduler::schedule(Ref* target, std::string_view key, ScheduleFn fn, double interval,
-                         unsigned repeat, double delay) {
+void Scheduler::schedule(Ref* target, std::string_view key, ScheduleFn fn, double interval, unsigned repeat,
+                         double delay) {
     if (!target || !fn) return;
     if (Timer* existing = find(target, key)) {
         existing->interval = std::max(0.0, interval);
         return;
     }
-    auto t = std::make_unique<Timer>();
+    std::unique_ptr<Timer> t;
+    if (spare_.empty()) {
+        t = std::make_unique<Timer>();
+    } else {
+        t = std::move(spare_.back());
+        spare_.pop_back();
+        t->elapsed = 0;
+        t->runs = 0;
+        t->dead = false;
+    }
     t->target = target;
-    t->key = std::string(key);
+    t->key.assign(key.data(), key.size());
     t->fn = std::move(fn);
     t->interval = std::max(0.0, interval);
     t->delay = std::max(0.0, delay);
@@ -70,23 +83,23 @@ void Scheduler::unscheduleAll(Ref* target) {
     if (!updating_) compact();
 }
 
-bool Scheduler::isScheduled(const Ref* target, std::string_view key) const {
-    return find(target, key) != nullptr;
+bool Scheduler::isScheduled(const Ref* target, std::string_view key) const { return find(target, key) != nullptr; }
+
+void Scheduler::pauseTarget(Ref* target) {
+    auto it = std::lower_bound(paused_.begin(), paused_.end(), static_cast<const Ref*>(target));
+    if (it == paused_.end() || *it != target) paused_.insert(it, target);
 }
 
-void Scheduler::pauseTarget(Ref* target) { paused_[target] = true; }
-
-void Scheduler::resumeTarget(Ref* target) {
-    auto it = paused_.find(target);
-    if (it != paused_.end()) paused_.erase(it);
-}
+void Scheduler::resumeTarget(Ref* target) { forgetTarget(target); }
 
 bool Scheduler::isTargetPaused(const Ref* target) const {
-    auto it = paused_.find(target);
-    return it != paused_.end() && it->second;
+    return !paused_.empty() && std::binary_search(paused_.begin(), paused_.end(), target);
 }
 
-void Scheduler::forgetTarget(const Ref* target) { paused_.erase(target); }
+void Scheduler::forgetTarget(const Ref* target) {
+    auto it = std::lower_bound(paused_.begin(), paused_.end(), target);
+    if (it != paused_.end() && *it == target) paused_.erase(it);
+}
 
 void Scheduler::update(double dt) {
     updating_ = true;
@@ -125,10 +138,20 @@ void Scheduler::update(double dt) {
 
 void Scheduler::compact() {
     if (!dirty_ || updating_) return;
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [](const std::unique_ptr<Timer>& t) { return t->dead; }),
-                  timers_.end());
+    const size_t fresh = spare_.size();
+    size_t w = 0;
+    for (size_t r = 0; r < timers_.size(); ++r) {
+        if (timers_[r]->dead) {
+            spare_.push_back(std::move(timers_[r]));  // kept for the next schedule
+        } else {
+            if (w != r) timers_[w] = std::move(timers_[r]);
+            ++w;
+        }
+    }
+    timers_.resize(w);
     dirty_ = false;
+    // What the calls hold goes last: letting go of it may come back here.
+    for (size_t i = fresh; i < spare_.size(); ++i) spare_[i]->fn = nullptr;
 }
 
 size_t Scheduler::timerCount() const {

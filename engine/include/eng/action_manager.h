@@ -1,7 +1,8 @@
 #pragma once
 // Steps every running action once per frame, in the order the actions were started.
+// Each target keeps the count of its actions and its paused state, so removing a node
+// that runs none, as most removed tiles do, costs nothing.
 #include <cstddef>
-#include <unordered_set>
 #include <vector>
 
 namespace eng {
@@ -44,7 +45,7 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<Action*> graveyard_;
-    std::unordered_set<const Node*> paused_;
+    std::vector<Action*> dying_;
     unsigned long long frame_ = 0;
     bool updating_ = false;
     bool dirty_ = false;

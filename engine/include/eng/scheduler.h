@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "eng/ref.h"
@@ -24,8 +23,8 @@ public:
     ~Scheduler();
 
     // Scheduling a key already scheduled on the target keeps one schedule and takes the new interval.
-    void schedule(Ref* target, std::string_view key, ScheduleFn fn, double interval,
-                  unsigned repeat = kRepeatForever, double delay = 0);
+    void schedule(Ref* target, std::string_view key, ScheduleFn fn, double interval, unsigned repeat = kRepeatForever,
+                  double delay = 0);
     void unschedule(Ref* target, std::string_view key);
     void unscheduleAll(Ref* target);
     bool isScheduled(const Ref* target, std::string_view key) const;
@@ -48,7 +47,8 @@ private:
     Timer* find(const Ref* target, std::string_view key) const;
 
     std::vector<std::unique_ptr<Timer>> timers_;
-    std::unordered_map<const Ref*, bool> paused_;
+    std::vector<std::unique_ptr<Timer>> spare_;  // finished timers, reused by the next schedules
+    std::vector<const Ref*> paused_;             // sorted: targets whose calls wait
     unsigned long long frame_ = 0;
     bool updating_ = false;
     bool dirty_ = false;
