@@ -27,6 +27,7 @@ void ActionManager::kill(Entry& e) {
     if (e.dead) return;
     e.dead = true;
     dirty_ = true;
+    ++deadCount_;
     --e.target->actionCount_;
     // stop() may run game code (a blink restoring visibility does not, but be safe):
     // the entry is already dead, so nothing steps it again.
@@ -37,7 +38,7 @@ void ActionManager::removeAction(Action* action) {
     for (auto& e : entries_) {
         if (e.action == action && !e.dead) kill(e);
     }
-    compact();
+    compactIfCrowded();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
@@ -45,7 +46,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     for (size_t i = 0; i < entries_.size() && target->actionCount_ > 0; ++i) {
         if (entries_[i].target == target && !entries_[i].dead) kill(entries_[i]);
     }
-    compact();
+    compactIfCrowded();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -56,7 +57,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
             break;
         }
     }
-    compact();
+    compactIfCrowded();
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
@@ -100,8 +101,15 @@ void ActionManager::update(double dt) {
     compact();
 }
 
+// Removals leave their entries for the end of the next update, where one pass drops them
+// all, unless they crowd the list.
+void ActionManager::compactIfCrowded() {
+    if (deadCount_ > 64 && deadCount_ * 2 > entries_.size()) compact();
+}
+
 void ActionManager::compact() {
     if (!dirty_ || updating_) return;
+    deadCount_ = 0;
     // Compact first, release after: a release can destroy a node whose destructor
     // comes back here to remove its own actions.
     size_t w = 0;

@@ -149,30 +149,30 @@ DelayTime* DelayTime::create(double d) {
 
 // --- sequence ------------------------------------------------------------------------
 
-static double sumDurations(const std::vector<Action*>& v) {
+static double sumDurations(const ActionList& v) {
     double s = 0;
     for (Action* a : v) s += a->duration();
     return s;
 }
 
 Sequence* Sequence::create(std::initializer_list<Action*> actions) {
-    return create(std::vector<Action*>(actions));
-}
-
-Sequence* Sequence::create(const std::vector<Action*>& actions) {
-    auto* s = new Sequence(actions);
+    auto* s = new Sequence(actions.begin(), actions.size());
     s->autorelease();
     return s;
 }
 
-Sequence::Sequence(const std::vector<Action*>& actions) : IntervalAction(0) {
-    double t = 0;
-    for (Action* a : actions) {
+Sequence* Sequence::create(const std::vector<Action*>& actions) {
+    auto* s = new Sequence(actions.data(), actions.size());
+    s->autorelease();
+    return s;
+}
+
+Sequence::Sequence(Action* const* actions, size_t count) : IntervalAction(0) {
+    for (size_t i = 0; i < count; ++i) {
+        Action* a = actions[i];
         if (!a) continue;
         a->retain();
         actions_.push_back(a);
-        starts_.push_back(t);
-        t += a->duration();
     }
     duration_ = sumDurations(actions_);
 }
@@ -184,6 +184,7 @@ Sequence::~Sequence() {
 void Sequence::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
     current_ = -1;
+    currentStart_ = 0;
 }
 
 void Sequence::step(double dt) {
@@ -203,7 +204,7 @@ void Sequence::advanceTo(double time) {
             actions_[0]->startWithTarget(target_);
         }
         Action* a = actions_[static_cast<size_t>(current_)];
-        const double start = starts_[static_cast<size_t>(current_)];
+        const double start = currentStart_;
         const double d = a->duration();
         if (d > 0 && time + kActionEpsilon < start + d) {
             a->update((time - start) / d);
@@ -213,6 +214,7 @@ void Sequence::advanceTo(double time) {
         if (stopped_) return;
         a->stop();
         ++current_;
+        currentStart_ += d;
         if (current_ < n) actions_[static_cast<size_t>(current_)]->startWithTarget(target_);
     }
 }
@@ -229,13 +231,14 @@ void Sequence::stop() {
 // --- spawn ---------------------------------------------------------------------------
 
 Spawn* Spawn::create(std::initializer_list<Action*> actions) {
-    auto* s = new Spawn(std::vector<Action*>(actions));
+    auto* s = new Spawn(actions.begin(), actions.size());
     s->autorelease();
     return s;
 }
 
-Spawn::Spawn(const std::vector<Action*>& actions) : IntervalAction(0) {
-    for (Action* a : actions) {
+Spawn::Spawn(Action* const* actions, size_t count) : IntervalAction(0) {
+    for (size_t i = 0; i < count; ++i) {
+        Action* a = actions[i];
         if (!a) continue;
         a->retain();
         actions_.push_back(a);
@@ -249,7 +252,9 @@ Spawn::~Spawn() {
 
 void Spawn::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
-    finished_.assign(actions_.size(), false);
+    started_ = true;
+    finished_ = 0;
+    if (actions_.size() > 64) finishedMore_.assign(actions_.size() - 64, 0);
     for (Action* a : actions_) a->startWithTarget(target);
 }
 
@@ -257,7 +262,7 @@ void Spawn::update(double t) {
     const double time = t * duration_;
     RefGuard keep(this);
     for (size_t i = 0; i < actions_.size() && !stopped_; ++i) {
-        if (finished_[i]) continue;
+        if (finished(i)) continue;
         const double d = actions_[i]->duration();
         if (d > 0 && time + kActionEpsilon < d) {
             actions_[i]->update(time / d);
@@ -265,15 +270,18 @@ void Spawn::update(double t) {
             actions_[i]->update(1.0);
             if (stopped_) return;
             actions_[i]->stop();
-            finished_[i] = true;
+            if (i < 64)
+                finished_ |= uint64_t(1) << i;
+            else
+                finishedMore_[i - 64] = 1;
         }
     }
 }
 
 void Spawn::stop() {
-    if (!stopped_) {
+    if (!stopped_ && started_) {
         for (size_t i = 0; i < actions_.size(); ++i) {
-            if (i < finished_.size() && !finished_[i]) actions_[i]->stop();
+            if (!finished(i)) actions_[i]->stop();
         }
     }
     IntervalAction::stop();
@@ -287,8 +295,7 @@ Repeat* Repeat::create(Action* action, unsigned times) {
     return r;
 }
 
-Repeat::Repeat(Action* a, unsigned times)
-    : IntervalAction(a ? a->duration() * times : 0), inner_(a), times_(times) {
+Repeat::Repeat(Action* a, unsigned times) : IntervalAction(a ? a->duration() * times : 0), inner_(a), times_(times) {
     if (inner_) inner_->retain();
 }
 

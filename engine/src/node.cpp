@@ -12,6 +12,35 @@ namespace eng {
 namespace {
 uint64_t g_arrival = 0;
 size_t g_liveNodes = 0;
+
+// Children may add or remove siblings while being entered, left or cleaned up: each such
+// walk goes over a snapshot of the children, retained, taken at the end of one shared
+// list (walks nest, each above the last) so that taking it costs no allocation.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const std::vector<Node*>& children) : list_(shared()), base_(list_.size()) {
+        list_.insert(list_.end(), children.begin(), children.end());
+        end_ = list_.size();
+        for (size_t i = base_; i < end_; ++i) list_[i]->retain();
+    }
+    ~ChildSnapshot() {
+        // Releases may run destructors that take snapshots of their own above this one.
+        for (size_t i = base_; i < end_; ++i) list_[i]->release();
+        list_.resize(base_);
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+    size_t size() const { return end_ - base_; }
+    Node* operator[](size_t i) const { return list_[base_ + i]; }
+
+private:
+    static std::vector<Node*>& shared() {
+        static auto* list = new std::vector<Node*>();
+        return *list;
+    }
+    std::vector<Node*>& list_;
+    size_t base_, end_;
+};
 }  // namespace
 
 Node* Node::create() {
@@ -69,8 +98,7 @@ void Node::addChild(Node* child, int z, int tag) {
 void Node::insertChild(Node* child, int z) {
     child->z_ = z;
     child->arrival_ = ++g_arrival;
-    auto it = std::upper_bound(children_.begin(), children_.end(), z,
-                               [](int zz, const Node* n) { return zz < n->z_; });
+    auto it = std::upper_bound(children_.begin(), children_.end(), z, [](int zz, const Node* n) { return zz < n->z_; });
     children_.insert(it, child);
 }
 
@@ -135,13 +163,11 @@ void Node::onEnter() {
         d->scheduler().resumeTarget(this);
         d->actionManager().resumeTarget(this);
     }
-    // Children may add or remove siblings while entering: walk a snapshot that stays alive.
-    std::vector<Node*> kids(children_);
-    for (Node* c : kids) c->retain();
-    for (Node* c : kids) {
+    const ChildSnapshot kids(children_);
+    for (size_t i = 0; i < kids.size(); ++i) {
+        Node* c = kids[i];
         if (c->parent_ == this && !c->running_) c->onEnter();
     }
-    for (Node* c : kids) c->release();
 }
 
 void Node::onExit() {
@@ -149,21 +175,18 @@ void Node::onExit() {
     Director* d = Director::get();
     d->scheduler().pauseTarget(this);
     d->actionManager().pauseTarget(this);
-    std::vector<Node*> kids(children_);
-    for (Node* c : kids) c->retain();
-    for (Node* c : kids) {
+    const ChildSnapshot kids(children_);
+    for (size_t i = 0; i < kids.size(); ++i) {
+        Node* c = kids[i];
         if (c->parent_ == this && c->running_) c->onExit();
     }
-    for (Node* c : kids) c->release();
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
-    std::vector<Node*> kids(children_);
-    for (Node* c : kids) c->retain();
-    for (Node* c : kids) c->cleanup();
-    for (Node* c : kids) c->release();
+    const ChildSnapshot kids(children_);
+    for (size_t i = 0; i < kids.size(); ++i) kids[i]->cleanup();
 }
 
 // --- geometry --------------------------------------------------------------------

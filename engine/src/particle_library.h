@@ -10,6 +10,7 @@
 #include "eng/particle_desc.h"
 #include "eng/particle_system.h"
 #include "eng/render_list.h"
+#include "eng/string_map.h"
 
 namespace eng {
 
@@ -34,7 +35,7 @@ public:
 
     // The template for a plist, loaded and reported (missing, malformed, warnings, no
     // texture) the first time it is asked for.
-    std::shared_ptr<const ParticleTemplate> forFile(const std::string& file);
+    std::shared_ptr<const ParticleTemplate> forFile(std::string_view file);
     // Reads and parses the plist now and asks for its picture ahead, reporting nothing:
     // the first system made from it reports and asks for its texture as before.
     void prepare(const std::string& file);
@@ -56,7 +57,7 @@ private:
     Entry& load(const std::string& file);
     void checkGeneration();
 
-    std::unordered_map<std::string, Entry> entries_;
+    StringMap<Entry> entries_;
     std::vector<std::vector<ParticleSystem::Particle>> spare_;
     unsigned generation_ = ~0u;
 };

@@ -180,11 +180,12 @@ void ParticleLibrary::prepare(const std::string& file) {
         TextureCache::get()->prepareImage(n, Prepare::Keep);
 }
 
-std::shared_ptr<const ParticleTemplate> ParticleLibrary::forFile(const std::string& file) {
+std::shared_ptr<const ParticleTemplate> ParticleLibrary::forFile(std::string_view name) {
     checkGeneration();
+    if (auto it = entries_.find(name); it != entries_.end() && it->second.reported) return it->second.tmpl;
+    const std::string file(name);
     auto it = entries_.find(file);
     Entry& e = it != entries_.end() ? it->second : load(file);
-    if (e.reported) return e.tmpl;
     e.reported = true;
     if (e.error == "missing") {
         // The search path's own report, or the reader's.
@@ -245,7 +246,7 @@ void ParticleLibrary::giveBack(std::vector<ParticleSystem::Particle>&& particles
 
 // --- the system ----------------------------------------------------------------------------
 
-ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
+ParticleSystem* ParticleSystem::create(std::string_view plistFile) {
     auto* ps = new ParticleSystem();
     ps->autorelease();
     ps->start(context().particles().forFile(plistFile));

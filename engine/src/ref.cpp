@@ -1,6 +1,8 @@
 #include "eng/ref.h"
 
+#include <atomic>
 #include <cassert>
+#include <new>
 #include <vector>
 
 #include "eng/log.h"
@@ -13,7 +15,10 @@ size_t g_live = 0;
 struct Pool {
     std::vector<Ref*> objects;
     std::vector<Ref*> draining;
-    Pool() { objects.reserve(1024); draining.reserve(1024); }
+    Pool() {
+        objects.reserve(1024);
+        draining.reserve(1024);
+    }
 };
 
 // Never destroyed, so objects released during exit still find it.
@@ -21,7 +26,95 @@ Pool& pool() {
     static Pool* p = new Pool();
     return *p;
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+constexpr size_t kGrain = 16;
+constexpr size_t kMaxPooled = 1024;  // larger objects come from the heap
+constexpr size_t kClasses = kMaxPooled / kGrain;
+constexpr size_t kBlockBytes = 64u << 10;
+
+struct FreeObject {
+    FreeObject* next;
+};
+
+// The free lists, first in first out, so freed memory is taken again as late as can be.
+// Objects belong to the engine's thread; the lock only keeps a stray object from another
+// thread from tearing a list.
+struct RefHeap {
+    FreeObject* head[kClasses] = {};
+    FreeObject* tail[kClasses] = {};
+    void push(size_t c, FreeObject* o) {
+        o->next = nullptr;
+        if (tail[c])
+            tail[c]->next = o;
+        else
+            head[c] = o;
+        tail[c] = o;
+    }
+    FreeObject* pop(size_t c) {
+        FreeObject* o = head[c];
+        head[c] = o->next;
+        if (!head[c]) tail[c] = nullptr;
+        return o;
+    }
+    std::vector<void*> blocks;  // never given back: objects of every size come and go
+    size_t bytes = 0;
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    void lock() {
+        while (busy.test_and_set(std::memory_order_acquire)) {}
+    }
+    void unlock() { busy.clear(std::memory_order_release); }
+};
+
+RefHeap& refHeap() {
+    static RefHeap* h = new RefHeap();
+    return *h;
+}
 }  // namespace
+
+void* Ref::operator new(std::size_t size) {
+    if (!kPooled || size == 0 || size > kMaxPooled) return ::operator new(size);
+    const size_t c = (size + kGrain - 1) / kGrain - 1;
+    const size_t objectBytes = (c + 1) * kGrain;
+    RefHeap& h = refHeap();
+    h.lock();
+    if (!h.head[c]) {
+        auto* block = static_cast<char*>(::operator new(kBlockBytes));
+        h.blocks.push_back(block);
+        h.bytes += kBlockBytes;
+        for (size_t off = 0; off + objectBytes <= kBlockBytes; off += objectBytes)
+            h.push(c, reinterpret_cast<FreeObject*>(block + off));
+    }
+    FreeObject* o = h.pop(c);
+    h.unlock();
+    return o;
+}
+
+void Ref::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (!kPooled || size == 0 || size > kMaxPooled) {
+        ::operator delete(p);
+        return;
+    }
+    const size_t c = (size + kGrain - 1) / kGrain - 1;
+    RefHeap& h = refHeap();
+    h.lock();
+    h.push(c, static_cast<FreeObject*>(p));
+    h.unlock();
+}
+
+size_t Ref::pooledBytes() { return refHeap().bytes; }
 
 Ref::Ref() { ++g_live; }
 

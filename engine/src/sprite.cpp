@@ -12,13 +12,13 @@ Sprite* Sprite::create() {
     return s;
 }
 
-Sprite* Sprite::create(const std::string& file) {
+Sprite* Sprite::create(std::string_view file) {
     Sprite* s = create();
     s->initWithFile(file);
     return s;
 }
 
-Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+Sprite* Sprite::createWithSpriteFrameName(std::string_view name) {
     Sprite* s = create();
     s->initWithSpriteFrameName(name);
     return s;
@@ -51,31 +51,45 @@ Sprite::~Sprite() {
 
 void Sprite::setTextureInternal(Texture* t) {
     if (t) t->retain();
-    if (texture_) texture_->release();
+    if (texture_) {
+        // The name shown was the texture's: it follows the new one, or is kept.
+        if (imageNameOf_ == &texture_->name()) {
+            if (t && t->name() == texture_->name())
+                imageNameOf_ = &t->name();
+            else
+                showName(std::string_view(texture_->name()));
+        }
+        texture_->release();
+    }
     texture_ = t;
 }
 
-bool Sprite::initWithFile(const std::string& file) {
-    imageName_ = file;
+bool Sprite::initWithFile(std::string_view file) {
     Texture* t = TextureCache::get()->addImage(file);
     if (!t) {
         setTextureInternal(nullptr);
-        if (frame_) { frame_->release(); frame_ = nullptr; }
+        if (frame_) {
+            frame_->release();
+            frame_ = nullptr;
+        }
         rect_ = Rect();
         setContentSize(Size());
+        showName(file);
         return false;
     }
+    // The texture is cached under the file's name.
     initWithTexture(t);
-    imageName_ = file;
     return true;
 }
 
-bool Sprite::initWithSpriteFrameName(const std::string& name) {
+bool Sprite::initWithSpriteFrameName(std::string_view name) {
     SpriteFrame* f = SpriteFrameCache::get()->spriteFrameByName(name);
-    imageName_ = name;
-    if (!f) return false;
+    if (!f) {
+        showName(name);
+        return false;
+    }
+    // The frame is cached under that name.
     setDisplayFrame(f);
-    imageName_ = name;
     return true;
 }
 
@@ -92,9 +106,15 @@ bool Sprite::initWithTexture(Texture* texture) {
 }
 
 bool Sprite::initWithTexture(Texture* texture, const Rect& rect) {
-    if (frame_) { frame_->release(); frame_ = nullptr; }
+    if (frame_) {
+        frame_->release();
+        frame_ = nullptr;
+    }
     setTextureInternal(texture);
-    imageName_ = texture ? texture->name() : std::string();
+    if (texture)
+        showName(&texture->name());
+    else
+        showName(std::string_view());
     rotated_ = false;
     frameOffset_ = {};
     setTextureRect(rect);
@@ -107,7 +127,7 @@ void Sprite::setDisplayFrame(SpriteFrame* frame) {
     if (frame_) frame_->release();
     frame_ = frame;
     setTextureInternal(frame->texture());
-    imageName_ = frame->name();
+    showName(&frame->name());
     rotated_ = frame->isRotated();
     rect_ = frame->rectInPoints();
     frameOffset_ = frame->offsetInPoints();
@@ -152,8 +172,8 @@ void Sprite::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
     const float qx = (contentSize_.width - rect_.size.width) / 2 + frameOffset_.x;
     const float qy = (contentSize_.height - rect_.size.height) / 2 + frameOffset_.y;
     const Rect local(qx, qy, rect_.size.width, rect_.size.height);
-    ctx.addSprite(this, toWorld, local, texture_->id(), u0, v0, u1, v1, premultiplied(color_, opacity_),
-                  blend_, rotated_);
+    ctx.addSprite(this, toWorld, local, texture_->id(), u0, v0, u1, v1, premultiplied(color_, opacity_), blend_,
+                  rotated_);
 }
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& file, unsigned capacity) {

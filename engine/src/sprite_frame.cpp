@@ -10,8 +10,7 @@
 
 namespace eng {
 
-SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rectPx, bool rotated, Vec2 offsetPx,
-                                 Size originalPx) {
+SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rectPx, bool rotated, Vec2 offsetPx, Size originalPx) {
     auto* f = new SpriteFrame();
     f->texture_ = texture;
     if (texture) texture->retain();
@@ -91,9 +90,10 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     return desc.frames.size();
 }
 
-SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) const {
-    auto it = frames_.find(name);
+SpriteFrame* SpriteFrameCache::spriteFrameByName(std::string_view view) const {
+    auto it = frames_.find(view);
     if (it == frames_.end()) {
+        const std::string name(view);
         logOnce("frame:" + name, "engine: sprite frame not found: %s", name.c_str());
         return nullptr;
     }
@@ -102,6 +102,7 @@ SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) const 
 
 Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delay, unsigned loops) {
     auto* a = new Animation();
+    a->frames_.reserve(frames.size());
     for (SpriteFrame* f : frames) {
         if (!f) continue;
         f->retain();

@@ -428,8 +428,8 @@ Texture* TextureCache::fromPrepared(const std::string& name, const std::string& 
     return t;
 }
 
-Texture* TextureCache::addImage(const std::string& name, bool packable) {
-    if (auto it = byName_.find(name); it != byName_.end()) {
+Texture* TextureCache::addImage(std::string_view view, bool packable) {
+    if (auto it = byName_.find(view); it != byName_.end()) {
         Texture* t = it->second;
         if (t->keptUntilUsed_) {
             // The one who asked holds it from here; the cache lets go of its second reference.
@@ -438,6 +438,7 @@ Texture* TextureCache::addImage(const std::string& name, bool packable) {
         }
         return t;
     }
+    const std::string name(view);
     const std::string path = FileUtils::get()->fullPathFor(name);
     if (path.empty()) return nullptr;
     if (auto p = prepared_.find(name); p != prepared_.end()) {

@@ -1,7 +1,7 @@
-#include "engine_fixture.h"
 #include "eng/actions.h"
 #include "eng/node.h"
 #include "eng/ref_array.h"
+#include "engine_fixture.h"
 
 namespace {
 
@@ -40,11 +40,13 @@ TEST_F(OwnershipTest, RemovingANodeFromItsOwnCallbacksIsSafe) {
         std::function<void(eng::Node*)> arm;
     };
     const Case cases[] = {
-        {"action call-back", [](eng::Node* n) {
+        {"action call-back",
+         [](eng::Node* n) {
              n->runAction(eng::Sequence::create({eng::CallFunc::create([n] { n->removeFromParent(true); }),
                                                  eng::CallFunc::create([] { ADD_FAILURE() << "ran after removal"; })}));
          }},
-        {"scheduled call", [](eng::Node* n) {
+        {"scheduled call",
+         [](eng::Node* n) {
              n->schedule("gone", [n](float) {
                  n->unscheduleAllSelectors();
                  n->stopAllActions();
@@ -52,7 +54,8 @@ TEST_F(OwnershipTest, RemovingANodeFromItsOwnCallbacksIsSafe) {
              });
              n->runAction(eng::MoveBy::create(1.0, {1, 1}));
          }},
-        {"call-back removing its parent", [](eng::Node* n) {
+        {"call-back removing its parent",
+         [](eng::Node* n) {
              eng::Node* child = eng::Node::create();
              n->addChild(child);
              child->runAction(eng::CallFunc::create([n] { n->removeFromParent(true); }));
@@ -124,6 +127,28 @@ TEST_F(OwnershipTest, ANodeTreeLeavesNothingBehind) {
     }
     frames(1);
     EXPECT_EQ(eng::Node::liveNodes(), before);
+}
+
+// Nodes and actions come from free lists by size: once a frame's worth has been made and
+// dropped, making and dropping as many again takes nothing more from the heap.
+TEST_F(OwnershipTest, NodesAndActionsMadeAndDroppedReuseTheirMemory) {
+    auto churn = [this] {
+        for (int i = 0; i < 500; ++i) {
+            eng::Node* n = eng::Node::create();
+            n->runAction(eng::Sequence::create({eng::MoveTo::create(0.1, {1, 1}), eng::CallFunc::create([] {})}));
+            scene->addChild(n);
+            if (i % 2) n->removeFromParent(true);
+        }
+        frames(1);
+        scene->removeAllChildren(true);
+        frames(1);
+    };
+    churn();
+    const size_t live = eng::Ref::liveCount();
+    const size_t pooled = eng::Ref::pooledBytes();
+    for (int round = 0; round < 5; ++round) churn();
+    EXPECT_EQ(eng::Ref::liveCount(), live);
+    EXPECT_EQ(eng::Ref::pooledBytes(), pooled);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <cmath>
 
-#include "media_fixture.h"
+#include <string>
+#include <string_view>
+
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -60,7 +63,8 @@ TEST_F(SpriteTest, ContentSizeIsPixelsOverContentScale) {
 TEST_F(SpriteTest, FromFileAndFromFrameName) {
     writePng("tile.png", solid(20, 10, 255, 0, 0));
     eng::Texture* sheet = eng::TextureCache::get()->addImageData("sheet", solid(64, 64));
-    eng::SpriteFrameCache::get()->addSpriteFrame(eng::SpriteFrame::create(sheet, eng::Rect(32, 0, 16, 8)), "tile_frame");
+    eng::SpriteFrameCache::get()->addSpriteFrame(eng::SpriteFrame::create(sheet, eng::Rect(32, 0, 16, 8)),
+                                                 "tile_frame");
 
     eng::Sprite* fromFile = eng::Sprite::create("tile.png");
     eng::Sprite* fromFrame = eng::Sprite::createWithSpriteFrameName("tile_frame");
@@ -140,6 +144,34 @@ TEST_F(SpriteTest, TintAndOpacityArePremultipliedIntoTheVertexColours) {
         }
         s->removeFromParent();
     }
+}
+
+// The name a sprite shows is its picture's or frame's, whatever it was made from and
+// whatever its texture becomes; a missing one keeps the name it was asked for.
+TEST_F(SpriteTest, TheNameShownFollowsThePictureAndSurvivesItsTexture) {
+    writePng("dot.png", solid(4, 4, 0, 255, 0));
+    eng::Texture* sheet = eng::TextureCache::get()->addImageData("sheet", solid(64, 64));
+    eng::SpriteFrameCache::get()->addSpriteFrame(eng::SpriteFrame::create(sheet, eng::Rect(0, 0, 8, 8)), "f8");
+    const std::string asked = std::string("dot") + ".png";  // a name in a buffer of its own
+    eng::Sprite* s = eng::Sprite::create(std::string_view(asked));
+    scene->addChild(s);
+    EXPECT_EQ(s->imageName(), "dot.png");
+    // Drawn past its edges: a copy of its own, under the same name.
+    s->setTextureRect(eng::Rect(0, 0, 200, 200));
+    EXPECT_FALSE(s->getTexture()->isPacked());
+    EXPECT_EQ(s->imageName(), "dot.png");
+    s->setDisplayFrame(eng::SpriteFrameCache::get()->spriteFrameByName("f8"));
+    EXPECT_EQ(s->imageName(), "f8");
+    EXPECT_FALSE(s->initWithSpriteFrameName("nothing_here"));
+    EXPECT_EQ(s->imageName(), "nothing_here");
+    EXPECT_FALSE(s->initWithFile("nowhere.png"));
+    EXPECT_EQ(s->imageName(), "nowhere.png");
+    EXPECT_TRUE(s->initWithFile("dot.png"));
+    EXPECT_EQ(s->imageName(), "dot.png");
+    s->setTextureRect(eng::Rect(0, 0, 2, 2));
+    eng::TextureCache::get()->removeTexture(eng::TextureCache::get()->textureForKey("dot.png"));
+    frames(1);
+    EXPECT_EQ(s->imageName(), "dot.png");
 }
 
 }  // namespace

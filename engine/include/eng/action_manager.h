@@ -42,6 +42,7 @@ private:
     };
     void kill(Entry& e);
     void compact();
+    void compactIfCrowded();
 
     std::vector<Entry> entries_;
     std::vector<Action*> graveyard_;
@@ -49,6 +50,7 @@ private:
     unsigned long long frame_ = 0;
     bool updating_ = false;
     bool dirty_ = false;
+    size_t deadCount_ = 0;
 };
 
 }  // namespace eng

@@ -1,5 +1,6 @@
 #pragma once
 // The concrete actions: moves, fades, scales, blinks, delays, call-backs and their combinations.
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -102,6 +103,31 @@ private:
 };
 
 // Runs its actions one after the other; instant ones run at the step that reaches them.
+// The actions a composite holds: up to four in place, more on the heap.
+class ActionList {
+public:
+    void push_back(Action* a) {
+        if (more_.empty() && size_ < kInline) {
+            inline_[size_++] = a;
+            return;
+        }
+        if (more_.empty()) more_.assign(inline_, inline_ + size_);
+        more_.push_back(a);
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Action* operator[](size_t i) const { return more_.empty() ? inline_[i] : more_[i]; }
+    Action* const* begin() const { return more_.empty() ? inline_ : more_.data(); }
+    Action* const* end() const { return begin() + size_; }
+
+private:
+    static constexpr size_t kInline = 4;
+    Action* inline_[kInline] = {};
+    std::vector<Action*> more_;
+    size_t size_ = 0;
+};
+
 class Sequence : public IntervalAction {
 public:
     static Sequence* create(std::initializer_list<Action*> actions);
@@ -114,10 +140,10 @@ public:
     bool isDone() const override;
 
 private:
-    explicit Sequence(const std::vector<Action*>& actions);
+    Sequence(Action* const* actions, size_t count);
     void advanceTo(double time);
-    std::vector<Action*> actions_;
-    std::vector<double> starts_;
+    ActionList actions_;
+    double currentStart_ = 0;  // when the current action began, in the sequence's time
     int current_ = -1;
 };
 
@@ -131,9 +157,12 @@ public:
     void stop() override;
 
 private:
-    explicit Spawn(const std::vector<Action*>& actions);
-    std::vector<Action*> actions_;
-    std::vector<bool> finished_;
+    Spawn(Action* const* actions, size_t count);
+    bool finished(size_t i) const { return i < 64 ? (finished_ >> i & 1) != 0 : finishedMore_[i - 64] != 0; }
+    ActionList actions_;
+    bool started_ = false;
+    uint64_t finished_ = 0;              // the first 64 actions
+    std::vector<uint8_t> finishedMore_;  // any beyond
 };
 
 // Runs its action `times` times in a row.

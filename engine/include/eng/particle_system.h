@@ -4,6 +4,7 @@
 // Particles live in the emitter's own space, so they move with it.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eng/node.h"
@@ -20,7 +21,7 @@ class ParticleSystem : public Node {
 public:
     // Deferred release. A missing or malformed file gives an inactive, empty system
     // (reported once to the log) rather than null.
-    static ParticleSystem* create(const std::string& plistFile);
+    static ParticleSystem* create(std::string_view plistFile);
     static ParticleSystem* createWithDesc(const ParticleDesc& desc, const std::string& name);
     // Reads and parses a plist now and asks for its picture ahead (with a renderer), so
     // the first system made from it costs no more than the next. Reports nothing: the

@@ -25,6 +25,14 @@ public:
     // Objects alive right now, across every class; used to prove rounds leave nothing behind.
     static size_t liveCount();
 
+    // Objects come from free lists by size, refilled a block at a time and kept for the
+    // next object of that size: a frame that makes and drops nodes and actions rarely
+    // calls the heap. (Sanitizer builds take each from the heap, to keep their checks.)
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    // Bytes the free lists have taken from the heap so far.
+    static size_t pooledBytes();
+
 private:
     unsigned refs_ = 1;
 };
@@ -43,16 +51,31 @@ template <class T>
 class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }
-    RefPtr(const RefPtr& o) : p_(o.p_) { if (p_) p_->retain(); }
+    RefPtr(T* p) : p_(p) {
+        if (p_) p_->retain();
+    }
+    RefPtr(const RefPtr& o) : p_(o.p_) {
+        if (p_) p_->retain();
+    }
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ~RefPtr() { if (p_) p_->release(); }
-    RefPtr& operator=(RefPtr o) noexcept { std::swap(p_, o.p_); return *this; }
+    ~RefPtr() {
+        if (p_) p_->release();
+    }
+    RefPtr& operator=(RefPtr o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    void reset() { if (p_) { T* p = p_; p_ = nullptr; p->release(); } }
+    void reset() {
+        if (p_) {
+            T* p = p_;
+            p_ = nullptr;
+            p->release();
+        }
+    }
 
 private:
     T* p_ = nullptr;
@@ -61,8 +84,12 @@ private:
 // Keeps an object alive for the rest of a scope, e.g. across a call that may remove it.
 class RefGuard {
 public:
-    explicit RefGuard(Ref* r) : r_(r) { if (r_) r_->retain(); }
-    ~RefGuard() { if (r_) r_->release(); }
+    explicit RefGuard(Ref* r) : r_(r) {
+        if (r_) r_->retain();
+    }
+    ~RefGuard() {
+        if (r_) r_->release();
+    }
     RefGuard(const RefGuard&) = delete;
     RefGuard& operator=(const RefGuard&) = delete;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Sprites: a texture rectangle or an atlas frame, anchored at its centre.
 #include <string>
+#include <string_view>
 
 #include "eng/node.h"
 #include "eng/render_list.h"
@@ -15,8 +16,8 @@ public:
     // Each returns a sprite under deferred release; a missing picture or frame gives an
     // empty sprite (reported once to the log) rather than null.
     static Sprite* create();
-    static Sprite* create(const std::string& file);
-    static Sprite* createWithSpriteFrameName(const std::string& frameName);
+    static Sprite* create(std::string_view file);
+    static Sprite* createWithSpriteFrameName(std::string_view frameName);
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);
     static Sprite* createWithTexture(Texture* texture);
     static Sprite* createWithTexture(Texture* texture, const Rect& rectPoints);
@@ -24,8 +25,8 @@ public:
     Sprite();
     ~Sprite() override;
 
-    bool initWithFile(const std::string& file);
-    bool initWithSpriteFrameName(const std::string& frameName);
+    bool initWithFile(std::string_view file);
+    bool initWithSpriteFrameName(std::string_view frameName);
     bool initWithSpriteFrame(SpriteFrame* frame);
     bool initWithTexture(Texture* texture);
     bool initWithTexture(Texture* texture, const Rect& rectPoints);
@@ -44,7 +45,7 @@ public:
     BlendFunc getBlendFunc() const { return blend_; }
 
     const char* typeName() const override { return "Sprite"; }
-    std::string imageName() const override { return imageName_; }
+    std::string imageName() const override { return imageNameOf_ ? *imageNameOf_ : imageName_; }
 
 protected:
     void draw(RenderContext& ctx, const Affine& toWorld, uint8_t opacity) override;
@@ -53,10 +54,21 @@ protected:
 
     Texture* texture_ = nullptr;
     SpriteFrame* frame_ = nullptr;
-    Rect rect_;           // points, top-left origin in the texture
+    Rect rect_;  // points, top-left origin in the texture
     bool rotated_ = false;
-    Vec2 frameOffset_;    // points
+    Vec2 frameOffset_;  // points
     BlendFunc blend_;
+    // The picture or frame name shown: the texture's or frame's own name, which lives as
+    // long as the sprite holds it, or a copy for one that was not found.
+    void showName(const std::string* of) {
+        imageNameOf_ = of;
+        imageName_.clear();
+    }
+    void showName(std::string_view missing) {
+        imageNameOf_ = nullptr;
+        imageName_.assign(missing.data(), missing.size());
+    }
+    const std::string* imageNameOf_ = nullptr;
     std::string imageName_;
 };
 

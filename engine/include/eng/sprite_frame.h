@@ -6,6 +6,7 @@
 
 #include "eng/geometry.h"
 #include "eng/ref.h"
+#include "eng/string_map.h"
 
 namespace eng {
 
@@ -14,8 +15,8 @@ class Texture;
 class SpriteFrame : public Ref {
 public:
     // rect, offset and original size in pixels of the texture (rect with a top-left origin).
-    static SpriteFrame* create(Texture* texture, const Rect& rectPx, bool rotated = false,
-                               Vec2 offsetPx = {}, Size originalPx = {});
+    static SpriteFrame* create(Texture* texture, const Rect& rectPx, bool rotated = false, Vec2 offsetPx = {},
+                               Size originalPx = {});
     ~SpriteFrame() override;
     Texture* texture() const { return texture_; }
     const Rect& rectInPixels() const { return rect_; }
@@ -49,15 +50,15 @@ public:
     size_t addSpriteFramesWithFile(const std::string& plist);
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     // Null when the frame is unknown (reported once to the log).
-    SpriteFrame* spriteFrameByName(const std::string& name) const;
-    bool hasFrame(const std::string& name) const { return frames_.count(name) != 0; }
+    SpriteFrame* spriteFrameByName(std::string_view name) const;
+    bool hasFrame(std::string_view name) const { return frames_.find(name) != frames_.end(); }
     size_t frameCount() const { return frames_.size(); }
     void removeAll();
 
 private:
     friend class Context;
     SpriteFrameCache() = default;
-    std::unordered_map<std::string, SpriteFrame*> frames_;
+    StringMap<SpriteFrame*> frames_;
 };
 
 // A list of frames shown one after another, `delay` seconds each.

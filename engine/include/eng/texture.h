@@ -17,6 +17,7 @@
 
 #include "eng/geometry.h"
 #include "eng/ref.h"
+#include "eng/string_map.h"
 
 namespace eng {
 
@@ -93,7 +94,7 @@ public:
     // A picture file through the search path; null (logged once) if missing or undecodable.
     // Small pictures are packed into a shared page unless `packable` is false (pictures
     // that are atlases themselves).
-    Texture* addImage(const std::string& name, bool packable = true);
+    Texture* addImage(std::string_view name, bool packable = true);
     // A texture from pixels in memory (decoded photos, rendered text). The key need not be unique.
     Texture* addImageData(const std::string& key, const Image& image, bool cacheByKey = true);
     // New pixels, of any size, for a texture made by addImageData that nothing else shares
@@ -174,8 +175,8 @@ private:
     Page* pageOf(const Texture* t) const;
     bool isSmall(int w, int h) const;
 
-    std::unordered_map<std::string, Texture*> byName_;
-    std::unordered_map<std::string, Texture*> standalone_;  // by the packed picture's name
+    StringMap<Texture*> byName_;
+    StringMap<Texture*> standalone_;  // by the packed picture's name
     std::vector<Texture*> live_;
     std::vector<std::unique_ptr<Page>> pages_;
     uint32_t nextId_ = 1;
