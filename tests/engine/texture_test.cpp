@@ -404,7 +404,7 @@ TEST_F(TextureTest, APictureOfOneColourGoesUpAsAFewPixels) {
     EXPECT_FALSE(art->isUniform());
     EXPECT_EQ(dim->pixelSize(), eng::Size(600, 900));
     ASSERT_EQ(gpu.pixels.count(dim->id()), 1u);
-    const eng::Image& held = gpu.pixels[dim->id()];
+    const eng::Image held = gpu.pixels[dim->id()];
     EXPECT_LT(held.width * held.height, 64);
     // Premultiplied, as every picture goes up.
     for (size_t i = 0; i < held.rgba.size(); i += 4) {
