@@ -10,14 +10,31 @@ namespace {
 float clampVolume(float v) { return v != v ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 }  // namespace
 
-std::string Audio::resolve(const std::string& file) const { return FileUtils::get()->fullPathFor(file); }
-
-void Audio::preloadBackgroundMusic(const std::string& file) {
-    if (backend_) backend_->preloadMusic(file, resolve(file));
+Audio::Resolved Audio::resolve(std::string_view file) {
+    FileUtils* fu = FileUtils::get();
+    if (fu->generation() != pathsGeneration_) {
+        paths_.clear();
+        pathsGeneration_ = fu->generation();
+    }
+    auto it = paths_.find(file);
+    if (it == paths_.end()) {
+        std::string name(file);
+        std::string path = fu->fullPathFor(name);
+        it = paths_.emplace(std::move(name), std::move(path)).first;
+    }
+    return {&it->first, &it->second};
 }
 
-void Audio::playBackgroundMusic(const std::string& file, bool loop) {
-    if (backend_) backend_->playMusic(file, resolve(file), loop);
+void Audio::preloadBackgroundMusic(std::string_view file) {
+    if (!backend_) return;
+    const Resolved r = resolve(file);
+    backend_->preloadMusic(*r.name, *r.path);
+}
+
+void Audio::playBackgroundMusic(std::string_view file, bool loop) {
+    if (!backend_) return;
+    const Resolved r = resolve(file);
+    backend_->playMusic(*r.name, *r.path, loop);
 }
 
 void Audio::stopBackgroundMusic() {
@@ -37,14 +54,18 @@ void Audio::setBackgroundMusicVolume(float v) {
     if (backend_) backend_->setMusicVolume(musicVolume_);
 }
 
-void Audio::preloadEffect(const std::string& file) {
-    if (backend_) backend_->preloadEffect(file, resolve(file));
+void Audio::preloadEffect(std::string_view file) {
+    if (!backend_) return;
+    const Resolved r = resolve(file);
+    backend_->preloadEffect(*r.name, *r.path);
 }
 
-unsigned Audio::playEffect(const std::string& file, bool loop) {
+unsigned Audio::playEffect(std::string_view file, bool loop) {
     const unsigned id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
-    if (backend_) backend_->playEffect(file, resolve(file), id, loop);
+    if (!backend_) return id;
+    const Resolved r = resolve(file);
+    backend_->playEffect(*r.name, *r.path, id, loop);
     return id;
 }
 

@@ -31,6 +31,7 @@ struct ParticleTemplate {
 
 class ParticleLibrary {
 public:
+    ParticleLibrary();
     ~ParticleLibrary();
 
     // The template for a plist, loaded and reported (missing, malformed, warnings, no

@@ -137,6 +137,8 @@ ParticleTemplate::~ParticleTemplate() {
     if (texture) texture->release();
 }
 
+ParticleLibrary::ParticleLibrary() { spare_.reserve(kSpareArrays); }
+
 ParticleLibrary::~ParticleLibrary() = default;
 
 void ParticleLibrary::checkGeneration() {

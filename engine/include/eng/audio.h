@@ -3,6 +3,9 @@
 // host provides (a recording one for headless runs, SDL2_mixer on the desktop).
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "eng/string_map.h"
 
 namespace eng {
 
@@ -33,17 +36,17 @@ public:
     void setBackend(AudioBackend* backend) { backend_ = backend; }
     AudioBackend* backend() const { return backend_; }
 
-    void preloadBackgroundMusic(const std::string& file);
-    void playBackgroundMusic(const std::string& file, bool loop = false);
+    void preloadBackgroundMusic(std::string_view file);
+    void playBackgroundMusic(std::string_view file, bool loop = false);
     void stopBackgroundMusic();
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
     void setBackgroundMusicVolume(float volume);
     float getBackgroundMusicVolume() const { return musicVolume_; }
 
-    void preloadEffect(const std::string& file);
+    void preloadEffect(std::string_view file);
     // Returns the effect's id, never 0.
-    unsigned playEffect(const std::string& file, bool loop = false);
+    unsigned playEffect(std::string_view file, bool loop = false);
     void stopEffect(unsigned id);
     void pauseAllEffects();
     void resumeAllEffects();
@@ -53,7 +56,15 @@ public:
     void end();
 
 private:
-    std::string resolve(const std::string& file) const;
+    struct Resolved {
+        const std::string* name;
+        const std::string* path;
+    };
+    // A sound's file through the search path, found once (reported then if missing) and
+    // kept, so a sound played on every chain costs no lookup or string.
+    Resolved resolve(std::string_view file);
+    StringMap<std::string> paths_;
+    unsigned pathsGeneration_ = ~0u;
     AudioBackend* backend_ = nullptr;
     float musicVolume_ = 1.0f;
     float effectsVolume_ = 1.0f;
