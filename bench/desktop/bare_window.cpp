@@ -1,9 +1,11 @@
 // The floor for a whole process: an SDL window with a GLES 2 context at a frame size,
-// one frame-sized picture made in memory, uploaded and drawn into a frame-sized texture,
-// read back and written as a PNG, as the desktop player writes a screenshot; then it
-// draws on for a set time, so peak memory can be set beside the game's.
+// one frame-sized picture made in memory, uploaded and drawn into a frame-sized texture
+// ("bare: first frame drawn" once the GPU has finished it); it draws on for a set time,
+// so peak memory can be set beside the game's, then reads the frame back and writes it
+// as a PNG, as the desktop player writes a screenshot.
 //   df_bare_window WxH OUT.png [SECONDS]
 #include <SDL.h>
+#include <time.h>
 
 #include <cstdio>
 #include <fstream>
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     renderer.setOffscreen(true);
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
     eng::Image picture;
     picture.width = w;
     picture.height = h;
@@ -60,6 +64,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames; ++i) {
         renderer.render(list, win, frame);
         window.gl().Finish();
+        if (i == 0) {
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+            const double cpuMs = double(c1.tv_sec - c0.tv_sec) * 1e3 + double(c1.tv_nsec - c0.tv_nsec) / 1e6;
+            std::fprintf(stderr, "bare: first frame drawn, cpu %.3f ms\n", cpuMs);
+        }
     }
     eng::Image img;
     std::vector<uint8_t> png;

@@ -170,24 +170,30 @@ private:
     GLint proj_ = -1;
 };
 
-// The renderer the game draws with, counting the bytes of every texture the GPU holds.
+// The renderer the game draws with, counting the bytes of every texture the GPU holds and
+// the heap allocations made inside the renderer and the GL driver (llvmpipe compiles a
+// shader variant the first time a state is drawn), apart from the engine's and the game's.
 class CountingRenderer : public eng::Renderer {
 public:
     explicit CountingRenderer(df::gles2::Gles2Renderer& r) : r_(r) {}
     void uploadTexture(uint32_t id, const eng::Image& image) override {
+        const Driver d(*this);
         hold(id, size_t(image.width) * size_t(image.height) * 4);
         uploaded_ += size_t(image.width) * size_t(image.height) * 4;
         r_.uploadTexture(id, image);
     }
     void allocateTexture(uint32_t id, int w, int h) override {
+        const Driver d(*this);
         hold(id, size_t(w) * size_t(h) * 4);
         r_.allocateTexture(id, w, h);
     }
     void uploadTextureRegion(uint32_t id, int x, int y, int w, int h, const uint8_t* rows) override {
+        const Driver d(*this);
         uploaded_ += size_t(w) * size_t(h) * 4;
         r_.uploadTextureRegion(id, x, y, w, h, rows);
     }
     void destroyTexture(uint32_t id) override {
+        const Driver d(*this);
         if (auto it = bytes_.find(id); it != bytes_.end()) {
             live_ -= it->second;
             bytes_.erase(it);
@@ -195,12 +201,21 @@ public:
         r_.destroyTexture(id);
     }
     void drawFrame(const eng::RenderList& list, eng::Size win, eng::Size frame) override {
+        const Driver d(*this);
         r_.drawFrame(list, win, frame);
     }
     size_t liveBytes() const { return live_; }
     size_t uploadedBytes() const { return uploaded_; }
+    // Heap allocations made so far inside the renderer and the driver.
+    size_t driverAllocations() const { return driverAllocs_; }
 
 private:
+    struct Driver {
+        explicit Driver(CountingRenderer& c) : c_(c), a0_(df::bench::allocations()) {}
+        ~Driver() { c_.driverAllocs_ += df::bench::allocations() - a0_; }
+        CountingRenderer& c_;
+        size_t a0_;
+    };
     void hold(uint32_t id, size_t bytes) {
         auto [it, fresh] = bytes_.emplace(id, bytes);
         if (!fresh) {
@@ -211,7 +226,7 @@ private:
     }
     df::gles2::Gles2Renderer& r_;
     std::unordered_map<uint32_t, size_t> bytes_;
-    size_t live_ = 0, uploaded_ = 0;
+    size_t live_ = 0, uploaded_ = 0, driverAllocs_ = 0;
 };
 
 // The game on a hidden window, drawing every fixed step into a frame-sized texture.
@@ -313,10 +328,13 @@ DesktopGame* sessionFor(const std::string& key, int w, int h, benchmark::State& 
     return s.game.get();
 }
 
+// As a host sends a touch; the lists are the host's, kept from one touch to the next so
+// that what is counted is the engine's and the game's handling.
 void touch(int phase, eng::Vec2 design) {
     eng::Director* d = eng::Director::get();
-    const std::vector<int> ids{0};
-    const std::vector<eng::Vec2> px{d->convertDesignToView(design)};
+    static std::vector<int> ids{0};
+    static std::vector<eng::Vec2> px{eng::Vec2()};
+    px[0] = d->convertDesignToView(design);
     if (phase == 0) d->touchDispatcher().touchesBegan(ids, px);
     if (phase == 1) d->touchDispatcher().touchesMoved(ids, px);
     if (phase == 2) d->touchDispatcher().touchesEnded(ids, px);
@@ -416,6 +434,7 @@ struct RoundFigures {
     std::vector<double> boardUs, floorUs;  // board frames in play, and the floor beside each
     std::vector<double> touchEndAllocs, touchEndUs;
     std::vector<double> steadyAllocs, tickAllocs;
+    std::vector<double> steadyOwnAllocs;  // the engine's and the game's: without the renderer and driver
     std::vector<double> drawCalls;
     double uploadedMiB = 0, peakTextureMiB = 0;
     int chains = 0;
@@ -444,7 +463,14 @@ public:
         size_t chainStep = 0;
         while (frame_ < stopAt) {
             const int frame = ++frame_;
+            // A chain every second of the round (the benchmark's own search, not counted).
+            if (frame >= kFirstChainFrame && frame < kBoardEnds && frame % 60 == 0 && chain.empty()) {
+                chain = findChain(rng);
+                chainStep = 0;
+                if (!chain.empty()) ++f_.chains;
+            }
             size_t a0 = df::bench::allocations();
+            const size_t d0 = g_.textures().driverAllocations();
             double t0 = cpuMicros();
             bool touchEnd = false;
             if (frame == 1) {
@@ -460,12 +486,7 @@ public:
                 touch(2, pressedAt_);
                 pressing_ = false;
             }
-            // A chain every second of the round: down, two moves a frame apart, up.
-            if (frame >= kFirstChainFrame && frame < kBoardEnds && frame % 60 == 0 && chain.empty()) {
-                chain = findChain(rng);
-                chainStep = 0;
-                if (!chain.empty()) ++f_.chains;
-            }
+            // The chain: down, two moves a frame apart, up.
             if (!chain.empty()) {
                 if (chainStep == 0) {
                     touch(0, chain[0]);
@@ -486,10 +507,12 @@ public:
             eng::frame(d->getAnimationInterval());
             const double us = cpuMicros() - t0;
             const size_t allocs = df::bench::allocations() - a0;
+            const size_t driver = g_.textures().driverAllocations() - d0;
             if (mode_ == Mode::Measure) g_.finish();
             if (frame == 1) f_.firstFrameUs = us;
             if (std::getenv("DF_BENCH_SLOW_FRAMES") && us > 1500)
-                std::fprintf(stderr, "slow frame %d (%s): %.2f ms, %zu allocations\n", frame, screenOf().c_str(), us / 1000, allocs);
+                std::fprintf(stderr, "slow frame %d (%s): %.2f ms, %zu allocations\n", frame, screenOf().c_str(),
+                             us / 1000, allocs);
             const double textures = double(g_.textures().liveBytes()) / kMiB;
             f_.peakTextureMiB = std::max(f_.peakTextureMiB, textures);
 
@@ -508,7 +531,10 @@ public:
                 f_.boardUs.push_back(us);
                 f_.drawCalls.push_back(double(g_.renderer().stats().drawCalls));
                 const bool tick = board && board->elapsedSeconds != second;
-                if (!touchEnd) (tick ? f_.tickAllocs : f_.steadyAllocs).push_back(double(allocs));
+                if (!touchEnd) {
+                    (tick ? f_.tickAllocs : f_.steadyAllocs).push_back(double(allocs));
+                    if (!tick) f_.steadyOwnAllocs.push_back(double(allocs - driver));
+                }
                 if (raw_ && frame % 3 == 0) {
                     RawLoop::record(d->renderList(), g_.renderer(), floorFrame_);
                     const GLuint fbo = g_.target();
@@ -584,6 +610,8 @@ void reportRound(benchmark::State& state, const RoundFigures& f) {
     state.counters["touch_end_us_max"] = percentile(f.touchEndUs, 1.0);
     state.counters["steady_allocs_per_frame_mean"] = mean(f.steadyAllocs);
     state.counters["steady_allocs_per_frame_max"] = percentile(f.steadyAllocs, 1.0);
+    state.counters["steady_engine_game_allocs_per_frame_mean"] = mean(f.steadyOwnAllocs);
+    state.counters["steady_engine_game_allocs_per_frame_max"] = percentile(f.steadyOwnAllocs, 1.0);
     state.counters["tick_allocs_per_frame_mean"] = mean(f.tickAllocs);
     state.counters["chains"] = f.chains;
 }
@@ -665,22 +693,26 @@ void BM_DesktopIdleBoard(benchmark::State& state) {
             return;
         }
         eng::Director* d = eng::Director::get();
-        std::vector<double> steady, ticks, drawCalls, frameUs;
+        std::vector<double> steady, steadyOwn, ticks, drawCalls, frameUs;
         for (int i = 0; i < kIdleFrames; ++i) {
             const int second = board->elapsedSeconds;
             const size_t a0 = df::bench::allocations();
+            const size_t d0 = g->textures().driverAllocations();
             const double t0 = cpuMicros();
             eng::frame(d->getAnimationInterval());
             const double t1 = cpuMicros();
             const size_t a1 = df::bench::allocations();
+            const size_t driver = g->textures().driverAllocations() - d0;
             g->finish();
             (board->elapsedSeconds != second ? ticks : steady).push_back(double(a1 - a0));
+            if (board->elapsedSeconds == second) steadyOwn.push_back(double(a1 - a0 - driver));
             drawCalls.push_back(double(g->renderer().stats().drawCalls));
             frameUs.push_back(t1 - t0);
         }
         state.counters["steady_frames"] = double(steady.size());
         state.counters["steady_allocs_per_frame_mean"] = mean(steady);
         state.counters["steady_allocs_per_frame_max"] = percentile(steady, 1.0);
+        state.counters["steady_engine_game_allocs_per_frame_max"] = percentile(steadyOwn, 1.0);
         state.counters["tick_frames"] = double(ticks.size());
         state.counters["tick_allocs_per_frame_mean"] = mean(ticks);
         state.counters["draw_calls_median"] = percentile(drawCalls, 0.5);
@@ -695,6 +727,7 @@ BENCHMARK(BM_DesktopIdleBoard)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 struct ProcessRun {
     double firstLineMs = -1;  // from the spawn to the first line that contains `marker`
+    double markedCpuMs = -1;  // what that line gives after "cpu ", if it does
     double exitMs = 0;
     double peakMiB = 0;
     int status = -1;
@@ -733,7 +766,11 @@ ProcessRun runProcess(std::vector<std::string> args, const char* marker) {
                 line += buf[i];
                 continue;
             }
-            if (r.firstLineMs < 0 && line.find(marker) != std::string::npos) r.firstLineMs = (wallMicros() - t0) / 1000;
+            if (r.firstLineMs < 0 && line.find(marker) != std::string::npos) {
+                r.firstLineMs = (wallMicros() - t0) / 1000;
+                if (const size_t at = line.find("cpu "); at != std::string::npos)
+                    r.markedCpuMs = std::atof(line.c_str() + at + 4);
+            }
             long kib = 0;
             int status = 0;
             if (std::sscanf(line.c_str(), "peak_kib %ld status %d", &kib, &status) == 2) {
@@ -766,36 +803,46 @@ struct Scratch {
     std::string path;
 };
 
-// From the spawn to the first frame written out, against a bare window that writes its
-// first (empty) frame the same way; in turn, nine pairs, medians and the median ratio.
+// From the spawn to the first frame drawn and finished on the GPU, the game started as
+// the desktop player starts it against a bare window drawing a frame-sized picture; in
+// turn, nine pairs after a warm-up, medians and the median of the pairs' ratios. The
+// desktop player itself, to its first screenshot written, beside the bare window's.
 void BM_StartToFirstFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string frame = frameArg(state);
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<double> game, bare, ratio, gameExit, bareExit;
+        std::vector<double> game, bare, ratio, player, written, gameCpu, bareCpu;
         for (int i = 0; i < 10; ++i) {
             Scratch s;
-            const ProcessRun g = runProcess({DF_PLAYER_EXE, "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
+            const ProcessRun g =
+                runProcess({DF_FIRST_FRAME_EXE, frame, DF_BENCH_ASSETS, s.path}, "game: first frame drawn");
+            const ProcessRun b =
+                runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png"}, "bare: first frame drawn");
+            const ProcessRun p = runProcess({DF_PLAYER_EXE, "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
                                              s.path + "/data", "--screenshot", s.path + "/game.png", "--at", "0"},
                                             "desktop: screenshot");
-            const ProcessRun b = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png"}, "bare: frame");
-            if (g.firstLineMs < 0 || b.firstLineMs < 0) {
-                state.SkipWithError("a process wrote no first frame");
+            const ProcessRun bw = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png"}, "bare: frame");
+            if (g.firstLineMs < 0 || b.firstLineMs < 0 || p.firstLineMs < 0 || bw.firstLineMs < 0) {
+                state.SkipWithError("a process drew no first frame");
                 return;
             }
             if (i == 0) continue;  // warm-up: the file cache
             game.push_back(g.firstLineMs);
+            gameCpu.push_back(g.markedCpuMs);
+            bareCpu.push_back(b.markedCpuMs);
             bare.push_back(b.firstLineMs);
             ratio.push_back(g.firstLineMs / b.firstLineMs);
-            gameExit.push_back(g.exitMs);
-            bareExit.push_back(b.exitMs);
+            player.push_back(p.firstLineMs);
+            written.push_back(bw.firstLineMs);
         }
         state.counters["game_first_frame_ms"] = percentile(game, 0.5);
         state.counters["bare_first_frame_ms"] = percentile(bare, 0.5);
         state.counters["ratio_median"] = percentile(ratio, 0.5);
-        state.counters["game_exit_ms"] = percentile(gameExit, 0.5);
-        state.counters["bare_exit_ms"] = percentile(bareExit, 0.5);
+        state.counters["game_first_frame_cpu_ms"] = percentile(gameCpu, 0.5);
+        state.counters["bare_first_frame_cpu_ms"] = percentile(bareCpu, 0.5);
+        state.counters["player_screenshot_ms"] = percentile(player, 0.5);
+        state.counters["bare_screenshot_ms"] = percentile(written, 0.5);
         state.ResumeTiming();
     }
 }
