@@ -10,7 +10,11 @@ namespace {
 Context* g_current = nullptr;
 // The plain context made for code that uses a service before any context exists.
 Context* g_implicit = nullptr;
+bool g_lookingAhead = true;
 }  // namespace
+
+void setLookingAhead(bool on) { g_lookingAhead = on; }
+bool lookingAhead() { return g_lookingAhead; }
 
 Context::Context(const ContextDesc& desc) : desc_(desc), logSink_(desc.log) {}
 

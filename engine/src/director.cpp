@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "eng/context.h"
 #include "eng/layer.h"
 #include "eng/ref.h"
 #include "eng/renderer.h"
@@ -161,7 +162,7 @@ void Director::drawFrame() {
 }
 
 void Director::doAhead(std::function<void()> work) {
-    if (renderer_ && work) ahead_.push_back(std::move(work));
+    if (renderer_ && lookingAhead() && work) ahead_.push_back(std::move(work));
 }
 
 }  // namespace eng

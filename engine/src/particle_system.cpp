@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "context_impl.h"
+#include "eng/context.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/log.h"
@@ -263,7 +264,7 @@ ParticleSystem* ParticleSystem::createWithDesc(const ParticleDesc& desc, const s
 }
 
 void ParticleSystem::prepare(const std::string& plistFile) {
-    if (!Director::get()->renderer()) return;
+    if (!Director::get()->renderer() || !lookingAhead()) return;
     context().particles().prepare(plistFile);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "eng/context.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/image.h"
@@ -357,7 +358,7 @@ void TextureCache::convertFinishedPreparations() {
 }
 
 void TextureCache::prepareImage(const std::string& name, Prepare how) {
-    if (!renderer() || name.empty()) return;
+    if (!renderer() || !lookingAhead() || name.empty()) return;
     if (auto it = byName_.find(name); it != byName_.end()) {
         Texture* t = it->second;
         if (how == Prepare::Keep && std::find(kept_.begin(), kept_.end(), t) == kept_.end()) {

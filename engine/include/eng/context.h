@@ -52,6 +52,13 @@ void destroyContext(Context* context = nullptr);
 Context* currentContext();
 void setCurrentContext(Context* context);
 
+// Looking ahead (pictures decoded off the main thread before they are asked for, files
+// read while the boot runs) is on whenever there is a renderer. Turned off for the whole
+// process, every picture is decoded when asked for, as without one: what is drawn is the
+// same either way, which is what tests turn it off to show.
+void setLookingAhead(bool on);
+bool lookingAhead();
+
 // The one call a host makes per display frame, with the wall time that passed since its
 // previous call: runs as many fixed steps of the frame interval as that time covers
 // (actions, then scheduled calls, in each), then hands the newest frame to the renderer.
