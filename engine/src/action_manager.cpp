@@ -18,54 +18,71 @@ ActionManager::~ActionManager() { clear(); }
 void ActionManager::addAction(Action* action, Node* target) {
     if (!action || !target) return;
     action->retain();
-    entries_.push_back({action, target, frame_, false});
+    entries_.push_back({action, target, frame_, target->firstAction_, false});
+    target->firstAction_ = int32_t(entries_.size() - 1);
     ++target->actionCount_;
     action->startWithTarget(target);
 }
 
-void ActionManager::kill(Entry& e) {
+void ActionManager::kill(size_t index) {
+    Entry& e = entries_[index];
     if (e.dead) return;
     e.dead = true;
     dirty_ = true;
     ++deadCount_;
-    --e.target->actionCount_;
-    // stop() may run game code (a blink restoring visibility does not, but be safe):
-    // the entry is already dead, so nothing steps it again.
-    e.action->stop();
+    // A target with no action left starts a new chain with its next one.
+    if (--e.target->actionCount_ == 0) e.target->firstAction_ = -1;
+    // stop() may run game code, which may start actions (and grow the list): the entry is
+    // already dead and is not touched again.
+    Action* a = e.action;
+    a->stop();
 }
 
 void ActionManager::removeAction(Action* action) {
-    for (auto& e : entries_) {
-        if (e.action == action && !e.dead) kill(e);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].action == action && !entries_[i].dead) kill(i);
     }
     compactIfCrowded();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    if (!target || target->actionCount_ == 0) return;
-    for (size_t i = 0; i < entries_.size() && target->actionCount_ > 0; ++i) {
-        if (entries_[i].target == target && !entries_[i].dead) kill(entries_[i]);
-    }
-    compactIfCrowded();
-}
-
-void ActionManager::removeActionByTag(int tag, Node* target) {
-    if (!target || target->actionCount_ == 0) return;
-    for (auto& e : entries_) {
-        if (e.target == target && !e.dead && e.action->tag() == tag) {
-            kill(e);
-            break;
+    if (!target) return;
+    // Along the target's own chain; again if stopping one started another on it.
+    bool progress = true;
+    while (target->actionCount_ > 0 && progress) {
+        progress = false;
+        for (int32_t i = target->firstAction_; i >= 0 && target->actionCount_ > 0;) {
+            const int32_t next = entries_[size_t(i)].nextOfTarget;
+            if (!entries_[size_t(i)].dead) {
+                kill(size_t(i));
+                progress = true;
+            }
+            i = next;
         }
     }
     compactIfCrowded();
 }
 
-Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-    if (!target || target->actionCount_ == 0) return nullptr;
-    for (const auto& e : entries_) {
-        if (e.target == target && !e.dead && e.action->tag() == tag) return e.action;
+int32_t ActionManager::findByTag(int tag, const Node* target) const {
+    if (!target || target->actionCount_ == 0) return -1;
+    int32_t found = -1;
+    for (int32_t i = target->firstAction_; i >= 0; i = entries_[size_t(i)].nextOfTarget) {
+        const Entry& e = entries_[size_t(i)];
+        if (!e.dead && e.action->tag() == tag) found = i;  // chains run newest first
     }
-    return nullptr;
+    return found;
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    const int32_t i = findByTag(tag, target);
+    if (i < 0) return;
+    kill(size_t(i));
+    compactIfCrowded();
+}
+
+Action* ActionManager::getActionByTag(int tag, const Node* target) const {
+    const int32_t i = findByTag(tag, target);
+    return i < 0 ? nullptr : entries_[size_t(i)].action;
 }
 
 size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
@@ -95,7 +112,7 @@ void ActionManager::update(double dt) {
         RefGuard keepAction(action);
         action->step(dt);
         // entries_ may have grown: index again rather than holding a reference.
-        if (!entries_[i].dead && action->isDone()) kill(entries_[i]);
+        if (!entries_[i].dead && action->isDone()) kill(i);
     }
     updating_ = false;
     compact();
@@ -122,6 +139,13 @@ void ActionManager::compact() {
     }
     entries_.resize(w);
     dirty_ = false;
+    // The survivors moved: their targets' chains are made again.
+    for (const Entry& e : entries_) e.target->firstAction_ = -1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        e.nextOfTarget = e.target->firstAction_;
+        e.target->firstAction_ = int32_t(i);
+    }
     // Released from a list of their own while a spare list, its storage kept, takes in
     // what the releases kill (a node's destructor comes back here).
     std::vector<Action*> dying;
@@ -139,7 +163,7 @@ size_t ActionManager::actionCount() const {
 }
 
 void ActionManager::clear() {
-    for (auto& e : entries_) kill(e);
+    for (size_t i = 0; i < entries_.size(); ++i) kill(i);
     updating_ = false;
     compact();
 }

@@ -207,4 +207,39 @@ TEST_F(ActionsTest, LongSequencesAndSpawnsRunEveryAction) {
     EXPECT_EQ(n->getScale(), scale);
 }
 
+// Each node keeps the chain of its own actions: finding, stopping and removing go along
+// it, the first started first when tags are shared, and a node's removal leaves the
+// actions of every other node running.
+TEST_F(ActionsTest, ActionsAreFoundAndStoppedByTheirNode) {
+    eng::Node* a = node();
+    eng::Node* b = node();
+    auto tagged = [](eng::Action* act, int tag) {
+        act->setTag(tag);
+        return act;
+    };
+    eng::Action* first = a->runAction(tagged(eng::MoveBy::create(1, {10, 0}), 7));
+    eng::Action* second = a->runAction(tagged(eng::MoveBy::create(1, {0, 10}), 7));
+    b->runAction(tagged(eng::MoveBy::create(1, {5, 5}), 7));
+    a->runAction(tagged(eng::FadeTo::create(1, 0), 9));
+    EXPECT_EQ(a->getActionByTag(7), first);
+    EXPECT_EQ(a->getNumberOfRunningActions(), 3u);
+    a->stopActionByTag(7);
+    EXPECT_EQ(a->getActionByTag(7), second);
+    frames(2);  // the list is compacted: the chains are made again
+    EXPECT_EQ(a->getActionByTag(7), second);
+    EXPECT_NE(a->getActionByTag(9), nullptr);
+    EXPECT_EQ(a->getActionByTag(8), nullptr);
+    eng::RefGuard keep(a);
+    a->removeFromParent(true);
+    EXPECT_EQ(a->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(b->getNumberOfRunningActions(), 1u);
+    // Stopping every action of a node that has none, again, is harmless; a new one starts a new chain.
+    a->stopAllActions();
+    a->runAction(tagged(eng::DelayTime::create(0.1), 3));
+    EXPECT_EQ(a->getNumberOfRunningActions(), 1u);
+    EXPECT_NE(a->getActionByTag(3), nullptr);
+    framesUntilDone(b);
+    EXPECT_EQ(b->getPosition(), eng::Vec2(5, 5));
+}
+
 }  // namespace

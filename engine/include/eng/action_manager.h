@@ -3,6 +3,7 @@
 // Each target keeps the count of its actions and its paused state, so removing a node
 // that runs none, as most removed tiles do, costs nothing.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace eng {
@@ -38,9 +39,12 @@ private:
         Action* action;
         Node* target;
         unsigned long long born;
+        int32_t nextOfTarget;  // the target's next entry, -1 at the end of its chain
         bool dead;
     };
-    void kill(Entry& e);
+    void kill(size_t index);
+    // The entry of the target's live actions started first with the tag, or -1.
+    int32_t findByTag(int tag, const Node* target) const;
     void compact();
     void compactIfCrowded();
 

@@ -158,6 +158,7 @@ private:
     // Kept by the action manager: its actions not yet finished or removed, and whether
     // they wait (off screen or paused).
     uint32_t actionCount_ = 0;
+    int32_t firstAction_ = -1;  // the newest of its entries, each linking to the one before
     bool actionsPaused_ = false;
 };
 
