@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,10 @@ public:
         setenv(name, value, 1);
     }
     ~EnvVar() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -127,6 +131,39 @@ TEST(MixerAudio, WithoutADeviceItIsSilentAndStillLogsEachPlay) {
     const std::vector<std::string> want = {"audio: music Sounds/PunjabiBeats.mp3 (looped) (silent)",
                                            "audio: effect Sounds/MATCH 3 BUTTON.mp3 (id 3) (silent)"};
     EXPECT_EQ(plays, want);
+}
+
+// Preloads decode on threads of their own; an effect played before its decoding ended
+// waits for it, and one that cannot be decoded is reported when it would be played.
+TEST(MixerAudio, PreloadedEffectsDecodeAsideAndPlayWhenAsked) {
+    if (!std::getenv("DF_ASSETS")) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    EnvVar driver("SDL_AUDIODRIVER", "dummy");
+    df::sdl::MixerAudio audio;
+    if (!audio.open()) GTEST_SKIP() << "not even the dummy audio driver opens here";
+    std::vector<std::string> logged;
+    eng::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    const std::vector<std::string> files = {"Diwali anar.mp3", "Diwali Big Bomb .mp3", "fireworksK4.mp3",
+                                            "Diwali Game Cracker 1.mp3"};
+    for (const std::string& f : files) audio.preloadEffect("Sounds/" + f, sound(f));
+    const std::string broken = (std::filesystem::temp_directory_path() / "df-not-a-sound.mp3").string();
+    std::ofstream(broken) << "not a sound";
+    audio.preloadEffect("Sounds/broken.mp3", broken);
+    unsigned id = 1;
+    for (const std::string& f : files) {
+        audio.playEffect("Sounds/" + f, sound(f), id, false);
+        EXPECT_GE(channelOf(audio, id), 0) << f;
+        ++id;
+    }
+    audio.playEffect("Sounds/broken.mp3", broken, 50, false);
+    EXPECT_EQ(channelOf(audio, 50), -1);
+    size_t reports = 0;
+    for (const std::string& l : logged) reports += l.find("cannot load effect " + broken) != std::string::npos;
+    EXPECT_EQ(reports, 1u);
+    // Closing while preloads run waits for them.
+    audio.preloadEffect("Sounds/Diwali Chakri option .mp3", sound("Diwali Chakri option .mp3"));
+    audio.close();
+    eng::setLogSink(nullptr);
+    std::filesystem::remove(broken);
 }
 
 }  // namespace

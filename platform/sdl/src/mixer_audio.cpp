@@ -51,6 +51,10 @@ void MixerAudio::close() {
 
 void MixerAudio::freeAll() {
     if (!open_) return;
+    for (auto& [path, f] : decoding_) {
+        if (Mix_Chunk* c = f.get().chunk) Mix_FreeChunk(c);
+    }
+    decoding_.clear();
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     for (auto& [path, c] : chunks_)
@@ -72,10 +76,20 @@ Mix_Music* MixerAudio::music(const std::string& path) {
     return m;
 }
 
+Mix_Chunk* MixerAudio::collect(const std::string& path) {
+    auto d = decoding_.find(path);
+    const Decoded done = d->second.get();
+    decoding_.erase(d);
+    if (!done.chunk) eng::log("audio: cannot load effect %s (%s)", path.c_str(), done.error.c_str());
+    chunks_[path] = done.chunk;  // a failure is not retried
+    return done.chunk;
+}
+
 Mix_Chunk* MixerAudio::chunk(const std::string& path) {
     if (!open_ || path.empty()) return nullptr;
     auto it = chunks_.find(path);
     if (it != chunks_.end()) return it->second;
+    if (decoding_.count(path)) return collect(path);
     Mix_Chunk* c = nullptr;
     if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) c = Mix_LoadWAV_RW(rw, 1);
     if (!c) eng::log("audio: cannot load effect %s (%s)", path.c_str(), Mix_GetError());
@@ -107,7 +121,16 @@ void MixerAudio::setMusicVolume(float v) {
     if (open_) Mix_VolumeMusic(musicLevel_);
 }
 
-void MixerAudio::preloadEffect(const std::string&, const std::string& path) { chunk(path); }
+// Decoding an effect is the slow part of a preload: it runs on a thread of its own, so the
+// boot's first frame does not wait for ten of them.
+void MixerAudio::preloadEffect(const std::string&, const std::string& path) {
+    if (!open_ || path.empty() || chunks_.count(path) || decoding_.count(path)) return;
+    decoding_.emplace(path, std::async(std::launch::async, [path] {
+                          SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+                          Mix_Chunk* c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+                          return Decoded{c, c ? std::string() : std::string(Mix_GetError())};
+                      }));
+}
 
 void MixerAudio::playEffect(const std::string& name, const std::string& path, unsigned id, bool loop) {
     eng::log("audio: effect %s (id %u)%s%s", name.c_str(), id, loop ? " (looped)" : "", open_ ? "" : " (silent)");

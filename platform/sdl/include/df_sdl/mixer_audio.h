@@ -1,7 +1,9 @@
 #pragma once
 // The engine's audio backend on SDL2_mixer: MP3 music, effects cached by file and played
 // on mixer channels that remember which effect id they carry. Without an audio device it
-// stays silent; either way each play is one line in the debug log.
+// stays silent; either way each play is one line in the debug log. Preloaded effects are
+// decoded on threads of their own; playing one that is not ready yet waits for it.
+#include <future>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,12 +48,19 @@ public:
 private:
     Mix_Music* music(const std::string& path);
     Mix_Chunk* chunk(const std::string& path);
+    // An effect whose decoding ran elsewhere, reported here if it failed.
+    Mix_Chunk* collect(const std::string& path);
     void freeAll();
 
     bool open_ = false;
     bool initMp3_ = false;
     std::unordered_map<std::string, Mix_Music*> music_;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    struct Decoded {
+        Mix_Chunk* chunk;
+        std::string error;  // SDL's errors belong to the thread that made them
+    };
+    std::unordered_map<std::string, std::future<Decoded>> decoding_;
     std::vector<unsigned> channelIds_ = std::vector<unsigned>(kChannels, 0);
     int musicLevel_ = 128, effectsLevel_ = 128;  // 0..128
 };
