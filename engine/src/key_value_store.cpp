@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 namespace eng {
@@ -19,7 +20,11 @@ namespace {
 using json = nlohmann::json;
 using Value = std::variant<int, bool, std::string, double>;
 
-constexpr int kFormat = 1;
+// Format 1 checksummed only the values; files in it still load, and the next flush
+// rewrites them in format 2, whose checksum also covers the format and the generation.
+constexpr int kLegacyFormat = 1;
+constexpr int kFormat = 2;
+constexpr std::uint64_t kLastGeneration = UINT64_MAX;
 
 // Well-formed UTF-8 as Unicode defines it (no overlong forms, no surrogates,
 // nothing above U+10FFFF): exactly what the JSON writer accepts and the
@@ -161,7 +166,14 @@ bool decodeValue(const json& j, Value& out) {
     return false;
 }
 
+// What the format 2 checksum covers: the compact dump of the file without its "check".
+std::string sealedText(std::uint64_t generation, const std::string& valuesDump) {
+    return "{\"format\":" + std::to_string(kFormat) + ",\"generation\":" + std::to_string(generation) +
+           ",\"values\":" + valuesDump + "}";
+}
+
 struct Decoded {
+    int format = 0;
     std::uint64_t generation = 0;
     std::map<std::string, Value> values;
     std::size_t dropped = 0;  // entries of a kind this build cannot hold
@@ -174,7 +186,7 @@ std::string decode(const std::string& text, Decoded& out) {
     if (!doc.is_object()) return "not a store file";
     const auto format = doc.find("format");
     if (format == doc.end() || !format->is_number_integer()) return "no format number";
-    if (*format != kFormat) return "unsupported format " + format->dump();
+    if (*format != kFormat && *format != kLegacyFormat) return "unsupported format " + format->dump();
     const auto generation = doc.find("generation");
     if (generation == doc.end() || !generation->is_number_unsigned()) return "no generation";
     const auto values = doc.find("values");
@@ -189,12 +201,15 @@ std::string decode(const std::string& text, Decoded& out) {
             if (member.is_structured()) return "malformed values";
         }
     }
+    out.format = format->get<int>();
+    out.generation = generation->get<std::uint64_t>();
     try {
-        if (checksum(values->dump()) != check->get<std::string>()) return "checksum mismatch";
+        const std::string dump = values->dump();
+        const std::string covered = out.format == kFormat ? sealedText(out.generation, dump) : dump;
+        if (checksum(covered) != check->get<std::string>()) return "checksum mismatch";
     } catch (const std::exception&) {
         return "not valid JSON";
     }
-    out.generation = generation->get<std::uint64_t>();
     for (const auto& [key, entry] : values->items()) {
         Value v;
         if (decodeValue(entry, v)) {
@@ -207,9 +222,10 @@ std::string decode(const std::string& text, Decoded& out) {
 }
 
 std::string serialise(std::uint64_t generation, const std::map<std::string, Value>& values) {
-    // The checksum covers the compact dump of "values", which a reader rebuilds
-    // from whatever layout the file has. That dump is '{' key ':' value, ... '}'
-    // with keys in order, so it is assembled from the same pieces as the lines.
+    // The checksum covers the compact dump of "values" (within the sealed text),
+    // which a reader rebuilds from whatever layout the file has. That dump is
+    // '{' key ':' value, ... '}' with keys in order, so it is assembled from the
+    // same pieces as the lines.
     std::string canonical = "{";
     std::string lines;
     for (const auto& [key, v] : values) {
@@ -229,7 +245,7 @@ std::string serialise(std::uint64_t generation, const std::map<std::string, Valu
                       ",\n  \"generation\": " + std::to_string(generation) + ",\n  \"values\": {";
     out += lines;
     out += values.empty() ? "}" : "\n  }";
-    out += ",\n  \"check\": \"" + checksum(canonical) + "\"\n}\n";
+    out += ",\n  \"check\": \"" + checksum(sealedText(generation, canonical)) + "\"\n}\n";
     return out;
 }
 
@@ -290,10 +306,10 @@ void KeyValueStore::load() {
             note(slot.path, why);
             continue;
         }
-        slot.state = {Copy::Valid, d.generation};
+        slot.state = {Copy::Valid, d.format, d.generation};
         if (d.generation > generation_) generation_ = d.generation;
         // Ties go to the earlier slot: current, then backup.
-        if (!chosen || d.generation > chosen->state.generation) {
+        if (!chosen || newer(slot.state, chosen->state)) {
             chosen = &slot;
             best = std::move(d);
         }
@@ -311,9 +327,14 @@ void KeyValueStore::load() {
     }
 }
 
+// A copy in the current format outranks any in the legacy one, whose generation
+// no checksum covers; only then does the generation count.
+bool KeyValueStore::newer(const FileState& a, const FileState& b) {
+    return std::tie(a.format, a.generation) > std::tie(b.format, b.generation);
+}
+
 bool KeyValueStore::newerThanOthers(const FileState& s, const FileState& a, const FileState& b) const {
-    return (a.copy != Copy::Valid || s.generation > a.generation) &&
-           (b.copy != Copy::Valid || s.generation > b.generation);
+    return (a.copy != Copy::Valid || newer(s, a)) && (b.copy != Copy::Valid || newer(s, b));
 }
 
 bool KeyValueStore::fail(const char* action, const std::string& file) {
@@ -357,8 +378,11 @@ bool KeyValueStore::flush() {
     }
 
     // Every attempt takes a new generation, so it outranks anything an earlier
-    // failed attempt may have left.
-    const std::uint64_t generation = ++generation_;
+    // failed attempt may have left. At the last one it stays there rather than
+    // wrap below the copies on disk; ties go to the current file, which each
+    // flush replaces last.
+    if (generation_ < kLastGeneration) ++generation_;
+    const std::uint64_t generation = generation_;
     std::string text;
     try {
         text = serialise(generation, values_);
@@ -373,16 +397,15 @@ bool KeyValueStore::flush() {
         return result;
     };
     if (!ops.writeFile(tempPath_, text)) {
-        temp_ = {Copy::Corrupt, 0};
+        temp_ = {Copy::Corrupt, 0, 0};
         return abandon("writing", tempPath_);
     }
-    temp_ = {Copy::Valid, generation};
+    temp_ = {Copy::Valid, kFormat, generation};
     if (!ops.syncFile(tempPath_)) return abandon("syncing", tempPath_);
 
     // The backup must keep the newest copy before this one. A current file
     // older than the backup can only come from outside; it is simply replaced.
-    if (current_.copy == Copy::Valid &&
-        (backup_.copy != Copy::Valid || current_.generation >= backup_.generation)) {
+    if (current_.copy == Copy::Valid && (backup_.copy != Copy::Valid || !newer(backup_, current_))) {
         if (!ops.rename(path_, backupPath_)) return abandon("renaming", path_);
         backup_ = current_;
         current_ = {};

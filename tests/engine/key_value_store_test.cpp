@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -109,13 +110,19 @@ std::optional<Values> fileValues(const std::string& path) {
     return valuesOf(store);
 }
 
-// Recomputes the checksum after an edit, as a careful hand edit would.
-std::string resealed(json doc) {
-    const std::string canonical = doc["values"].dump();
+std::string crcHex(const std::string& text) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08lx",
-                  crc32(0L, reinterpret_cast<const Bytef*>(canonical.data()), static_cast<uInt>(canonical.size())));
-    doc["check"] = hex;
+                  crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    return hex;
+}
+
+// Recomputes the checksum after an edit, as a careful hand edit would: format 1
+// covers the compact values, later formats the compact file without "check".
+std::string resealed(json doc) {
+    doc.erase("check");
+    const bool legacy = doc.contains("format") && doc["format"] == 1;
+    doc["check"] = crcHex(legacy ? doc["values"].dump() : doc.dump());
     return doc.dump(2);
 }
 
@@ -439,8 +446,14 @@ TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
         {"future format",
          [&] {
              json d = doc;
-             d["format"] = 2;
+             d["format"] = 3;
              return resealed(d);
+         }},
+        {"generation edited, checksum stale",
+         [&] {
+             json d = doc;
+             d["generation"] = d["generation"].get<std::uint64_t>() + 2;
+             return d.dump(2);
          }},
         {"no generation",
          [&] {
@@ -510,6 +523,126 @@ TEST_F(KeyValueStoreTest, AnySingleBitFlipGivesOneOfTheTwoSavedCopies) {
         }
     }
     EXPECT_GT(fellBack, 0);
+}
+
+TEST_F(KeyValueStoreTest, AnySingleBitFlipInTheBackupLeavesTheCurrentCopy) {
+    saveTwice(dir.path);
+    const std::string good = readText(file() + ".bak");
+    for (std::size_t k = 0; k < good.size(); ++k) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string flipped = good;
+            flipped[k] = static_cast<char>(flipped[k] ^ (1 << bit));
+            writeText(file() + ".bak", flipped);
+            // A damaged generation must not make the older copy look newer.
+            ASSERT_EQ(valuesOf(KeyValueStore(dir.path)), progress2()) << "bit " << bit << " of byte " << k;
+        }
+    }
+}
+
+// The file that a store holding these values writes, with its generation set and resealed.
+std::string fileAtGeneration(const Values& values, std::uint64_t generation, int format) {
+    TempDir scratch;
+    {
+        KeyValueStore store(scratch.path);
+        put(store, values);
+        EXPECT_TRUE(store.flush());
+    }
+    json doc = json::parse(readText(scratch.path + "/progress.store"));
+    doc["format"] = format;
+    doc["generation"] = generation;
+    return resealed(doc);
+}
+
+TEST_F(KeyValueStoreTest, TheLastGenerationIsKeptAndTheNewestCopyStillWins) {
+    const std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* name;
+        std::uint64_t generation;
+        int format;
+    };
+    const Case cases[] = {{"at the last generation", last, 2},
+                          {"one below it", last - 1, 2},
+                          {"at the last generation, earlier format", last, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        const std::string current = d.path + "/progress.store";
+        writeText(current, fileAtGeneration(progress1(), c.generation, c.format));
+        Values previous = progress1();
+        const Values later[] = {progress2(), progress3(), merged(progress3(), {{"GameRounds", 4}}),
+                                merged(progress3(), {{"GameRounds", 5}})};
+        for (const Values& next : later) {
+            {
+                KeyValueStore store(d.path);
+                ASSERT_EQ(valuesOf(store), previous);
+                put(store, next);
+                ASSERT_TRUE(store.flush()) << store.lastError();
+            }
+            KeyValueStore reopened(d.path);
+            EXPECT_EQ(valuesOf(reopened), next);
+            EXPECT_EQ(reopened.lastError(), "");
+            EXPECT_EQ(fileValues(current + ".bak"), previous);
+            EXPECT_EQ(json::parse(readText(current))["generation"].get<std::uint64_t>(), last);
+            previous = next;
+        }
+    }
+}
+
+// Two flushes by the previous version of the store, which checksummed the values only.
+const char* const kEarlierCurrent = R"({
+  "format": 1,
+  "generation": 2,
+  "values": {
+    "GameRounds":{"int":4},
+    "HighScore":{"int":900},
+    "TotalCoins":{"int":25},
+    "kAppiraterFirstUseDate":{"string":"1718000000"},
+    "kAppiraterReminderRequestDate":{"double":0.5},
+    "raw":{"bytes":"ff00"}
+  },
+  "check": "049ddb9f"
+}
+)";
+const char* const kEarlierBackup = R"({
+  "format": 1,
+  "generation": 1,
+  "values": {
+    "GameRounds":{"int":3},
+    "HighScore":{"int":0},
+    "kAppiraterFirstUseDate":{"string":"1718000000"}
+  },
+  "check": "bc8326a5"
+}
+)";
+
+TEST_F(KeyValueStoreTest, FilesOfTheEarlierFormatLoadAndTheNextSaveRewritesThem) {
+    const Values earlier = {{"GameRounds", 4},
+                            {"HighScore", 900},
+                            {"TotalCoins", 25},
+                            {"kAppiraterFirstUseDate", std::string("1718000000")},
+                            {"kAppiraterReminderRequestDate", 0.5},
+                            {"raw", std::string("\xff\0", 2)}};
+    writeText(file(), kEarlierCurrent);
+    writeText(file() + ".bak", kEarlierBackup);
+    {
+        KeyValueStore store(dir.path);
+        EXPECT_EQ(store.lastError(), "");
+        EXPECT_EQ(valuesOf(store), earlier);
+        store.setInteger("HighScore", 950);
+        ASSERT_TRUE(store.flush()) << store.lastError();
+    }
+    const Values saved = merged(earlier, {{"HighScore", 950}});
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), saved);
+    EXPECT_EQ(json::parse(readText(file()))["format"], 2);
+    EXPECT_EQ(readText(file() + ".bak"), kEarlierCurrent);
+
+    // The backup's generation is covered by no checksum; however high it reads, the
+    // copy in the current format is the newer one.
+    json bak = json::parse(readText(file() + ".bak"));
+    bak["generation"] = 99;
+    writeText(file() + ".bak", bak.dump(2));
+    EXPECT_EQ(fileValues(file() + ".bak"), earlier);
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), saved);
 }
 
 TEST_F(KeyValueStoreTest, NoValidCopyStartsEmptyAndTheNextSaveWorks) {

@@ -3,7 +3,11 @@
 // prompt's counters.
 //
 // Values live in memory; flush() writes the whole store as one readable JSON
-// file carrying a generation number and a checksum of its values. A flush
+// file carrying a generation number and a checksum over its format, generation
+// and values, so that no damaged byte can make an older copy look newer. Files
+// of the earlier format, whose checksum covers the values only, still load; a
+// copy in the current format outranks them, and the next flush rewrites them.
+// The generation stops at its largest value instead of wrapping. A flush
 // writes "<file>.tmp", syncs it, moves the current file to "<file>.bak",
 // renames the tmp into place and syncs the directory. Whatever step fails or
 // wherever the process dies, a complete copy stays on disk, and loading takes
@@ -79,8 +83,10 @@ private:
     enum class Copy : unsigned char { Missing, Corrupt, Valid };
     struct FileState {
         Copy copy = Copy::Missing;
+        int format = 0;
         std::uint64_t generation = 0;
     };
+    static bool newer(const FileState& a, const FileState& b);
 
     void load();
     void put(const std::string& key, Value value);
