@@ -289,9 +289,9 @@ void KeyValueStore::load() {
         problems += path + ": " + why;
     };
 
-    const Slot* chosen = nullptr;
-    Decoded best;
-    for (const Slot& slot : slots) {
+    Decoded decoded[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Slot& slot = slots[k];
         slot.state = {};
         if (!ops_->exists(slot.path)) continue;
         slot.state.copy = Copy::Corrupt;
@@ -300,20 +300,31 @@ void KeyValueStore::load() {
             note(slot.path, std::string("unreadable: ") + std::strerror(errno));
             continue;
         }
-        Decoded d;
-        const std::string why = decode(text, d);
+        const std::string why = decode(text, decoded[k]);
         if (!why.empty()) {
             note(slot.path, why);
             continue;
         }
-        slot.state = {Copy::Valid, d.format, d.generation};
-        if (d.generation > generation_) generation_ = d.generation;
+        slot.state = {Copy::Valid, decoded[k].format, decoded[k].generation};
+        if (decoded[k].generation > generation_) generation_ = decoded[k].generation;
+    }
+    // The earlier writer never left a backup newer than the current file, so a
+    // higher generation in such a pair is damage that its checksum could not see.
+    if (current_.copy == Copy::Valid && backup_.copy == Copy::Valid && current_.format == kLegacyFormat &&
+        backup_.format == kLegacyFormat && backup_.generation > current_.generation) {
+        backup_.generation = current_.generation;
+    }
+
+    const Slot* chosen = nullptr;
+    std::size_t chosenIndex = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
         // Ties go to the earlier slot: current, then backup.
-        if (!chosen || newer(slot.state, chosen->state)) {
-            chosen = &slot;
-            best = std::move(d);
+        if (slots[k].state.copy == Copy::Valid && (!chosen || newer(slots[k].state, chosen->state))) {
+            chosen = &slots[k];
+            chosenIndex = k;
         }
     }
+    Decoded& best = decoded[chosenIndex];
 
     if (chosen) {
         values_ = std::move(best.values);

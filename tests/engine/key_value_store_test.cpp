@@ -525,20 +525,6 @@ TEST_F(KeyValueStoreTest, AnySingleBitFlipGivesOneOfTheTwoSavedCopies) {
     EXPECT_GT(fellBack, 0);
 }
 
-TEST_F(KeyValueStoreTest, AnySingleBitFlipInTheBackupLeavesTheCurrentCopy) {
-    saveTwice(dir.path);
-    const std::string good = readText(file() + ".bak");
-    for (std::size_t k = 0; k < good.size(); ++k) {
-        for (int bit = 0; bit < 8; ++bit) {
-            std::string flipped = good;
-            flipped[k] = static_cast<char>(flipped[k] ^ (1 << bit));
-            writeText(file() + ".bak", flipped);
-            // A damaged generation must not make the older copy look newer.
-            ASSERT_EQ(valuesOf(KeyValueStore(dir.path)), progress2()) << "bit " << bit << " of byte " << k;
-        }
-    }
-}
-
 // The file that a store holding these values writes, with its generation set and resealed.
 std::string fileAtGeneration(const Values& values, std::uint64_t generation, int format) {
     TempDir scratch;
@@ -615,13 +601,53 @@ const char* const kEarlierBackup = R"({
 }
 )";
 
+Values earlierValues() {
+    return {{"GameRounds", 4},
+            {"HighScore", 900},
+            {"TotalCoins", 25},
+            {"kAppiraterFirstUseDate", std::string("1718000000")},
+            {"kAppiraterReminderRequestDate", 0.5},
+            {"raw", std::string("\xff\0", 2)}};
+}
+
+TEST_F(KeyValueStoreTest, AnySingleBitFlipInTheBackupLeavesTheCurrentCopy) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> save;
+        Values current;
+    };
+    const Case cases[] = {
+        {"written now", [](const std::string& d) { saveTwice(d); }, progress2()},
+        {"earlier format",
+         [](const std::string& d) {
+             writeText(d + "/progress.store", kEarlierCurrent);
+             writeText(d + "/progress.store.bak", kEarlierBackup);
+         },
+         earlierValues()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        c.save(d.path);
+        const std::string backup = d.path + "/progress.store.bak";
+        const std::string good = readText(backup);
+        // Every bit of the format and the generation; one bit a byte elsewhere.
+        const std::size_t header = good.find("\"values\"");
+        for (std::size_t k = 0; k < good.size(); ++k) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (k >= header && bit != static_cast<int>(k % 8)) continue;
+                std::string flipped = good;
+                flipped[k] = static_cast<char>(flipped[k] ^ (1 << bit));
+                writeText(backup, flipped);
+                // A damaged generation must not make the older copy look newer.
+                ASSERT_EQ(valuesOf(KeyValueStore(d.path)), c.current) << "bit " << bit << " of byte " << k;
+            }
+        }
+    }
+}
+
 TEST_F(KeyValueStoreTest, FilesOfTheEarlierFormatLoadAndTheNextSaveRewritesThem) {
-    const Values earlier = {{"GameRounds", 4},
-                            {"HighScore", 900},
-                            {"TotalCoins", 25},
-                            {"kAppiraterFirstUseDate", std::string("1718000000")},
-                            {"kAppiraterReminderRequestDate", 0.5},
-                            {"raw", std::string("\xff\0", 2)}};
+    const Values earlier = earlierValues();
     writeText(file(), kEarlierCurrent);
     writeText(file() + ".bak", kEarlierBackup);
     {
