@@ -293,11 +293,14 @@ void KeyValueStore::load() {
     for (std::size_t k = 0; k < 3; ++k) {
         const Slot& slot = slots[k];
         slot.state = {};
-        if (!ops_->exists(slot.path)) continue;
-        slot.state.copy = Copy::Corrupt;
         std::string text;
-        if (!ops_->readFile(slot.path, text)) {
-            note(slot.path, std::string("unreadable: ") + std::strerror(errno));
+        const FileOps::ReadResult read = ops_->readFile(slot.path, kMaxFileBytes, text);
+        if (read == FileOps::ReadResult::Missing) continue;
+        slot.state.copy = Copy::Corrupt;
+        if (read != FileOps::ReadResult::Read) {
+            note(slot.path, read == FileOps::ReadResult::NotAFile   ? std::string("not a regular file")
+                            : read == FileOps::ReadResult::TooLarge ? "larger than " + std::to_string(kMaxFileBytes) + " bytes"
+                                                                    : std::string("unreadable: ") + std::strerror(errno));
             continue;
         }
         const std::string why = decode(text, decoded[k]);
@@ -355,15 +358,34 @@ bool KeyValueStore::fail(const char* action, const std::string& file) {
 }
 
 // Keeps a damaged current file for diagnosis; if that fails the rename of the
-// new copy replaces it, which is just as safe.
+// new copy replaces it, which is just as safe. An earlier damaged copy there
+// (a directory, say) gives way to this one, as a file would.
 void KeyValueStore::setCorruptAside() {
-    if (ops_->rename(path_, path_ + ".corrupt")) current_ = {};
+    const std::string aside = path_ + ".corrupt";
+    if (ops_->rename(path_, aside) || (ops_->removeAny(aside) && ops_->rename(path_, aside))) current_ = {};
 }
 
 // Removes this flush's unfinished tmp so that the disk shows the outcome the
 // caller was told, and a full disk gets its space back.
 void KeyValueStore::discardTemp() {
     if (ops_->remove(tempPath_)) temp_ = {};
+}
+
+// The backup must keep the newest copy before the one being written. Whatever
+// stands at the backup's name when it is not a valid copy is ours to clear.
+bool KeyValueStore::moveCurrentToBackup() {
+    if (backup_.copy != Copy::Valid) {
+        if (!ops_->removeAny(backupPath_)) return fail("clearing", backupPath_);
+        backup_ = {};
+    }
+    if (!ops_->rename(path_, backupPath_)) {
+        const bool result = fail("renaming", path_);
+        backup_ = {Copy::Corrupt, 0, 0};  // no longer known; the next attempt clears it first
+        return result;
+    }
+    backup_ = current_;
+    current_ = {};
+    return true;
 }
 
 bool KeyValueStore::flush() {
@@ -377,9 +399,7 @@ bool KeyValueStore::flush() {
     if (temp_.copy == Copy::Valid && newerThanOthers(temp_, current_, backup_)) {
         if (!ops.syncFile(tempPath_)) return fail("syncing", tempPath_);
         if (current_.copy == Copy::Valid) {
-            if (!ops.rename(path_, backupPath_)) return fail("renaming", path_);
-            backup_ = current_;
-            current_ = {};
+            if (!moveCurrentToBackup()) return false;
         } else if (current_.copy == Copy::Corrupt) {
             setCorruptAside();
         }
@@ -401,7 +421,17 @@ bool KeyValueStore::flush() {
         lastError_ = std::string("encoding the store failed: ") + e.what();
         return false;
     }
+    // A copy that loading would refuse is no copy at all.
+    if (text.size() > kMaxFileBytes) {
+        lastError_ = "the store takes " + std::to_string(text.size()) + " bytes, more than the " +
+                     std::to_string(kMaxFileBytes) + " a load accepts";
+        return false;
+    }
 
+    // The tmp is created afresh, never through a link, after whatever stands at
+    // its name (a stale tmp, a directory, a link) is cleared.
+    if (!ops.removeAny(tempPath_)) return fail("clearing", tempPath_);
+    temp_ = {};
     auto abandon = [&](const char* action, const std::string& file) {
         const bool result = fail(action, file);
         discardTemp();
@@ -414,12 +444,13 @@ bool KeyValueStore::flush() {
     temp_ = {Copy::Valid, kFormat, generation};
     if (!ops.syncFile(tempPath_)) return abandon("syncing", tempPath_);
 
-    // The backup must keep the newest copy before this one. A current file
-    // older than the backup can only come from outside; it is simply replaced.
+    // A current file older than the backup can only come from outside; it is
+    // simply replaced.
     if (current_.copy == Copy::Valid && (backup_.copy != Copy::Valid || !newer(backup_, current_))) {
-        if (!ops.rename(path_, backupPath_)) return abandon("renaming", path_);
-        backup_ = current_;
-        current_ = {};
+        if (!moveCurrentToBackup()) {
+            discardTemp();
+            return false;
+        }
     } else if (current_.copy == Copy::Corrupt) {
         setCorruptAside();
     }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,12 +160,12 @@ public:
     std::string failedStep;
     std::string unreadable;  // readFile of this path fails
 
-    bool readFile(const std::string& path, std::string& out) override {
+    ReadResult readFile(const std::string& path, std::size_t maxBytes, std::string& out) override {
         if (path == unreadable) {
             errno = EIO;
-            return false;
+            return ReadResult::Failed;
         }
-        return real().readFile(path, out);
+        return real().readFile(path, maxBytes, out);
     }
     bool exists(const std::string& path) override { return real().exists(path); }
     bool writeFile(const std::string& path, const std::string& data) override {
@@ -185,6 +186,9 @@ public:
     }
     bool remove(const std::string& path) override {
         return step("remove", [&] { return real().remove(path); });
+    }
+    bool removeAny(const std::string& path) override {
+        return step("removeAny", [&] { return real().removeAny(path); });
     }
 
 private:
@@ -764,6 +768,208 @@ TEST_F(KeyValueStoreTest, LeftoverTmpIsTakenOnlyWhenValidAndNewest) {
         EXPECT_EQ(fileValues(current + ".bak"), c.expected);
         EXPECT_FALSE(fs::exists(current + ".tmp"));
     }
+}
+
+// What stands at a path without following links.
+enum class Kind { Missing, File, Directory, Link, Fifo, Other };
+Kind kindOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return Kind::Missing;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    if (S_ISDIR(st.st_mode)) return Kind::Directory;
+    if (S_ISLNK(st.st_mode)) return Kind::Link;
+    if (S_ISFIFO(st.st_mode)) return Kind::Fifo;
+    return Kind::Other;
+}
+
+// Things that can stand at one of the store's names in place of a file.
+struct Obstacle {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& victim)> plant;
+    Kind kind;
+};
+
+void directoryTree(const std::string& path, const std::string& victim) {
+    fs::create_directories(path + "/a/b/c");
+    writeText(path + "/x", "x");
+    writeText(path + "/a/b/c/y", "y");
+    // A link inside is removed, never followed.
+    fs::create_symlink(fs::path(victim).parent_path(), path + "/a/outside");
+    fs::create_symlink(victim, path + "/a/b/victim");
+}
+
+const Obstacle kObstacles[] = {
+    {"a directory tree", directoryTree, Kind::Directory},
+    {"an empty directory", [](const std::string& p, const std::string&) { fs::create_directory(p); }, Kind::Directory},
+    {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, Kind::Fifo},
+    {"a link to another file", [](const std::string& p, const std::string& v) { fs::create_symlink(v, p); }, Kind::Link},
+    {"a link to nowhere", [](const std::string& p, const std::string& v) { fs::create_symlink(v + ".none", p); }, Kind::Link},
+    {"a link to /dev/zero", [](const std::string& p, const std::string&) { fs::create_symlink("/dev/zero", p); }, Kind::Link},
+};
+
+TEST(KeyValueStoreOddFiles, AnythingButAFileIsADamagedCopyAndSavingClearsOurTempAndBackup) {
+    const char* const suffixes[] = {"", ".bak", ".tmp"};
+    for (const char* suffix : suffixes) {
+        for (const Obstacle& o : kObstacles) {
+            SCOPED_TRACE(std::string(o.name) + " at progress.store" + suffix);
+            TempDir d;
+            TempDir elsewhere;
+            const std::string victim = elsewhere.path + "/victim";
+            writeText(victim, "not the store's");
+            saveTwice(d.path);
+            const std::string current = d.path + "/progress.store";
+            const std::string at = current + suffix;
+            fs::remove(at);
+            o.plant(at, victim);
+            ASSERT_EQ(kindOf(at), o.kind);
+
+            // Only a damaged current file makes the backup the copy to load.
+            const Values loaded = std::string(suffix).empty() ? progress1() : progress2();
+            KeyValueStore store(d.path);
+            EXPECT_EQ(valuesOf(store), loaded);
+            EXPECT_NE(store.lastError().find(at + ": not a regular file"), std::string::npos) << store.lastError();
+
+            for (int k = 1; k <= 2; ++k) {
+                store.setInteger("CountLaneClear", k);
+                ASSERT_TRUE(store.flush()) << store.lastError();
+                KeyValueStore reopened(d.path);
+                EXPECT_EQ(valuesOf(reopened), merged(loaded, {{"CountLaneClear", k}}));
+                EXPECT_EQ(reopened.lastError(), "");
+            }
+            EXPECT_EQ(kindOf(current), Kind::File);
+            EXPECT_EQ(kindOf(current + ".bak"), Kind::File);
+            EXPECT_EQ(kindOf(current + ".tmp"), Kind::Missing);
+            // A damaged current file is kept aside; our temp and backup names are simply cleared.
+            EXPECT_EQ(kindOf(current + ".corrupt"), std::string(suffix).empty() ? o.kind : Kind::Missing);
+            EXPECT_EQ(readText(victim), "not the store's");
+            EXPECT_TRUE(fs::is_directory(elsewhere.path));
+            EXPECT_FALSE(fs::exists(victim + ".none"));
+        }
+    }
+}
+
+TEST(KeyValueStoreOddFiles, TheSecondDamagedCurrentDirectoryTakesTheFirstOnesPlaceAside) {
+    TempDir d;
+    TempDir elsewhere;
+    const std::string current = d.path + "/progress.store";
+    saveTwice(d.path);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        fs::remove(current);
+        directoryTree(current, elsewhere.path + "/victim");
+        KeyValueStore store(d.path);
+        store.setInteger("CountTimerUsed", k);
+        ASSERT_TRUE(store.flush()) << store.lastError();
+        EXPECT_EQ(kindOf(current), Kind::File);
+        EXPECT_EQ(kindOf(current + ".corrupt"), Kind::Directory);
+    }
+}
+
+TEST_F(KeyValueStoreTest, FilesLargerThanTheBoundAreDamagedCopiesAndAreNeverWritten) {
+    saveTwice(dir.path);
+    const std::string good = readText(file());
+    // Leading blanks keep the file a valid store by its content; only its size differs.
+    const std::size_t bound = KeyValueStore::kMaxFileBytes;
+    writeText(file(), std::string(bound - good.size(), ' ') + good);
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), progress2());
+    writeText(file(), std::string(bound - good.size() + 1, ' ') + good);
+    {
+        KeyValueStore store(dir.path);
+        EXPECT_EQ(valuesOf(store), progress1());
+        EXPECT_NE(store.lastError().find(file() + ": larger than"), std::string::npos) << store.lastError();
+    }
+    writeText(file(), good);
+
+    KeyValueStore store(dir.path);
+    store.setString("kAppiraterFirstUseDate", std::string(bound, 'd'));
+    EXPECT_FALSE(store.flush());
+    EXPECT_NE(store.lastError().find("more than"), std::string::npos) << store.lastError();
+    EXPECT_EQ(store.getString("kAppiraterFirstUseDate").size(), bound);
+    EXPECT_EQ(readText(file()), good);
+    EXPECT_FALSE(fs::exists(file() + ".tmp"));
+    store.setString("kAppiraterFirstUseDate", "1718000000");
+    ASSERT_TRUE(store.flush()) << store.lastError();
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), merged(progress2(), {{"kAppiraterFirstUseDate", std::string("1718000000")}}));
+}
+
+TEST(FileOpsPosix, ReadsOnlyRegularFilesOfBoundedSize) {
+    TempDir d;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.path + "/victim";
+    writeText(victim, "12345678");
+    FileOps& ops = FileOps::posix();
+    using R = FileOps::ReadResult;
+    std::string out = "stale";
+    EXPECT_EQ(ops.readFile(d.path + "/none", 8, out), R::Missing);
+    EXPECT_EQ(ops.readFile(victim + "/below", 8, out), R::Missing);
+    EXPECT_EQ(ops.readFile(victim, 8, out), R::Read);
+    EXPECT_EQ(out, "12345678");
+    EXPECT_EQ(ops.readFile(victim, 7, out), R::TooLarge);
+    EXPECT_EQ(out, "");
+    for (const Obstacle& o : kObstacles) {
+        SCOPED_TRACE(o.name);
+        const std::string at = d.path + "/" + std::to_string(&o - kObstacles);
+        o.plant(at, victim);
+        out = "stale";
+        EXPECT_EQ(ops.readFile(at, 1 << 20, out), R::NotAFile);
+        EXPECT_EQ(out, "");
+    }
+}
+
+TEST(FileOpsPosix, WritingCreatesANewFileAndNeverGoesThroughALink) {
+    TempDir d;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.path + "/victim";
+    writeText(victim, "not the store's");
+    FileOps& ops = FileOps::posix();
+    ASSERT_TRUE(ops.writeFile(d.path + "/new", "data"));
+    EXPECT_EQ(readText(d.path + "/new"), "data");
+    EXPECT_FALSE(ops.writeFile(d.path + "/new", "again"));
+    EXPECT_EQ(readText(d.path + "/new"), "data");
+    for (const Obstacle& o : kObstacles) {
+        SCOPED_TRACE(o.name);
+        const std::string at = d.path + "/" + std::to_string(&o - kObstacles);
+        o.plant(at, victim);
+        EXPECT_FALSE(ops.writeFile(at, "data"));
+        EXPECT_EQ(kindOf(at), o.kind);
+    }
+    EXPECT_EQ(readText(victim), "not the store's");
+    EXPECT_FALSE(fs::exists(victim + ".none"));
+}
+
+TEST(FileOpsPosix, RemovingAnythingLeavesWhatLinksPointTo) {
+    TempDir d;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.path + "/victim";
+    writeText(victim, "not the store's");
+    FileOps& ops = FileOps::posix();
+    EXPECT_TRUE(ops.removeAny(d.path + "/none"));
+    writeText(d.path + "/file", "x");
+    EXPECT_TRUE(ops.removeAny(d.path + "/file"));
+    EXPECT_EQ(kindOf(d.path + "/file"), Kind::Missing);
+    for (const Obstacle& o : kObstacles) {
+        SCOPED_TRACE(o.name);
+        const std::string at = d.path + "/" + std::to_string(&o - kObstacles);
+        o.plant(at, victim);
+        EXPECT_TRUE(ops.removeAny(at));
+        EXPECT_EQ(kindOf(at), Kind::Missing);
+    }
+    EXPECT_EQ(readText(victim), "not the store's");
+
+    // A tree many levels deep, with more entries a level than one directory read returns.
+    std::string deep = d.path + "/deep";
+    for (int level = 0; level < 20; ++level) deep += "/d";
+    fs::create_directories(deep);
+    for (int k = 0; k < 2000; ++k) writeText(d.path + "/deep/d/f" + std::to_string(k), "");
+    EXPECT_TRUE(ops.removeAny(d.path + "/deep"));
+    EXPECT_EQ(kindOf(d.path + "/deep"), Kind::Missing);
+
+    // Past a bounded depth a tree is not walked to its bottom.
+    std::string bottomless = d.path + "/bottomless";
+    for (int level = 0; level < 40; ++level) bottomless += "/d";
+    fs::create_directories(bottomless);
+    EXPECT_FALSE(ops.removeAny(d.path + "/bottomless"));
+    EXPECT_TRUE(fs::is_directory(bottomless));
 }
 
 enum class Before {

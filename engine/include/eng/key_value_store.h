@@ -12,9 +12,11 @@
 // renames the tmp into place and syncs the directory. Whatever step fails or
 // wherever the process dies, a complete copy stays on disk, and loading takes
 // the newest valid one among the current file, the backup and a leftover tmp.
-// Loading skips damaged copies and changes no file; the next flush moves a
-// damaged current file aside to "<file>.corrupt" and writes over a damaged
-// backup or tmp.
+// Loading reads only regular files of bounded size, never through a link;
+// anything else at one of the three names (a directory, a FIFO, a link, a
+// device) is a damaged copy. Loading changes no file; the next flush moves a
+// damaged current file aside to "<file>.corrupt" and clears whatever stands at
+// the backup's or the tmp's name, and the tmp is always created afresh.
 //
 // Reading a key as another type than it was stored with: integers, booleans
 // and doubles convert among themselves (a boolean is 0 or 1, any non-zero
@@ -24,6 +26,7 @@
 //
 // Keep one instance per file: the store remembers what its own flushes left on
 // disk and does not expect other writers.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -36,6 +39,9 @@ namespace eng {
 
 class KeyValueStore {
 public:
+    // Loading refuses larger files, so a flush refuses to write one.
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
     // Loads the newest valid copy under directory/fileName, or starts empty.
     // ops defaults to the real file system and must outlive the store.
     explicit KeyValueStore(std::string directory, std::string fileName = "progress.store",
@@ -93,6 +99,7 @@ private:
     const Value* find(const std::string& key) const;
     bool newerThanOthers(const FileState& s, const FileState& a, const FileState& b) const;
     bool fail(const char* action, const std::string& file);
+    bool moveCurrentToBackup();
     void setCorruptAside();
     void discardTemp();
 
