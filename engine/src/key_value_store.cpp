@@ -13,6 +13,8 @@
 #include <tuple>
 #include <utility>
 
+#include "eng/log.h"
+
 namespace eng {
 
 namespace {
@@ -315,6 +317,7 @@ void KeyValueStore::load() {
     // higher generation in such a pair is damage that its checksum could not see.
     if (current_.copy == Copy::Valid && backup_.copy == Copy::Valid && current_.format == kLegacyFormat &&
         backup_.format == kLegacyFormat && backup_.generation > current_.generation) {
+        note(backupPath_, "generation " + std::to_string(backup_.generation) + " above the current file's, taken as older");
         backup_.generation = current_.generation;
     }
 
@@ -334,10 +337,16 @@ void KeyValueStore::load() {
         if (best.dropped > 0) note(chosen->path, std::to_string(best.dropped) + " unusable values skipped");
         clean_ = chosen == &slots[0] && best.dropped == 0;
     }
+    const std::string loaded =
+        chosen ? "loaded " + chosen->path + " (generation " + std::to_string(chosen->state.generation) + ")"
+               : std::string("no valid copy, starting empty");
     if (!problems.empty()) {
-        lastError_ = problems + (chosen ? "; loaded " + chosen->path + " (generation " +
-                                              std::to_string(chosen->state.generation) + ")"
-                                        : "; no valid copy, starting empty");
+        lastError_ = problems + "; " + loaded;
+        // What was loaded first, so that a long list of problems cannot cut it from the line.
+        log("store: %s; %s", loaded.c_str(), problems.c_str());
+    } else if (chosen && chosen != &slots[0]) {
+        log("store: %s; %s", loaded.c_str(),
+            (path_ + (current_.copy == Copy::Missing ? ": missing" : ": older")).c_str());
     }
 }
 
@@ -390,6 +399,12 @@ bool KeyValueStore::moveCurrentToBackup() {
 
 bool KeyValueStore::flush() {
     if (clean_) return true;
+    if (save()) return true;
+    log("store: not saved: %s", lastError_.c_str());
+    return false;
+}
+
+bool KeyValueStore::save() {
     FileOps& ops = *ops_;
     if (!ops.makeDirs(directory_)) return fail("creating directory", directory_);
 

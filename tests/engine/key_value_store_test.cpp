@@ -1,4 +1,5 @@
 #include "eng/key_value_store.h"
+#include "eng/log.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -57,6 +58,18 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string path;
+};
+
+// The debug log's lines while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        eng::setLogSink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~LogCapture() { eng::setLogSink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::vector<std::string> lines;
 };
 
 std::string readText(const std::string& path) {
@@ -673,6 +686,15 @@ TEST_F(KeyValueStoreTest, FilesOfTheEarlierFormatLoadAndTheNextSaveRewritesThem)
     writeText(file() + ".bak", bak.dump(2));
     EXPECT_EQ(fileValues(file() + ".bak"), earlier);
     EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), saved);
+
+    // Nor does it in a pair of the earlier format, which that version never left
+    // with the backup ahead; the start says what it made of it.
+    writeText(file(), kEarlierCurrent);
+    LogCapture log;
+    KeyValueStore store(dir.path);
+    EXPECT_EQ(valuesOf(store), earlier);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"store: loaded " + file() + " (generation 2); " + file() +
+                                                  ".bak: generation 99 above the current file's, taken as older"});
 }
 
 TEST_F(KeyValueStoreTest, NoValidCopyStartsEmptyAndTheNextSaveWorks) {
@@ -688,6 +710,54 @@ TEST_F(KeyValueStoreTest, NoValidCopyStartsEmptyAndTheNextSaveWorks) {
     }
     EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), progress3());
     EXPECT_EQ(readText(file() + ".corrupt"), "{\"format\": 1, \"gener");
+}
+
+TEST_F(KeyValueStoreTest, LoadingSaysWhichCopyItTookWhenItWasNotSimplyTheCurrentFile) {
+    std::string newer;
+    {
+        TempDir scratch;
+        saveTwice(scratch.path);
+        KeyValueStore store(scratch.path);
+        put(store, progress3());
+        ASSERT_TRUE(store.flush());
+        newer = readText(store.path());
+    }
+    const std::string current = file(), backup = file() + ".bak", tmp = file() + ".tmp";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string line;  // empty: nothing to say
+    };
+    const Case cases[] = {
+        {"clean", [] {}, ""},
+        {"damaged current", [&] { writeText(current, "{"); },
+         "store: loaded " + backup + " (generation 1); " + current + ": not valid JSON (truncated?)"},
+        {"damaged backup", [&] { writeText(backup, ""); },
+         "store: loaded " + current + " (generation 2); " + backup + ": empty file"},
+        {"current missing", [&] { fs::remove(current); }, "store: loaded " + backup + " (generation 1); " + current + ": missing"},
+        {"newer tmp", [&] { writeText(tmp, newer); }, "store: loaded " + tmp + " (generation 3); " + current + ": older"},
+        {"no valid copy",
+         [&] {
+             writeText(current, "{");
+             fs::remove(backup);
+             fs::create_directory(tmp);
+         },
+         "store: no valid copy, starting empty; " + current + ": not valid JSON (truncated?); " + tmp +
+             ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir.path)) fs::remove_all(entry.path());
+        saveTwice(dir.path);  // generations 1 and 2
+        c.damage();
+        LogCapture log;
+        KeyValueStore store(dir.path);
+        if (c.line.empty()) {
+            EXPECT_TRUE(log.lines.empty());
+        } else {
+            EXPECT_EQ(log.lines, std::vector<std::string>{c.line});
+        }
+    }
 }
 
 TEST_F(KeyValueStoreTest, EntriesThisBuildCannotHoldAreSkipped) {
@@ -1056,7 +1126,13 @@ TEST(KeyValueStoreFaults, AFailedStepKeepsTheLastSavedValuesAndARetrySavesAll) {
                 ops.target = k;
                 ops.fault = m.fault;
 
-                EXPECT_FALSE(store.flush());
+                {
+                    LogCapture log;
+                    EXPECT_FALSE(store.flush());
+                    // A save that could not be made says so.
+                    ASSERT_EQ(log.lines.size(), 1u);
+                    EXPECT_EQ(log.lines[0], "store: not saved: " + store.lastError());
+                }
                 EXPECT_EQ(ops.failedStep, steps[k]);
                 EXPECT_NE(store.lastError(), "");
                 EXPECT_EQ(valuesOf(store), unsaved);  // nothing is dropped from memory
@@ -1073,7 +1149,11 @@ TEST(KeyValueStoreFaults, AFailedStepKeepsTheLastSavedValuesAndARetrySavesAll) {
                 EXPECT_TRUE(!fs::exists(tmp) || fileValues(tmp) == p.saved);
 
                 ops.fault = ScriptedOps::Fault::None;
-                ASSERT_TRUE(store.flush()) << store.lastError();
+                {
+                    LogCapture log;
+                    ASSERT_TRUE(store.flush()) << store.lastError();
+                    EXPECT_TRUE(log.lines.empty());
+                }
                 EXPECT_EQ(valuesOf(KeyValueStore(p.storeDir)), unsaved);
             }
         }

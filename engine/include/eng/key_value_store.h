@@ -64,7 +64,9 @@ public:
 
     // Writes the whole store to disk; true once it is durable. On false the
     // values stay in memory and the previous copy on disk stays loadable; a
-    // later successful flush writes everything.
+    // later successful flush writes everything. A failed flush says why in the
+    // debug log, as loading does when it meets a damaged copy or takes another
+    // copy than the current file.
     bool flush();
 
     struct Entry {
@@ -95,6 +97,7 @@ private:
     static bool newer(const FileState& a, const FileState& b);
 
     void load();
+    bool save();
     void put(const std::string& key, Value value);
     const Value* find(const std::string& key) const;
     bool newerThanOthers(const FileState& s, const FileState& a, const FileState& b) const;
