@@ -14,6 +14,7 @@
 #include "eng/sprite.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/saturating_add.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ void InGameMainLayer::loadActualGame() {
     MySingleton::sharedGameManager()->currentScore = 0;
 
     root->readGameData();
-    root->global_GameRounds += 1;
+    root->global_GameRounds = saturatingAdd(root->global_GameRounds, 1);
     root->writeGameData();
 
     schedule("countDown", [this](float dt) { countDown(dt); }, 1.0);

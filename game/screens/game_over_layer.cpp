@@ -10,6 +10,7 @@
 #include "eng/sprite.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/saturating_add.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
 
     // The round is banked here and only here.
     root->readGameData();
-    root->global_TotalCoins += manager->roundCoins;
+    root->global_TotalCoins = saturatingAdd(root->global_TotalCoins, manager->roundCoins);
     if (root->lastScore > root->global_HighScore) root->global_HighScore = root->lastScore;
     root->writeGameData();
 
