@@ -251,6 +251,15 @@ std::string serialise(std::uint64_t generation, const std::map<std::string, Valu
     return out;
 }
 
+// Why a copy could not be read, while errno still says why a read failed.
+std::string unreadable(FileOps::ReadResult read) {
+    switch (read) {
+        case FileOps::ReadResult::NotAFile: return "not a regular file";
+        case FileOps::ReadResult::TooLarge: return "larger than " + std::to_string(KeyValueStore::kMaxFileBytes) + " bytes";
+        default: return std::string("unreadable: ") + std::strerror(errno);
+    }
+}
+
 std::string dirOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -300,9 +309,7 @@ void KeyValueStore::load() {
         if (read == FileOps::ReadResult::Missing) continue;
         slot.state.copy = Copy::Corrupt;
         if (read != FileOps::ReadResult::Read) {
-            note(slot.path, read == FileOps::ReadResult::NotAFile   ? std::string("not a regular file")
-                            : read == FileOps::ReadResult::TooLarge ? "larger than " + std::to_string(kMaxFileBytes) + " bytes"
-                                                                    : std::string("unreadable: ") + std::strerror(errno));
+            note(slot.path, unreadable(read));
             continue;
         }
         const std::string why = decode(text, decoded[k]);
