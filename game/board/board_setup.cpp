@@ -15,6 +15,7 @@
 #include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/saturating_add.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ void InGameMainLayer::loadActualGame() {
     MySingleton::sharedGameManager()->currentScore = 0;
 
     root->readGameData();
-    root->global_GameRounds += 1;
+    root->global_GameRounds = saturatingAdd(root->global_GameRounds, 1);
     root->writeGameData();
 
     schedule("countDown", [this](float dt) { countDown(dt); }, 1.0);
