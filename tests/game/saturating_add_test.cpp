@@ -4,6 +4,7 @@
 
 #include "board_fixture.h"
 #include "eng/key_value_store.h"
+#include "eng/user_default.h"
 #include "screens/game_over_layer.h"
 #include "shell/saturating_add.h"
 
@@ -28,7 +29,7 @@ TEST(SaturatingAdd, StopsAtTheEndsOfTheRange) {
     }
 }
 
-// A checksum-valid store may hold any 32-bit count; the game adds to three of them.
+// A checksum-valid store may hold any 32-bit count; the game adds to several of them.
 class StoredCountsTest : public BoardTest {
 protected:
     // A fresh data folder whose store holds `value` under `key`, then the game on it.
@@ -46,7 +47,7 @@ protected:
 };
 
 TEST_F(StoredCountsTest, CountsAtTheTopOfTheRangeStayThere) {
-    enum class Play { BankRound, StartRound, VisitMenu };
+    enum class Play { BankRound, StartRound, VisitMenu, BuyBricks };
     struct Case {
         const char* name;
         const char* key;
@@ -59,6 +60,7 @@ TEST_F(StoredCountsTest, CountsAtTheTopOfTheRangeStayThere) {
         {"a round starts one below the top", "GameRounds", INT_MAX - 1, Play::StartRound},
         {"a round starts at the top", "GameRounds", INT_MAX, Play::StartRound},
         {"a menu visit at the top", "kAppiraterUseCount", INT_MAX, Play::VisitMenu},
+        {"bricks bought at the top", "GoldBricks", INT_MAX - 5, Play::BuyBricks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +76,9 @@ TEST_F(StoredCountsTest, CountsAtTheTopOfTheRangeStayThere) {
         } else if (c.play == Play::StartRound) {
             newRound();
             mirror = root()->global_GameRounds;
+        } else if (c.play == Play::BuyBricks) {
+            root()->addCoin(1);
+            mirror = root()->global_GoldBricks;
         } else {
             mirror = eng::userDefault()->getInteger(c.key);
         }
