@@ -56,19 +56,25 @@ std::string setting(JNIEnv* env, const char* property, const char* variable, con
 
 bool started() { return g_context && g_app.started && g_app.started(); }
 
-// The game is torn down before the library's static objects are destroyed at exit: a
-// live scene would otherwise be released into engine services that are already gone.
 void tearDown() {
     if (g_app.shutdown) g_app.shutdown();
     if (g_context) eng::destroyContext(g_context);
     g_context = nullptr;
 }
 
+// At exit the application goes, before its own statics, and the context stays: engine
+// statics made after this handler was registered (the font library) are already gone,
+// and destroying the context would use them. The scene is never released, so nothing is
+// released into them either.
+void atExit() {
+    if (g_app.shutdown) g_app.shutdown();
+}
+
 void makeContext(JNIEnv* env) {
     // The application's own statics exist before the exit handler is registered, so they
     // outlive it.
     if (g_app.shutdown) g_app.shutdown();
-    static const bool registered = std::atexit(tearDown) == 0;
+    static const bool registered = std::atexit(atExit) == 0;
     (void)registered;
 
     eng::ContextDesc desc;
