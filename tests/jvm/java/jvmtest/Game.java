@@ -27,6 +27,13 @@ final class Game {
         EngineBridge.nativeRender();
     }
 
+    /** A finger down and up in the middle of a rectangle of pixels {left, top, right, bottom}, on this thread. */
+    static void tap(int id, float[] rect) {
+        float x = (rect[0] + rect[2]) / 2, y = (rect[1] + rect[3]) / 2;
+        EngineBridge.nativeTouchesBegin(id, x, y);
+        EngineBridge.nativeTouchesEnd(id, x, y);
+    }
+
     static void bootToMenu() {
         boot(480, 800);
         run(7.5);
