@@ -31,6 +31,7 @@ double g_lastRender = -1;
 
 // Shared with the host's other threads.
 std::atomic<std::thread::id> g_engineThread{};
+std::atomic<bool> g_ended{false};
 std::atomic<unsigned long long> g_heldBackKeys{0};
 std::atomic<unsigned long long> g_backKeysAtLimit{0};
 
@@ -118,9 +119,17 @@ void makeContext(JNIEnv* env) {
     eng::log("jni: data folder %s, assets %s", desc.dataDirectory.c_str(), desc.resourceRoot.c_str());
 }
 
+// After anything the game ran: once the director has ended, nothing more is taken.
+void noteEnd() {
+    if (g_ended.load() || !started() || !eng::Director::get()->hasEnded()) return;
+    g_ended.store(true);
+    queue().close();
+    eng::log("jni: the game has ended");
+}
+
 // Runs one input on the engine thread; for a back key, whether a layer took it.
 bool apply(const HeldInput& input) {
-    if (!started()) return false;
+    if (g_ended.load() || !started()) return false;
     eng::Director* director = eng::Director::get();
     eng::TouchDispatcher& touches = director->touchDispatcher();
     bool taken = false;
@@ -133,6 +142,7 @@ bool apply(const HeldInput& input) {
         case Kind::Pause: g_app.enterBackground(); break;
         case Kind::Resume: g_app.enterForeground(); break;
     }
+    noteEnd();
     return taken;
 }
 
@@ -141,7 +151,7 @@ void applyHeld() {
     if (g_callDepth > 1) return;
     queue().takeAll(g_taken);
     for (const HeldInput& input : g_taken) {
-        const bool handled = started();
+        const bool handled = !g_ended.load() && started();
         const bool taken = apply(input);
         if (!input.answer) continue;
         if (input.kind == Kind::BackKey && handled) g_heldBackKeys.fetch_add(1);
@@ -152,6 +162,7 @@ void applyHeld() {
 
 // Applies the input now on the engine thread, else holds it for the engine thread.
 void deliver(HeldInput input) {
+    if (g_ended.load()) return;
     if (onEngineThread()) {
         EngineCall call;
         applyHeld();
@@ -170,7 +181,7 @@ void sendOne(Kind kind, jint id, jfloat x, jfloat y) {
 }
 
 void sendMany(JNIEnv* env, Kind kind, jintArray ids, jfloatArray xs, jfloatArray ys) {
-    if (!ids || !xs || !ys) return;
+    if (g_ended.load() || !ids || !xs || !ys) return;
     const jsize n = std::min({env->GetArrayLength(ids), env->GetArrayLength(xs), env->GetArrayLength(ys)});
     if (n <= 0) return;
     const size_t count = size_t(n);
@@ -189,6 +200,7 @@ void sendMany(JNIEnv* env, Kind kind, jintArray ids, jfloatArray xs, jfloatArray
 }
 
 bool backKey() {
+    if (g_ended.load()) return false;
     HeldInput input;
     input.kind = Kind::BackKey;
     if (onEngineThread()) {
@@ -205,6 +217,7 @@ bool backKey() {
 }
 
 void initSurface(JNIEnv* env, jint width, jint height) {
+    if (g_ended.load()) return;
     if (width <= 0 || height <= 0) {
         eng::log("jni: ignored a %dx%d surface", int(width), int(height));
         return;
@@ -219,17 +232,22 @@ void initSurface(JNIEnv* env, jint width, jint height) {
     }
     g_app.surfaceCreated(int(width), int(height));
     if (started()) queue().open();
+    noteEnd();
 }
 
-void render() {
+bool render() {
+    if (g_ended.load()) return false;
     g_engineThread.store(std::this_thread::get_id());
-    if (!started()) return;
+    if (!started()) return true;
     EngineCall call;
     applyHeld();
+    if (g_ended.load()) return false;
     const double now = renderSeconds();
     const double elapsed = g_lastRender < 0 ? 0 : now - g_lastRender;
     g_lastRender = now;
     eng::frame(elapsed);
+    noteEnd();
+    return !g_ended.load();
 }
 
 }  // namespace
@@ -241,6 +259,8 @@ jint onLoad(JavaVM* vm, const eng::AppLifecycle& app) {
 }
 
 void setRenderClock(std::function<double()> clock) { g_renderClock = std::move(clock); }
+
+bool gameEnded() { return g_ended.load(); }
 
 HeldBackKeys heldBackKeys() { return {g_heldBackKeys.load(), g_backKeysAtLimit.load()}; }
 
@@ -255,7 +275,9 @@ JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeInit(JNI
     df::jni::initSurface(env, width, height);
 }
 
-JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeRender(JNIEnv*, jclass) { df::jni::render(); }
+JNIEXPORT jboolean JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeRender(JNIEnv*, jclass) {
+    return df::jni::render() ? JNI_TRUE : JNI_FALSE;
+}
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
                                                                                      jfloat y) {

@@ -3,7 +3,8 @@
 // com.tarnwick.brambletoad.EngineBridge:
 //
 //   nativeInit(int width, int height)         the renderer has a surface of that many pixels
-//   nativeRender()                            one display frame, through the frame callback
+//   nativeRender() -> boolean                 one display frame, through the frame callback;
+//                                             false once the game has ended
 //   nativeTouchesBegin(int id, float x, float y)
 //   nativeTouchesMove(int[] ids, float[] xs, float[] ys)
 //   nativeTouchesEnd(int id, float x, float y)
@@ -23,6 +24,10 @@
 // thread waits for that frame and answers what the game answered; when no frame comes
 // within kBackKeyWait it answers true: the key stays the game's and still applies at the
 // next frame, so the host must not act on it itself.
+//
+// The end. Once the game has ended (Yes on the exit confirmation) nativeRender and
+// nativeKeyDown answer false, and every other entry point, those of Main included, does
+// nothing: the host should close.
 //
 // The first nativeInit makes the engine context, from Java system properties, else
 // environment variables, else defaults:
@@ -48,6 +53,9 @@ void setRenderClock(std::function<double()> clock);
 
 // How long a back key from another thread waits for the engine thread's next frame.
 inline constexpr std::chrono::milliseconds kBackKeyWait{250};
+
+// True once the game has ended; from any thread.
+bool gameEnded();
 
 // Back keys from other threads since the library was loaded: handled by the engine
 // thread, and answered true at kBackKeyWait before it got to them.

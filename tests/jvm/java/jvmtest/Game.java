@@ -20,11 +20,11 @@ final class Game {
         for (long i = 0; i < frames; i++) render(FRAME);
     }
 
-    /** Moves the clock on and renders once. */
-    static void render(double elapsed) {
+    /** Moves the clock on and renders once; false once the game has ended. */
+    static boolean render(double elapsed) {
         now += elapsed;
         Probe.setRenderTime(now);
-        EngineBridge.nativeRender();
+        return EngineBridge.nativeRender();
     }
 
     /** A finger down and up in the middle of a rectangle of pixels {left, top, right, bottom}, on this thread. */

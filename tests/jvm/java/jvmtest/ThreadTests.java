@@ -22,6 +22,7 @@ public final class ThreadTests {
         switch (args[0]) {
             case "held_input" -> heldInput();
             case "threads" -> threads();
+            case "exit_held" -> exitHeld();
             default -> throw new IllegalArgumentException("no scenario " + args[0]);
         }
         System.out.println("ok " + args[0]);
@@ -149,6 +150,29 @@ public final class ThreadTests {
         Check.equal(0L, count(OFF_THREAD), "calls that reached the game off the engine thread");
     }
 
+    /** Yes tapped from another thread ends the game at the next frame; a back key waiting then answers false. */
+    private static void exitHeld() throws Exception {
+        Game.bootToMenu();
+        Probe.countInput();
+        Check.equal(true, whileRendering(() -> EngineBridge.nativeKeyDown(BACK)), "back from a thread on the menu");
+        float[] yes = Probe.buttonRect("PU_btnY.png");
+        Check.isTrue(yes != null, "the Yes button");
+        Check.equal(false, whileRendering(() -> {
+            Game.tap(21, yes);
+            return EngineBridge.nativeKeyDown(BACK);
+        }), "back from a thread after Yes");
+        Check.equal(false, Game.render(Game.FRAME), "nativeRender once the game has ended");
+        long began = count(BEGAN);
+        Check.equal(false, onThread(() -> {
+            EngineBridge.nativeTouchesBegin(22, 20, 20);
+            return EngineBridge.nativeKeyDown(BACK);
+        }), "back from a thread afterwards");
+        Check.equal(false, EngineBridge.nativeKeyDown(BACK), "back on the engine thread afterwards");
+        Check.equal(false, Game.render(Game.FRAME), "nativeRender still");
+        Check.equal(began, count(BEGAN), "no touch reaches the game afterwards");
+        Check.equal(0L, count(KEYS_AT_LIMIT), "no key waited for the limit");
+    }
+
     /** Touches, keys, pause and resume that one host thread sends, and what it counted. */
     private static final class Sender extends Thread {
         final int id;
@@ -242,11 +266,11 @@ public final class ThreadTests {
         for (Sender s : senders) s.start();
         long frames = 0;
         while (senders[0].isAlive() || senders[1].isAlive() || senders[2].isAlive()) {
-            Game.render(Game.FRAME);
+            Check.isTrue(Game.render(Game.FRAME), "the game goes on");
             if (++frames % 50 == 0) engine.touch();
         }
         for (Sender s : senders) s.join();
-        Game.render(Game.FRAME);
+        Check.isTrue(Game.render(Game.FRAME), "the game goes on");
         long[] after = Probe.inputCounts();
 
         long began = engine.began, moved = engine.moved, ended = engine.ended, cancelled = engine.cancelled;
