@@ -95,10 +95,10 @@ void tearDown() {
     g_context = nullptr;
 }
 
-// At exit the application goes, before its own statics, and the context stays: engine
-// statics made after this handler was registered (the font library) are already gone,
-// and destroying the context would use them. The scene is never released, so nothing is
-// released into them either.
+// At exit the application goes, before its own statics, and the context stays: statics
+// made after this handler was registered (the real file layer's, say) are already gone,
+// and tearing the context down could use them. The scene is never released, so nothing
+// is released into them either.
 void atExit() {
     queue().close();
     if (g_app.shutdown) g_app.shutdown();
