@@ -1,6 +1,7 @@
 #include "script/script_runner.h"
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bridge/native_entry.h"
@@ -112,8 +113,8 @@ ScriptRunner::Outcome ScriptRunner::run(const Command& command) {
                 }
             } else if constexpr (std::is_same_v<T, Dump>) {
                 Json j = event("dump");
-                const Json state = dumpState();
-                for (const auto& [k, v] : state.items()) j[k] = v;
+                Json state = dumpState();
+                for (auto& [k, v] : state.get_ref<Json::object_t&>()) j[k] = std::move(v);
                 target_.print(j);
             } else if constexpr (std::is_same_v<T, Tree>) {
                 Json j = event("tree");
