@@ -78,7 +78,9 @@ struct Player::Impl : ScriptTarget {
     }
 
     void listen() {
+        // What happens goes out as it happens; a long session keeps none of it.
         runtime->audio().keepEvents = false;
+        runtime->host().keepCalls = false;
         runtime->audio().listener = [this](const df::headless::AudioEvent& e) {
             if (e.op == "end") return;  // the audio module closing at shutdown
             Json j = event(e.music ? "music" : "effect");
