@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace df::player {
@@ -16,6 +17,18 @@ const char* screenName(cmd::Screen screen) {
         case cmd::Screen::FacebookLeaderboard: return "FacebookLeaderboard";
     }
     return "";
+}
+
+namespace {
+// Every method game/bridge/host_calls.cpp calls, spelled as it calls them.
+constexpr const char* kHostMethods[] = {"showVServe",          "goToRate",   "fb_CheckSession", "sendFlurryEvent",
+                                        "isInternetReachable", "getVersion", "getTime"};
+}  // namespace
+
+bool isHostMethod(std::string_view method) {
+    for (const char* m : kHostMethods)
+        if (method == m) return true;
+    return false;
 }
 
 bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& error) {
@@ -192,6 +205,13 @@ const std::map<std::string, Entry, std::less<>>& commands() {
         {"host-missing", {"host-missing NAME", [](const Args& a) -> CommandBody {
              a.count(1);
              if (a.text(0).empty()) a.fail("NAME is empty");
+             if (!isHostMethod(a.text(0))) {
+                 std::string known;
+                 for (size_t i = 0; i < std::size(kHostMethods); ++i)
+                     known += (i == 0 ? "" : i + 1 == std::size(kHostMethods) ? " or " : ", ") +
+                              std::string(kHostMethods[i]);
+                 a.fail("no host method '" + a.text(0) + "' (" + known + ")");
+             }
              return cmd::HostMissing{a.text(0)};
          }}},
         {"native", {"native nativeAdd A B | native nativeGetcountLayer N | native nativeFbFriendInfo RANK NAME "

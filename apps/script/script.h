@@ -81,6 +81,8 @@ struct ScriptResult {
 ScriptResult parseScript(std::istream& in);
 
 const char* screenName(cmd::Screen screen);
+// The methods the game calls on its host, as `host-missing` names them.
+bool isHostMethod(std::string_view method);
 
 // Longest runs one command may ask for, so a typo cannot hang a test run.
 inline constexpr double kMaxAdvanceSeconds = 24 * 60 * 60;

@@ -1,8 +1,12 @@
 // The headless player's script and command line: what parses, what is refused and where.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
+#include "bridge/host_calls.h"
+#include "df_headless/runtime.h"
 #include "headless_player/headless_options.h"
 #include "script/script.h"
 #include "script/script_recorder.h"
@@ -50,7 +54,9 @@ TEST(Script, CommandsAndTheirArguments) {
     EXPECT_EQ(as<cmd::HostVersion>("host getVersion 3").version, 3);
     EXPECT_FALSE(as<cmd::HostReachable>("host isInternetReachable 0").reachable);
     EXPECT_EQ(as<cmd::HostTime>("host getTime 1700000123").time, 1700000123);
-    EXPECT_EQ(as<cmd::HostMissing>("host-missing goToRate").method, "goToRate");
+    for (const char* method : {"showVServe", "goToRate", "fb_CheckSession", "sendFlurryEvent", "isInternetReachable",
+                               "getVersion", "getTime"})
+        EXPECT_EQ(as<cmd::HostMissing>(std::string("host-missing ") + method).method, method);
     const cmd::NativeAdd add = as<cmd::NativeAdd>("native nativeAdd 2 -5");
     EXPECT_EQ(add.a + add.b, -3);
     EXPECT_EQ(as<cmd::NativeCount>("native nativeGetcountLayer 0").count, 0);
@@ -130,6 +136,10 @@ TEST(Script, MalformedLinesNameTheLineAndTheProblem) {
         {"host isInternetReachable 2", "the answer must lie in 0..1"},
         {"host showVServe 1", "no query 'showVServe'"},
         {"host-missing", "takes 1 argument"},
+        {"host-missing getversion", "no host method 'getversion' (showVServe, goToRate, fb_CheckSession"},
+        {"host-missing showvserve", "no host method 'showvserve'"},
+        {"host-missing nativeAdd", "no host method 'nativeAdd'"},
+        {"host-missing getVersion getTime", "takes 1 argument"},
         {"native", "names no native method"},
         {"native nativeSub 1 2", "no native method 'nativeSub'"},
         {"native nativeAdd 1", "nativeAdd takes 2 arguments"},
@@ -161,6 +171,35 @@ TEST(Script, AWholeScriptStopsAtItsFirstBadLine) {
     ASSERT_TRUE(s.error);
     EXPECT_EQ(s.error->line, 4);
     EXPECT_EQ(s.error->text().rfind("line 4: tap:", 0), 0u) << s.error->text();
+}
+
+TEST(Script, HostMissingNamesExactlyTheMethodsTheGameCalls) {
+    std::string dir = (std::filesystem::temp_directory_path() / "df-host-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    {
+        df::headless::Runtime rt({480, 800, 1700000000, "", dir});
+        std::vector<std::string> called;
+        rt.host().listener = [&](const df::headless::HostCall& c) { called.push_back(c.method); };
+        const auto callEach = [] {
+            host_calls::showVServe("showvserve");
+            host_calls::goToRate("");
+            host_calls::fb_CheckSession("I just scored 0 points");
+            host_calls::sendFlurryEvent("0 to 50000");
+            host_calls::isInternetReachable();
+            host_calls::getVersion();
+            host_calls::getTime();
+        };
+        callEach();
+        ASSERT_EQ(called.size(), 7u);
+        for (const std::string& method : called) {
+            EXPECT_TRUE(isHostMethod(method)) << method;
+            const cmd::HostMissing missing = as<cmd::HostMissing>("host-missing " + method);
+            rt.host().missing.insert(missing.method);
+        }
+        callEach();
+        EXPECT_EQ(called.size(), 7u) << "every method a script named missing is skipped";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Options, DefaultsAndValues) {
