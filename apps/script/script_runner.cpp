@@ -27,6 +27,18 @@ Json event(const char* name) {
 
 }  // namespace
 
+bool readPhotoFile(const fs::path& base, const std::string& file, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (file.empty()) return true;
+    const fs::path path = base / file;
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && eng::readWholeFile(path.string(), bytes);
+}
+
+std::string photoFileError(const fs::path& base, const std::string& file) {
+    return "cannot read the photo file '" + (base / file).string() + "'";
+}
+
 // Touches arrive as a host sends them: pixels of the frame, top-left origin.
 void ScriptRunner::touch(cmd::Phase phase, int finger, eng::Vec2 design) {
     eng::Director* d = eng::Director::get();
@@ -96,10 +108,8 @@ ScriptRunner::Outcome ScriptRunner::run(const Command& command) {
                 nativeFbFriendInfo(c.rank, c.name, c.score);
             } else if constexpr (std::is_same_v<T, NativeFriendData>) {
                 std::vector<uint8_t> photo;
-                const fs::path file = fileBase_ / c.photoFile;
-                std::error_code ec;
-                if (!c.photoFile.empty() && (!fs::is_regular_file(file, ec) || !eng::readWholeFile(file.string(), photo))) {
-                    outcome = fail("cannot read the photo file '" + file.string() + "'");
+                if (!readPhotoFile(fileBase_, c.photoFile, photo)) {
+                    outcome = fail(photoFileError(fileBase_, c.photoFile));
                 } else {
                     nativeFbFriendData(c.rank, c.name, c.score, photo.data(), photo.size(), c.length, c.width,
                                        c.height, c.flag);

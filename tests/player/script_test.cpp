@@ -3,12 +3,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "bridge/host_calls.h"
 #include "df_headless/runtime.h"
 #include "headless_player/headless_options.h"
 #include "script/script.h"
+#include "script/script_check.h"
 #include "script/script_recorder.h"
 
 using namespace df::player;
@@ -202,6 +204,59 @@ TEST(Script, HostMissingNamesExactlyTheMethodsTheGameCalls) {
     std::filesystem::remove_all(dir);
 }
 
+class ScriptCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "df-check-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        std::ofstream(dir / "photo.bin") << "twelve bytes";
+        std::filesystem::create_directory(dir / "folder.jpg");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::optional<ScriptError> check(const std::string& text, std::vector<Command>* keep = nullptr) {
+        std::istringstream in(text);
+        return checkScript(in, dir, keep);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(ScriptCheck, ASoundScriptPassesAndCanBeKept) {
+    const std::string text =
+        "start\n# a comment\nnative nativeFbFriendData 1 Bo 9 photo.bin 12 4 3 0\n"
+        "native nativeFbFriendData 2 Al 8 - 0 0 0 -1\ntree\ndump\n";
+    EXPECT_FALSE(check(text));
+    std::vector<Command> kept;
+    EXPECT_FALSE(check(text, &kept));
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(kept[1].line, 3);
+    EXPECT_EQ(kept.back().line, 6);
+}
+
+TEST_F(ScriptCheck, TheFirstBadLineOrUnreadablePhotoIsNamed) {
+    const struct {
+        const char* text;
+        int line;
+        const char* mentions;
+    } cases[] = {
+        {"start\nadvance 1\nhost-missing getversion\n", 3, "no host method 'getversion'"},
+        {"start\nnative nativeFbFriendData 1 Bo 9 missing.jpg 4 1 1 0\ntap 1\n", 2,
+         "cannot read the photo file"},
+        {"start\ndump\ndump\nnative nativeFbFriendData 1 Bo 9 folder.jpg 4 1 1 0\n", 4, "folder.jpg"},
+        {"native nativeFbFriendData 1 Bo 9 photo.bin 12 4 3 0\nfrobnicate\n", 2, "unknown command 'frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Command> kept;
+        const std::optional<ScriptError> e = check(c.text, &kept);
+        ASSERT_TRUE(e) << c.text;
+        EXPECT_EQ(e->line, c.line) << c.text;
+        EXPECT_NE(e->text().find(c.mentions), std::string::npos) << e->text();
+    }
+    const std::optional<ScriptError> missing = check("native nativeFbFriendData 1 Bo 9 missing.jpg 4 1 1 0\n");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->text(), "line 1: cannot read the photo file '" + (dir / "missing.jpg").string() + "'");
+}
+
 TEST(Options, DefaultsAndValues) {
     HeadlessOptions o;
     std::string error;
@@ -223,6 +278,10 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(o.dataDir.value_or(""), "/tmp/d");
     EXPECT_EQ(o.assetsDir.value_or(""), "/a");
     EXPECT_EQ(o.scriptFile.value_or(""), "s.script");
+
+    HeadlessOptions dash;
+    ASSERT_TRUE(parseOptions({"--headless", "--script", "-"}, dash, error)) << error;
+    EXPECT_EQ(dash.scriptFile.value_or(""), "-");
 }
 
 TEST(Options, BadOptionsAreRefusedWithAReason) {
