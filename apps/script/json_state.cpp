@@ -219,9 +219,7 @@ Json storeState() {
         switch (e.type) {
             case eng::KeyValueStore::Entry::Type::Integer: members.emplace_back(std::move(e.key), e.i); break;
             case eng::KeyValueStore::Entry::Type::Bool: members.emplace_back(std::move(e.key), e.b); break;
-            case eng::KeyValueStore::Entry::Type::String:
-                members.emplace_back(std::move(e.key), std::move(e.s));
-                break;
+            case eng::KeyValueStore::Entry::Type::String: members.emplace_back(std::move(e.key), std::move(e.s)); break;
             case eng::KeyValueStore::Entry::Type::Double: members.emplace_back(std::move(e.key), stable(e.d)); break;
         }
     }

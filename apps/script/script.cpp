@@ -19,6 +19,16 @@ const char* screenName(cmd::Screen screen) {
     return "";
 }
 
+const char* bonusName(cmd::BonusSwitch which) {
+    switch (which) {
+        case cmd::BonusSwitch::Timer: return "timer";
+        case cmd::BonusSwitch::Splash: return "splash";
+        case cmd::BonusSwitch::Star: return "star";
+        case cmd::BonusSwitch::Remover: return "remover";
+    }
+    return "";
+}
+
 namespace {
 // Every method game/bridge/host_calls.cpp calls, spelled as it calls them.
 constexpr const char* kHostMethods[] = {"showVServe",          "goToRate",   "fb_CheckSession", "sendFlurryEvent",
@@ -259,6 +269,22 @@ const std::map<std::string, Entry, std::less<>>& commands() {
                                    cmd::Screen::FacebookLeaderboard})
                  if (a.text(0) == screenName(s)) return cmd::Open{s};
              a.fail("no screen '" + a.text(0) + "'");
+         }}},
+        {"bonus", {"bonus timer|splash|star|remover on|off", [](const Args& a) -> CommandBody {
+             a.count(2);
+             cmd::Bonus b;
+             bool named = false;
+             for (cmd::BonusSwitch w : {cmd::BonusSwitch::Timer, cmd::BonusSwitch::Splash, cmd::BonusSwitch::Star,
+                                        cmd::BonusSwitch::Remover}) {
+                 if (a.text(0) == bonusName(w)) {
+                     b.which = w;
+                     named = true;
+                 }
+             }
+             if (!named) a.fail("no switch '" + a.text(0) + "'");
+             if (a.text(1) != "on" && a.text(1) != "off") a.fail("the switch is on or off, got '" + a.text(1) + "'");
+             b.on = a.text(1) == "on";
+             return b;
          }}},
         {"dump", {"dump", [](const Args& a) -> CommandBody { a.count(0); return cmd::Dump{}; }}},
         {"tree", {"tree", [](const Args& a) -> CommandBody { a.count(0); return cmd::Tree{}; }}},

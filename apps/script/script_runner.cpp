@@ -18,6 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The root layer's field behind each switch a `bonus` line names.
+bool GameScene::*bonusField(cmd::BonusSwitch which) {
+    switch (which) {
+        case cmd::BonusSwitch::Timer: return &GameScene::timerBonusOn;
+        case cmd::BonusSwitch::Splash: return &GameScene::splashBonusOn;
+        case cmd::BonusSwitch::Star: return &GameScene::starBonusOn;
+        case cmd::BonusSwitch::Remover: return &GameScene::destroyerBonusOn;
+    }
+    return &GameScene::timerBonusOn;
+}
+
 Json event(const char* name) {
     Json j;
     j["event"] = name;
@@ -120,6 +131,14 @@ ScriptRunner::Outcome ScriptRunner::run(const Command& command) {
                     outcome = fail(what + " needs the root layer: run start first");
                 } else {
                     openScreen(c.screen);
+                }
+            } else if constexpr (std::is_same_v<T, Bonus>) {
+                GameScene* root = GameScene::sharedScene();
+                if (!root) {
+                    outcome =
+                        fail(std::string("bonus ") + bonusName(c.which) + " needs the root layer: run start first");
+                } else {
+                    root->*bonusField(c.which) = c.on;
                 }
             } else if constexpr (std::is_same_v<T, Dump>) {
                 Json j = event("dump");

@@ -21,7 +21,8 @@ protected:
         std::string tmpl = (std::filesystem::temp_directory_path() / "df-state-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
-        runtime_ = std::make_unique<df::headless::Runtime>(df::headless::RuntimeOptions{480, 800, 1700000000, "", dir_});
+        runtime_ =
+            std::make_unique<df::headless::Runtime>(df::headless::RuntimeOptions{480, 800, 1700000000, "", dir_});
     }
     void TearDown() override {
         runtime_.reset();

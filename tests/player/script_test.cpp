@@ -59,6 +59,20 @@ TEST(Script, CommandsAndTheirArguments) {
     for (const char* method : {"showVServe", "goToRate", "fb_CheckSession", "sendFlurryEvent", "isInternetReachable",
                                "getVersion", "getTime"})
         EXPECT_EQ(as<cmd::HostMissing>(std::string("host-missing ") + method).method, method);
+    const struct {
+        const char* line;
+        cmd::BonusSwitch which;
+        bool on;
+    } bonuses[] = {{"bonus timer off", cmd::BonusSwitch::Timer, false},
+                   {"bonus splash on", cmd::BonusSwitch::Splash, true},
+                   {"bonus star on", cmd::BonusSwitch::Star, true},
+                   {"bonus remover on", cmd::BonusSwitch::Remover, true},
+                   {"bonus remover off", cmd::BonusSwitch::Remover, false}};
+    for (const auto& b : bonuses) {
+        const cmd::Bonus parsed = as<cmd::Bonus>(b.line);
+        EXPECT_EQ(parsed.which, b.which) << b.line;
+        EXPECT_EQ(parsed.on, b.on) << b.line;
+    }
     const cmd::NativeAdd add = as<cmd::NativeAdd>("native nativeAdd 2 -5");
     EXPECT_EQ(add.a + add.b, -3);
     EXPECT_EQ(as<cmd::NativeCount>("native nativeGetcountLayer 0").count, 0);
@@ -142,6 +156,14 @@ TEST(Script, MalformedLinesNameTheLineAndTheProblem) {
         {"host-missing showvserve", "no host method 'showvserve'"},
         {"host-missing nativeAdd", "no host method 'nativeAdd'"},
         {"host-missing getVersion getTime", "takes 1 argument"},
+        {"bonus", "takes 2 arguments"},
+        {"bonus star", "takes 2 arguments"},
+        {"bonus star on now", "takes 2 arguments"},
+        {"bonus stars on", "no switch 'stars'"},
+        {"bonus destroyer on", "no switch 'destroyer'"},
+        {"bonus Star on", "no switch 'Star'"},
+        {"bonus star yes", "the switch is on or off, got 'yes'"},
+        {"bonus star 1", "the switch is on or off, got '1'"},
         {"native", "names no native method"},
         {"native nativeSub 1 2", "no native method 'nativeSub'"},
         {"native nativeAdd 1", "nativeAdd takes 2 arguments"},
@@ -224,7 +246,7 @@ protected:
 TEST_F(ScriptCheck, ASoundScriptPassesAndCanBeKept) {
     const std::string text =
         "start\n# a comment\nnative nativeFbFriendData 1 Bo 9 photo.bin 12 4 3 0\n"
-        "native nativeFbFriendData 2 Al 8 - 0 0 0 -1\ntree\ndump\n";
+        "native nativeFbFriendData 2 Al 8 - 0 0 0 -1\nbonus star on\ndump\n";
     EXPECT_FALSE(check(text));
     std::vector<Command> kept;
     EXPECT_FALSE(check(text, &kept));
@@ -240,8 +262,7 @@ TEST_F(ScriptCheck, TheFirstBadLineOrUnreadablePhotoIsNamed) {
         const char* mentions;
     } cases[] = {
         {"start\nadvance 1\nhost-missing getversion\n", 3, "no host method 'getversion'"},
-        {"start\nnative nativeFbFriendData 1 Bo 9 missing.jpg 4 1 1 0\ntap 1\n", 2,
-         "cannot read the photo file"},
+        {"start\nnative nativeFbFriendData 1 Bo 9 missing.jpg 4 1 1 0\ntap 1\n", 2, "cannot read the photo file"},
         {"start\ndump\ndump\nnative nativeFbFriendData 1 Bo 9 folder.jpg 4 1 1 0\n", 4, "folder.jpg"},
         {"native nativeFbFriendData 1 Bo 9 photo.bin 12 4 3 0\nfrobnicate\n", 2, "unknown command 'frobnicate'"},
     };
