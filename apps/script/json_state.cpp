@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "board/box.h"
@@ -208,16 +209,20 @@ Json boardState() {
 }
 
 Json storeState() {
-    Json j = Json::object();
-    for (const eng::KeyValueStore::Entry& e : eng::userDefault()->entries()) {
+    std::vector<eng::KeyValueStore::Entry> entries = eng::userDefault()->entries();
+    Json::object_t members;
+    members.reserve(entries.size());
+    // The store gives each key once, in order, so members are appended: the ordered map's
+    // own insert would search every key before it, which is quadratic in the store's size.
+    for (eng::KeyValueStore::Entry& e : entries) {
         switch (e.type) {
-            case eng::KeyValueStore::Entry::Type::Integer: j[e.key] = e.i; break;
-            case eng::KeyValueStore::Entry::Type::Bool: j[e.key] = e.b; break;
-            case eng::KeyValueStore::Entry::Type::String: j[e.key] = e.s; break;
-            case eng::KeyValueStore::Entry::Type::Double: j[e.key] = stable(e.d); break;
+            case eng::KeyValueStore::Entry::Type::Integer: members.emplace_back(std::move(e.key), e.i); break;
+            case eng::KeyValueStore::Entry::Type::Bool: members.emplace_back(std::move(e.key), e.b); break;
+            case eng::KeyValueStore::Entry::Type::String: members.emplace_back(std::move(e.key), std::move(e.s)); break;
+            case eng::KeyValueStore::Entry::Type::Double: members.emplace_back(std::move(e.key), stable(e.d)); break;
         }
     }
-    return j;
+    return Json(std::move(members));
 }
 
 Json screensState() {

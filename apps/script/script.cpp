@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace df::player {
@@ -16,6 +17,28 @@ const char* screenName(cmd::Screen screen) {
         case cmd::Screen::FacebookLeaderboard: return "FacebookLeaderboard";
     }
     return "";
+}
+
+const char* bonusName(cmd::BonusSwitch which) {
+    switch (which) {
+        case cmd::BonusSwitch::Timer: return "timer";
+        case cmd::BonusSwitch::Splash: return "splash";
+        case cmd::BonusSwitch::Star: return "star";
+        case cmd::BonusSwitch::Remover: return "remover";
+    }
+    return "";
+}
+
+namespace {
+// Every method game/bridge/host_calls.cpp calls, spelled as it calls them.
+constexpr const char* kHostMethods[] = {"showVServe",          "goToRate",   "fb_CheckSession", "sendFlurryEvent",
+                                        "isInternetReachable", "getVersion", "getTime"};
+}  // namespace
+
+bool isHostMethod(std::string_view method) {
+    for (const char* m : kHostMethods)
+        if (method == m) return true;
+    return false;
 }
 
 bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& error) {
@@ -192,6 +215,13 @@ const std::map<std::string, Entry, std::less<>>& commands() {
         {"host-missing", {"host-missing NAME", [](const Args& a) -> CommandBody {
              a.count(1);
              if (a.text(0).empty()) a.fail("NAME is empty");
+             if (!isHostMethod(a.text(0))) {
+                 std::string known;
+                 for (size_t i = 0; i < std::size(kHostMethods); ++i)
+                     known += (i == 0 ? "" : i + 1 == std::size(kHostMethods) ? " or " : ", ") +
+                              std::string(kHostMethods[i]);
+                 a.fail("no host method '" + a.text(0) + "' (" + known + ")");
+             }
              return cmd::HostMissing{a.text(0)};
          }}},
         {"native", {"native nativeAdd A B | native nativeGetcountLayer N | native nativeFbFriendInfo RANK NAME "
@@ -239,6 +269,22 @@ const std::map<std::string, Entry, std::less<>>& commands() {
                                    cmd::Screen::FacebookLeaderboard})
                  if (a.text(0) == screenName(s)) return cmd::Open{s};
              a.fail("no screen '" + a.text(0) + "'");
+         }}},
+        {"bonus", {"bonus timer|splash|star|remover on|off", [](const Args& a) -> CommandBody {
+             a.count(2);
+             cmd::Bonus b;
+             bool named = false;
+             for (cmd::BonusSwitch w : {cmd::BonusSwitch::Timer, cmd::BonusSwitch::Splash, cmd::BonusSwitch::Star,
+                                        cmd::BonusSwitch::Remover}) {
+                 if (a.text(0) == bonusName(w)) {
+                     b.which = w;
+                     named = true;
+                 }
+             }
+             if (!named) a.fail("no switch '" + a.text(0) + "'");
+             if (a.text(1) != "on" && a.text(1) != "off") a.fail("the switch is on or off, got '" + a.text(1) + "'");
+             b.on = a.text(1) == "on";
+             return b;
          }}},
         {"dump", {"dump", [](const Args& a) -> CommandBody { a.count(0); return cmd::Dump{}; }}},
         {"tree", {"tree", [](const Args& a) -> CommandBody { a.count(0); return cmd::Tree{}; }}},
