@@ -6,6 +6,8 @@
 #include <iterator>
 #include <map>
 
+#include "bridge/host_calls.h"
+
 namespace df::player {
 
 std::string ScriptError::text() const { return "line " + std::to_string(line) + ": " + message; }
@@ -30,9 +32,8 @@ const char* bonusName(cmd::BonusSwitch which) {
 }
 
 namespace {
-// Every method game/bridge/host_calls.cpp calls, spelled as it calls them.
-constexpr const char* kHostMethods[] = {"showVServe",          "goToRate",   "fb_CheckSession", "sendFlurryEvent",
-                                        "isInternetReachable", "getVersion", "getTime"};
+// Every method the game calls, spelled as it calls them.
+constexpr auto& kHostMethods = host_calls::kMethods;
 }  // namespace
 
 bool isHostMethod(std::string_view method) {
@@ -205,10 +206,10 @@ const std::map<std::string, Entry, std::less<>>& commands() {
                   [](const Args& a) -> CommandBody {
                       a.count(2);
                       const std::string& method = a.text(0);
-                      if (method == "getVersion") return cmd::HostVersion{a.int32(1, "N")};
-                      if (method == "isInternetReachable")
+                      if (method == host_calls::kGetVersion) return cmd::HostVersion{a.int32(1, "N")};
+                      if (method == host_calls::kIsInternetReachable)
                           return cmd::HostReachable{a.integer(1, 0, 1, "the answer") == 1};
-                      if (method == "getTime")
+                      if (method == host_calls::kGetTime)
                           return cmd::HostTime{a.integer(1, INT64_MIN, INT64_MAX, "N")};
                       a.fail("no query '" + method + "' (getVersion, isInternetReachable or getTime)");
                   }}},
