@@ -206,6 +206,8 @@ void InGameMainLayer::loadGameStartAlert() {
     eng::Sprite* ready = eng::Sprite::create("ready.png");
     ready->setPosition(win.width / 2, win.height / 2);
     ready->setScale(1.3f);
+    // The fade only runs from the next frame; this one is drawn too.
+    ready->setOpacity(0);
     addChild(ready, 100, kCueTag);
     ready->runAction(eng::Sequence::create({
         eng::FadeIn::create(0.2),
@@ -219,6 +221,7 @@ void InGameMainLayer::loadGoTextMsg() {
     eng::Sprite* go = eng::Sprite::create("go.png");
     go->setPosition(win.width / 2, win.height / 2);
     go->setScale(1.3f);
+    go->setOpacity(0);
     addChild(go, 100, kCueTag);
     go->runAction(eng::Sequence::create({
         eng::CallFunc::create([this] { loadActualGame(); }),

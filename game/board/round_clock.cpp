@@ -107,6 +107,8 @@ void InGameMainLayer::timeUp() {
     eng::Sprite* timesUp = eng::Sprite::create("Tup.png");
     timesUp->setPosition(win.width / 2, win.height / 2);
     timesUp->setScale(1.3f);
+    // The fade only runs from the next frame; this one is drawn too.
+    timesUp->setOpacity(0);
     timesUp->runAction(eng::Sequence::create({
         eng::FadeIn::create(0.5),
         eng::DelayTime::create(1.0),

@@ -246,6 +246,23 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
     EXPECT_EQ(cues("ready.png"), 1u);
 }
 
+TEST_F(BoardSetupTest, TheCuesFadeInFromNothingOnTheirFirstFrame) {
+    bootToMenu();
+    openBoardUntilFilled();
+    std::set<std::string> seen;
+    for (int frame = 0; frame < 200 && seen.size() < 2; ++frame) {
+        for (eng::Node* n : board()->getChildren()) {
+            const std::string image = n->imageName();
+            if ((image != "ready.png" && image != "go.png") || seen.count(image)) continue;
+            seen.insert(image);
+            // The frame the cue is added is drawn too: a full-opacity cue there flashes.
+            EXPECT_EQ(int(n->getOpacity()), 0) << image;
+        }
+        frames(1);
+    }
+    EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST_F(BoardSetupTest, SetUpResetsTheRoundStateLeftBeforeIt) {
     bootToMenu();
     root()->addGameLayer(nullptr);

@@ -127,6 +127,15 @@ TEST_F(RoundClockTest, TimeUpEndsTheRoundAndSavesIt) {
     runtime->touchUp(1, centre(0, 0));
 }
 
+TEST_F(RoundClockTest, TheTimeUpPictureFadesInFromNothing) {
+    startRound();
+    runToTimeUp();
+    ASSERT_EQ(childrenShowing<eng::Sprite>("Tup.png"), 1u);
+    for (eng::Node* n : board()->getChildren()) {
+        if (n->imageName() == "Tup.png") EXPECT_EQ(int(n->getOpacity()), 0);
+    }
+}
+
 TEST_F(RoundClockTest, CoinsAndScoreBandsAtTheirEdges) {
     struct Case { int touches, coins, score; const char* band; };
     const Case cases[] = {
