@@ -14,13 +14,13 @@ namespace {
 constexpr float kCreditX = 240;
 constexpr float kRiseStep = 135;
 
-// Three 2 s climbs of 135 points; fades in with the first, out during the second half of the last.
+// Three 2 s climbs of 135 points; fades in with the first and out with the last, so the
+// picture is gone 1 s before its 6 s end.
 eng::Action* rise() {
     return eng::Sequence::create({
         eng::Spawn::create({eng::MoveBy::create(2, {0, kRiseStep}), eng::FadeIn::create(1)}),
         eng::MoveBy::create(2, {0, kRiseStep}),
-        eng::Spawn::create({eng::MoveBy::create(2, {0, kRiseStep}),
-                            eng::Sequence::create({eng::DelayTime::create(1), eng::FadeOut::create(1)})}),
+        eng::Spawn::create({eng::MoveBy::create(2, {0, kRiseStep}), eng::FadeOut::create(1)}),
     });
 }
 
