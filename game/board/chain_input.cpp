@@ -111,3 +111,12 @@ void InGameMainLayer::cancelChain() {
     chainLength = 0;
     removeGlowMarkers();
 }
+
+void InGameMainLayer::endTouchOnPause() {
+    // Its lift comes while the round is paused and is not handled, so the chain must not wait
+    // for the next touch end.
+    cancelChain();
+    chargeChainLength = 0;
+    touchActive = false;
+    tapArmed = false;
+}
