@@ -183,14 +183,11 @@ void InGameMainLayer::streakStep() {
     } else if (successStreak == 10) {
         streakTenthSecond = elapsedSeconds;
     }
+    // Every fifth successful touch in a row starts it. (A time limit from the streak's first
+    // and tenth seconds cannot hold at the fifth touch: the tenth is not taken yet, and once
+    // timer tiles set the clock below -10 it only dropped the streak.)
     if (successStreak == 5 && !insaneBonusOn) {
-        // The tenth touch's second is still 0 here, so this only holds once timer tiles have
-        // set the clock below -10: otherwise every fifth successful touch in a row starts it.
-        if (streakTenthSecond - streakFirstSecond > 10) {
-            successStreak = 0;
-        } else {
-            schedule("extraCountDown", [this](float dt) { extraCountDown(dt); }, 1.0);
-        }
+        schedule("extraCountDown", [this](float dt) { extraCountDown(dt); }, 1.0);
     }
 }
 

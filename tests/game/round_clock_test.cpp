@@ -262,6 +262,23 @@ TEST_F(RoundClockTest, FiveSuccessfulTouchesInARowStartTheInsaneBonusASecondLate
     EXPECT_EQ(manager()->currentScore - before, 360);
 }
 
+// Mend: with the clock set below -10 by timer tiles the streak's time condition could exceed
+// 10 and drop the streak; every fifth successful touch in a row starts the bonus.
+TEST_F(RoundClockTest, TheFifthSuccessfulTouchStartsTheBonusWhateverTheClockSays) {
+    for (int clock : {-25, -11, 0, 40}) {
+        SCOPED_TRACE(clock);
+        startRound();
+        InGameMainLayer* b = board();
+        b->elapsedSeconds = clock;
+        for (int i = 0; i < 5; ++i) succeed();
+        EXPECT_EQ(b->successStreak, 5);
+        EXPECT_EQ(b->streakFirstSecond, clock);
+        EXPECT_TRUE(b->isScheduled("extraCountDown"));
+        frames(60);
+        EXPECT_TRUE(b->insaneBonusOn);
+    }
+}
+
 TEST_F(RoundClockTest, TheBonusEndsAtTheFifthTickWithoutATouchEnd) {
     startRound();
     InGameMainLayer* b = board();
