@@ -73,19 +73,14 @@ def board_bg(c, w, h, p):
     for x, y, s, col in ((232, 120, 34, pal.ORANGE), (300, 96, 26, pal.MARIGOLD), (190, 100, 24, pal.ROSE)):
         motifs.lantern(c, x, y + p.get("lantern_dy", 0), s, col, string_to=0)
     motifs.skyline(c, w, h + 2, 110, "board", windows=True)
-    # HUD plate behind the score label (label centred at x 116).
-    hy = p["hud_y"]
-    # Tall enough for every screen's HUD inset: the label lands up to 20 points either side of hud_y.
-    c.fill(rrect(48, hy - 30, 184, hy + 30, 24), (20, 8, 40, 170))
-    c.stroke(rrect(48, hy - 30, 184, hy + 30, 24), pal.alpha(pal.GOLD, 170), 1.6)
-    motifs.twinkle(c, 53, hy - 27, 7)
     # The board frame round the lattice, with a cell pattern exactly under the tiles.
     x0, y0 = lx, ly
     x1, y1 = lx + cols * cell, ly + rows * cell
-    c.glow(rrect(x0 - 12, y0 - 12, x1 + 12, y1 + 12, 18), (0, 0, 0, 220), 8)
-    c.fill(rrect(x0 - 12, y0 - 12, x1 + 12, y1 + 12, 18), Paint.linear([(0, pal.shade(pal.GOLD_DEEP, 0.9)),
-                                                                        (1, pal.shade(pal.GOLD_DEEP, 0.55))]))
-    c.stroke(rrect(x0 - 11, y0 - 11, x1 + 11, y1 + 11, 17), pal.GOLD_LIGHT, 1.6)
+    rim = p["rim"]
+    c.glow(rrect(x0 - rim, y0 - rim, x1 + rim, y1 + rim, 18), (0, 0, 0, 220), 8)
+    c.fill(rrect(x0 - rim, y0 - rim, x1 + rim, y1 + rim, 18), Paint.linear([(0, pal.shade(pal.GOLD_DEEP, 0.9)),
+                                                                            (1, pal.shade(pal.GOLD_DEEP, 0.55))]))
+    c.stroke(rrect(x0 - rim + 1, y0 - rim + 1, x1 + rim - 1, y1 + rim - 1, 17), pal.GOLD_LIGHT, 1.6)
     c.fill(rrect(x0 - 5, y0 - 5, x1 + 5, y1 + 5, 12), (16, 6, 34, 245))
     for r in range(rows):
         for col in range(cols):
@@ -93,10 +88,17 @@ def board_bg(c, w, h, p):
             cx0, cy0 = x0 + col * cell, y0 + r * cell
             c.fill(rrect(cx0 + 1.5, cy0 + 1.5, cx0 + cell - 1.5, cy0 + cell - 1.5, 8), shade)
     c.stroke(rrect(x0 - 5, y0 - 5, x1 + 5, y1 + 5, 12), pal.alpha(pal.GOLD, 140), 1.0)
-    for (cx, cy) in ((x0 - 12, y0 - 12), (x1 + 12, y0 - 12), (x0 - 12, y1 + 12), (x1 + 12, y1 + 12)):
+    for (cx, cy) in ((x0 - rim, y0 - rim), (x1 + rim, y0 - rim), (x0 - rim, y1 + rim), (x1 + rim, y1 + rim)):
         motifs.twinkle(c, cx, cy, 9)
     for x in range(30, int(w), 84):
         motifs.diya(c, x + 12, h - 40, 24)
+
+
+def score_plate(c, w, h, p):
+    """The box behind the score label; the game puts it where the label goes."""
+    c.fill(rrect(1, 1, w - 1, h - 1, h * 0.42), (20, 8, 40, 170))
+    c.stroke(rrect(1, 1, w - 1, h - 1, h * 0.42), pal.alpha(pal.GOLD, 170), 1.6)
+    motifs.twinkle(c, 11, 7, 6)
 
 
 def plain_screen(c, w, h, p):
@@ -248,6 +250,7 @@ PAINTERS = {
     "menu_bg": menu_bg,
     "splash": splash,
     "board_bg": board_bg,
+    "score_plate": score_plate,
     "screen_bg": plain_screen,
     "dimmer": dimmer,
     "solid": solid,

@@ -1,6 +1,5 @@
 // The round clock: sixty ticks, the time-up with its sweep and fireworks, and the insane
 // bonus that five successful touches in a row start.
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,10 +20,6 @@ namespace {
 
 constexpr int kRoundSeconds = 60;
 
-// Only on these frames does the clock lower the bar.
-constexpr eng::Size kBarFrames[] = {
-    {320, 480}, {480, 800}, {480, 854}, {800, 1232}, {720, 1280}, {800, 1280}, {1080, 1920},
-};
 // The single-precision value nearest 5/3: sixty ticks empty a full bar.
 constexpr float kBarStep = 1.6666666f;
 
@@ -59,12 +54,10 @@ constexpr const char* kInsaneSound = "Sounds/DIWALI Insane Bonus.mp3";
 }  // namespace
 
 void InGameMainLayer::countDown(float /*dt*/) {
-    const eng::Size frame = eng::Director::get()->getFrameSize();
     elapsedSeconds += 1;
     checkgridIsBlockd(elapsedSeconds);
-    if (std::find(std::begin(kBarFrames), std::end(kBarFrames), frame) != std::end(kBarFrames)) {
-        timerBar->setPercentage(timerBar->getPercentage() - kBarStep);
-    }
+    // On every frame: the bar is the player's clock.
+    timerBar->setPercentage(timerBar->getPercentage() - kBarStep);
     if (laneCharge >= 1.0f) {
         GenerateRandomLaneTile();
         laneCharge = 0;

@@ -90,7 +90,10 @@ TEST_F(BoardSetupTest, LayoutFollowsTheWindowAndTheFrame) {
         {720, 1280, 854, 27, "ingame_BG.png", {32, 622}, 6, 75},
         {800, 1280, 768, -20, "ingame_BG.png", {32, 600}, 6, 35},
         {1080, 1920, 854, 27, "ingame_BG.png", {32, 612}, 6, 35},
-        {600, 1024, 820, 0, "ingame_BG.png", {40, 612}, 6, 35},  // not in the table
+        // Not in the table: the board on its centred background, the bar 15.5 points over
+        // the board's frame, the HUD 35 points under the top.
+        {600, 1024, 820, 10, "ingame_BG.png", {32, 595}, 6, 35},
+        {1080, 2400, 1067, 133.5f, "ingame_BG.png", {32, 718.5f}, 6, 141},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

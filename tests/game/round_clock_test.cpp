@@ -47,10 +47,12 @@ protected:
     }
 };
 
-TEST_F(RoundClockTest, TheBarFallsOnlyOnTheListedFrames) {
+// Mend: on the frames outside the layout table the bar stayed full all round.
+TEST_F(RoundClockTest, TheBarFallsOnEveryFrame) {
     struct Case { int w, h; bool falls; };
     const Case cases[] = {{320, 480, true},  {480, 800, true},  {480, 854, true},   {800, 1232, true},
-                          {720, 1280, true}, {800, 1280, true}, {1080, 1920, true}, {600, 1024, false}};
+                          {720, 1280, true}, {800, 1280, true}, {1080, 1920, true}, {600, 1024, true},
+                          {1080, 2400, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         startRound(c.w, c.h);
@@ -61,7 +63,7 @@ TEST_F(RoundClockTest, TheBarFallsOnlyOnTheListedFrames) {
     }
 }
 
-TEST_F(RoundClockTest, AnUnlistedFrameKeepsTheBarFullAndStillEndsAtSixty) {
+TEST_F(RoundClockTest, AnUnlistedFrameEmptiesTheBarAndEndsAtSixty) {
     startRound(600, 1024);
     ticks(59);
     EXPECT_EQ(flurry(), 0u);
@@ -69,7 +71,7 @@ TEST_F(RoundClockTest, AnUnlistedFrameKeepsTheBarFullAndStillEndsAtSixty) {
     ticks(1);
     EXPECT_EQ(flurry(), 1u);
     EXPECT_FALSE(manager()->isGameActive);
-    EXPECT_EQ(board()->timerBar->getPercentage(), 100);
+    EXPECT_NEAR(board()->timerBar->getPercentage(), 0, 1e-3);
 }
 
 TEST_F(RoundClockTest, ARoundOnAListedFrameEmptiesTheBar) {

@@ -366,6 +366,14 @@ def clock_bar(p):
     check(bars[0]["percentage"] < 100, f"the first tick has lowered the bar: {bars[0]}")
     equal(round(bars[0]["percentage"] - bars[1]["percentage"], 3), 5, "three ticks lower it by five points")
     check("percentage" not in find_node(run.of("tree")[0]["root"], "ingame_BG.png"), "only progress timers have one")
+    # A frame outside the layout table: the bar falls there too.
+    menu = p.run_text("start\nadvance 7.1\ntree\n", "--frame", "1080x2400").ok().of("tree")[-1]["root"]
+    play = centre(find_node(menu, "Menu_btn_P_1.png")["world"])
+    run = p.run_text(f"start\nadvance 7.1\ntap {play[0]:g} {play[1]:g}\nadvance 6\ntree\nadvance 3\ntree\n",
+                     "--frame", "1080x2400").ok()
+    bars = [find_type(t["root"], "ProgressTimer") for t in run.of("tree")]
+    check(all(bars), "the clock bar is in the tree at 1080x2400")
+    equal(round(bars[0]["percentage"] - bars[1]["percentage"], 3), 5, "the bar falls at 1080x2400")
 
 
 def open_screens(p):
