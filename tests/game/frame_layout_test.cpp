@@ -51,9 +51,12 @@ TEST_F(FrameLayoutTest, BoardFrameClockBarAndHudSitTogetherOnEveryFrame) {
         const nlohmann::json& p = bg["params"];
         const float cell = p["cell"], rim = p["rim"];
         const float cols = p["cols"], rows = p["rows"];
+        // The lattice is given in the design window, which is centred in the picture.
         const eng::Rect picture = b->background->getWorldBoundingBox();
+        const float windowTop = (float(bg["size"][1]) - float(p["frame"])) / 2;
         const eng::Rect painted(picture.minX() + float(p["lattice"][0]),
-                                picture.maxY() - float(p["lattice"][1]) - rows * cell, cols * cell, rows * cell);
+                                picture.maxY() - windowTop - float(p["lattice"][1]) - rows * cell, cols * cell,
+                                rows * cell);
         const eng::Rect tiles = visibleTiles();
         const float slack = screen_layout::isListedFrame({float(f.w), float(f.h)}) ? 5.5f : 2.0f;
         EXPECT_NEAR(tiles.minX(), painted.minX(), slack);
