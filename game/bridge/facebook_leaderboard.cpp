@@ -17,6 +17,7 @@
 #include "screens/k4_animation.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/screen_layout.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ constexpr float kScoreDx = 120;
 constexpr float kRankDx = -200;
 constexpr float kStripeDx = -20;
 constexpr float kPhotoDx = -155;
+
+// Other frames keep the page on its centred background, laid out for 854-point windows.
+float pageMargin() {
+    eng::Director* d = eng::Director::get();
+    if (screen_layout::isListedFrame(d->getFrameSize())) return 0;
+    return screen_layout::unlistedTopMargin(d->getWinSize().height, 854);
+}
 
 eng::Label* rowLabel(const std::string& text) {
     eng::Label* label = eng::Label::create(text, kFont, kFontSize);
@@ -110,7 +118,7 @@ FacebookLeaderboard* FacebookLeaderboard::initLayer() {
 
     eng::Menu* back = eng::Menu::create({eng::MenuItemImage::createWithFrames(
         "back_btn.png", "back_ro.png", eng::menuHandler(this, &FacebookLeaderboard::onBack))});
-    back->setPosition(78, 69.45f);
+    back->setPosition(78, 69.45f + pageMargin());
     addChild(back, 0, kBackMenuTag);
     return this;
 }
@@ -157,7 +165,7 @@ void FacebookLeaderboard::tick(float) {
     view->retain();
     if (scrollView) scrollView->release();
     scrollView = view;
-    view->setPosition(0, 120);
+    view->setPosition(0, 120 + pageMargin());
     // Shown from its top: the list's upper edge meets the viewport's.
     view->setContentOffset({0, kViewHeight - height}, false);
     view->setDirection(eng::ScrollView::Direction::Vertical);
@@ -173,7 +181,7 @@ void FacebookLeaderboard::loadFacebookLeaderboard() {
     eng::Menu* invite = eng::Menu::create({eng::MenuItemImage::create(
         "leaderboard_challenge.png", "leaderboard_challenge_ro.png",
         eng::menuHandler(this, &FacebookLeaderboard::onFbInviteFriends))});
-    invite->setPosition(w.width / 2 + 100, 60);
+    invite->setPosition(w.width / 2 + 100, 60 + pageMargin());
     addChild(invite, 1, kInviteMenuTag);
 }
 

@@ -8,6 +8,7 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "shell/game_scene.h"
+#include "shell/screen_layout.h"
 
 namespace {
 
@@ -49,8 +50,11 @@ AboutLayer* AboutLayer::initLayer() {
     topMargin = 0;
     loadAboutLayer();
     setBackKeyEnabled(true);
-    // Set after the back button was placed: only the credit pictures take the margin.
-    topMargin = eng::Director::get()->getVisibleSize().height > 820 ? 27 : 0;
+    // Set after the back button was placed: only the credit pictures take the margin, on
+    // other frames the one that keeps them on the centred background.
+    eng::Director* d = eng::Director::get();
+    const float h = d->getVisibleSize().height;
+    topMargin = screen_layout::isListedFrame(d->getFrameSize()) ? (h > 820 ? 27 : 0) : screen_layout::unlistedTopMargin(h);
     return this;
 }
 

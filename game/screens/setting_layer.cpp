@@ -9,6 +9,7 @@
 #include "eng/sprite.h"
 #include "eng/touch.h"
 #include "shell/game_scene.h"
+#include "shell/screen_layout.h"
 
 SettingLayer* SettingLayer::initSettingLayer() {
     auto* layer = new SettingLayer();
@@ -28,6 +29,9 @@ void SettingLayer::loadMainHelpScreen() {
     topMargin = 0;
     const eng::Size w = eng::Director::get()->getVisibleSize();
     if (w.height > 820) topMargin = 27;
+    // Other frames keep the page on its centred background.
+    if (!screen_layout::isListedFrame(eng::Director::get()->getFrameSize()))
+        topMargin = screen_layout::unlistedTopMargin(w.height);
 
     background = eng::Sprite::create("settings_bg.png");
     setBackKeyEnabled(true);
