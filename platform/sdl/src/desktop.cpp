@@ -27,6 +27,7 @@
 #include "eng/log.h"
 #include "eng/touch_dispatcher.h"
 #include "eng/user_default.h"
+#include "headless/game_hooks.h"
 #include "headless/script.h"
 #include "headless/script_recorder.h"
 #include "shell/entry.h"
@@ -524,6 +525,14 @@ int DesktopPlayer::runScript() {
                     shellEnterBackground();
                 } else if constexpr (std::is_same_v<T, Foreground>) {
                     shellEnterForeground();
+                } else if constexpr (std::is_same_v<T, Open>) {
+                    // The screens no screen opens, so that they can be looked at too.
+                    const df::player::GameHooks& hooks = df::player::gameHooks();
+                    void (*open)() = c.screen == Screen::SettingLayer ? hooks.openSettingLayer
+                                     : c.screen == Screen::AboutLayer ? hooks.openAboutLayer
+                                                                                   : hooks.openFacebookLeaderboard;
+                    if (open) open();
+                    else unsupported = "this open";
                 } else {
                     unsupported = "this command";
                 }
