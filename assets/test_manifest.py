@@ -256,6 +256,14 @@ class Layout(unittest.TestCase):
             self.assertLessEqual(w, 480, n)
             self.assertLess(h, min(a - b for a, b in zip(ys, ys[1:])), n)
 
+    def test_help_pages_are_numbered_in_the_order_the_game_shows_them(self):
+        # The help layer shows instruction_1, then instruction_3, then instruction_2.
+        shown = ["instruction_1.png", "instruction_3.png", "instruction_2.png"]
+        by_name = {p["name"]: p for p in self.m.pictures}
+        for n, name in enumerate(shown, 1):
+            params = by_name[name]["params"]
+            self.assertEqual((params["page"], params["of"]), (n, len(shown)), name)
+
     def test_pressed_pictures_match_their_normal_size(self):
         pairs = [(n, n[:-6] + "_2.png") for n in self.size if n.endswith("_1.png") and n[:-6] + "_2.png" in self.size]
         pairs += [("PU_4_btn_1.png", "PU_4_btn_1a.png"), ("PU_4_btn_2.png", "PU_4_btn_2a.png"),
