@@ -18,9 +18,11 @@ def fit_size(s, size, max_w, font="bold"):
 def panel(c, w, h, p):
     variant = p["variant"]
     band = 46 if p.get("title") else None
-    motifs.panel(c, 4, 14 if band else 4, w - 4, h - 4, radius=22, title_band=band)
+    # `top` lifts the panel's edge, and its title band with it, to cover what lies behind.
+    top = p.get("top", 14 if band else 4)
+    motifs.panel(c, 4, top, w - 4, h - 4, radius=22, title_band=band)
     if band:
-        c.text(w / 2, 14 + band / 2 - 2, p["title"], fit_size(p["title"], 26, w - 80), fill=pal.PLUM_TEXT,
+        c.text(w / 2, top + band / 2 - 2, p["title"], fit_size(p["title"], 26, w - 80), fill=pal.PLUM_TEXT,
                shadow=(0, 1.2, pal.alpha(pal.GOLD_LIGHT, 200)))
     if variant == "result":
         _result_body(c, w, h, p)

@@ -27,7 +27,7 @@ def menu_bg(c, w, h, p):
     for x, y, s, col in ((46, 92, 46, pal.ORANGE), (434, 104, 50, pal.ROSE), (110, 56, 30, pal.MARIGOLD),
                          (370, 48, 28, pal.MARIGOLD)):
         motifs.lantern(c, x, top + y, s, col, string_to=0)
-    _game_title(c, w / 2, top + 176, 1.0)
+    _game_title(c, w / 2, top + 176, 1.0, p.get("tagline", True))
     # Soft light behind the button column (buttons centred at y 438, 528, 618 of the frame).
     c.fill(ellipse(w / 2, top + 530, 190, 150), Paint.radial([(0, pal.alpha(pal.ROSE, 60)), (1, pal.alpha(pal.ROSE, 0))]))
     motifs.skyline(c, w, top + fh + 2, 120, "menu", bottom=h)
@@ -36,12 +36,13 @@ def menu_bg(c, w, h, p):
         motifs.diya(c, x, top + fh - 18, 26)
 
 
-def _game_title(c, x, y, k):
+def _game_title(c, x, y, k, tagline=True):
     c.fill(ellipse(x, y, 200 * k, 95 * k), Paint.radial([(0, pal.alpha(pal.ORANGE, 90)), (1, pal.alpha(pal.ORANGE, 0))]))
     motifs.title(c, x, y - 34 * k, "DRUMMEL", 58 * k)
     motifs.title(c, x, y + 30 * k, "FOSS", 66 * k, fill=pal.SAFFRON)
-    c.text(x, y + 82 * k, "chain the festival lights", 17 * k, font="regular", fill=pal.CREAM,
-           shadow=(0, 1, (0, 0, 0, 160)))
+    if tagline:
+        c.text(x, y + 82 * k, "chain the festival lights", 17 * k, font="regular", fill=pal.CREAM,
+               shadow=(0, 1, (0, 0, 0, 160)))
     for dx, dy, r in ((-170, -50, 9), (165, -58, 11), (-150, 40, 7), (160, 30, 8)):
         motifs.twinkle(c, x + dx * k, y + dy * k, r * k)
 
