@@ -39,6 +39,37 @@ float pageMargin() {
     return screen_layout::unlistedTopMargin(d->getWinSize().height, 854);
 }
 
+// A name keeps this far from the photo's frame on the stripe and from the score.
+constexpr float kPhotoFrameRight = kPhotoDx + 23;
+constexpr float kNameGap = 6;
+constexpr float kNarrowestName = 0.75f;
+constexpr const char* kEllipsis = "\u2026";
+
+// Drops the last character of a UTF-8 text, all its bytes.
+void dropLastCharacter(std::string& s) {
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+    if (!s.empty()) s.pop_back();
+}
+
+// Narrows a long name, then shortens it by whole characters with an ellipsis, so that centred
+// on its place it keeps clear of the photo's frame and of the score beside it.
+void fitName(eng::Label* name, const eng::Label* score, float centre) {
+    const float x = centre + kNameDx;
+    const float scoreLeft = score->getPositionX() - score->getContentSize().width / 2;
+    const float room = 2 * std::min(x - (centre + kPhotoFrameRight) - kNameGap, scoreLeft - kNameGap - x);
+    float width = name->getContentSize().width;
+    if (room <= 0 || width <= room) return;
+    const float scale = std::max(kNarrowestName, room / width);
+    name->setScale(scale);
+    std::string text = name->getString();
+    while (width * scale > room && !text.empty()) {
+        dropLastCharacter(text);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        name->setString(text + kEllipsis);
+        width = name->getContentSize().width;
+    }
+}
+
 eng::Label* rowLabel(const std::string& text) {
     eng::Label* label = eng::Label::create(text, kFont, kFontSize);
     label->setColor(kRowColour);
@@ -212,6 +243,8 @@ void FacebookLeaderboard::addNextFriend(float) {
     eng::Label* score = rowLabel(root->friendScore);
     score->setPosition(centre + kScoreDx, y);
     listLayer->addChild(score, 1000);
+
+    fitName(name, score, centre);
 
     char rankText[16] = {};
     std::snprintf(rankText, sizeof rankText, "%d", root->friendRank);
