@@ -180,6 +180,18 @@ class GeneratedSets(unittest.TestCase):
                     with open(path, "rb") as fh:
                         self.assertTrue(is_mp3(fh.read(4)), path)
 
+    def test_sounds_tell_the_decoder_their_delay_and_padding(self):
+        # The Info (or Xing) tag of lame's first frame, with the LAME header that carries the
+        # encoder delay and padding; without it the menu music's loop has a gap.
+        for s, root in self.each_set():
+            for snd in self.m.sounds:
+                with self.subTest(set=s.dir, sound=snd["name"]):
+                    with open(os.path.join(root, snd["name"]), "rb") as fh:
+                        head = fh.read(400)
+                    tag = max(head.find(b"Info"), head.find(b"Xing"))
+                    self.assertGreaterEqual(tag, 0)
+                    self.assertGreater(head.find(b"LAME", tag), tag)
+
     def test_fonts_are_the_dejavu_faces(self):
         for s, root in self.each_set():
             for f in self.m.fonts:

@@ -180,6 +180,43 @@ TEST(MixerAudio, CopiesStartedTogetherShareOneVoiceUntilTheLastIsStopped) {
     audio.end();
 }
 
+// The distance in frames after which the left channel repeats what it played at `from`,
+// searched from `low` to `high` frames later.
+long repeatsAfter(const std::vector<int16_t>& mix, long from, long low, long high) {
+    const long window = 22050, frames = long(mix.size() / 2);
+    double best = 1e300;
+    long bestOffset = -1;
+    for (long off = low; off <= high && from + off + window < frames; ++off) {
+        double e = 0;
+        for (long i = 0; i < window && e < best; i += 3) {
+            const double d = double(mix[size_t(2 * (from + i))]) - mix[size_t(2 * (from + off + i))];
+            e += d * d;
+        }
+        if (e < best) best = e, bestOffset = off;
+    }
+    return bestOffset;
+}
+
+// The menu music is a 10 s loop; the mixer must play it back to back with nothing between.
+TEST(MixerAudio, TheMenuMusicLoopsWithoutAGap) {
+    if (!std::getenv("DF_ASSETS")) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    const std::vector<int16_t> mix = recordMix(
+        [&](df::sdl::MixerAudio& audio) { audio.playMusic("Sounds/PunjabiBeats.mp3", sound("PunjabiBeats.mp3"), true); },
+        32.0);
+    if (mix.empty()) GTEST_SKIP() << "SDL's disk audio driver does not open here";
+    const long rate = df::sdl::MixerAudio::kRate;
+    for (long from : {2 * rate, 12 * rate}) {
+        EXPECT_EQ(repeatsAfter(mix, from, rate * 98 / 10, rate * 103 / 10), 10 * rate) << "from " << from;
+    }
+    // Across the seams at 10 and 20 s: no stretch of silence longer than 5 ms.
+    long run = 0, longest = 0;
+    for (size_t i = size_t(rate); i < size_t(25 * rate) && 2 * i < mix.size(); ++i) {
+        run = std::abs(int(mix[2 * i])) < 40 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, rate / 200) << longest << " silent frames";
+}
+
 TEST(MixerAudio, MusicLoopsForeverWhenAskedAndPausesWithTheApp) {
     if (!std::getenv("DF_ASSETS")) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
     EnvVar driver("SDL_AUDIODRIVER", "dummy");
