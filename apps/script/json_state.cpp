@@ -15,6 +15,7 @@
 #include "eng/label.h"
 #include "eng/layer.h"
 #include "eng/node.h"
+#include "eng/progress_timer.h"
 #include "eng/ref_array.h"
 #include "eng/user_default.h"
 #include "powerups/power_tile_kinds.h"
@@ -254,6 +255,8 @@ Json nodeTree(const eng::Node& n) {
     j["opacity"] = n.getOpacity();
     j["scale"] = stable(n.getScale());
     if (std::string image = n.imageName(); !image.empty()) j["image"] = std::move(image);
+    // The clock bar's fill, so that it can be checked from outside.
+    if (auto* timer = dynamic_cast<const eng::ProgressTimer*>(&n)) j["percentage"] = stable(timer->getPercentage());
     // A label's text is shown even when empty; other nodes give one only if they draw text.
     if (std::string text = n.text(); !text.empty() || dynamic_cast<const eng::Label*>(&n)) j["text"] = std::move(text);
     const eng::Rect w = n.getWorldBoundingBox();

@@ -372,6 +372,34 @@ def round_to_result(p):
     equal(menu["screens"], ["MenuLayer"], "the result screen's back key goes to the menu")
 
 
+def find_type(node, type_name):
+    if node["type"] == type_name:
+        return node
+    for child in node["children"]:
+        found = find_type(child, type_name)
+        if found:
+            return found
+    return None
+
+
+def clock_bar(p):
+    prefix = p.script_text("to_round.script")
+    run = p.run_text(prefix + "tree\nadvance 3\ntree\n").ok()
+    bars = [find_type(t["root"], "ProgressTimer") for t in run.of("tree")]
+    check(all(bars), "the clock bar is in the tree")
+    check(bars[0]["percentage"] < 100, f"the first tick has lowered the bar: {bars[0]}")
+    equal(round(bars[0]["percentage"] - bars[1]["percentage"], 3), 5, "three ticks lower it by five points")
+    check("percentage" not in find_node(run.of("tree")[0]["root"], "ingame_BG.png"), "only progress timers have one")
+    # A frame outside the layout table: the bar falls there too.
+    menu = p.run_text("start\nadvance 7.1\ntree\n", "--frame", "1080x2400").ok().of("tree")[-1]["root"]
+    play = centre(find_node(menu, "Menu_btn_P_1.png")["world"])
+    run = p.run_text(f"start\nadvance 7.1\ntap {play[0]:g} {play[1]:g}\nadvance 6\ntree\nadvance 3\ntree\n",
+                     "--frame", "1080x2400").ok()
+    bars = [find_type(t["root"], "ProgressTimer") for t in run.of("tree")]
+    check(all(bars), "the clock bar is in the tree at 1080x2400")
+    equal(round(bars[0]["percentage"] - bars[1]["percentage"], 3), 5, "the bar falls at 1080x2400")
+
+
 def open_screens(p):
     run = p.run(script="open_screens.script").ok()
     board, settings, about = run.dumps()
@@ -438,7 +466,8 @@ CASES = {f.__name__: f for f in [boot_to_menu, frame_sizes, same_clock_same_byte
                                   bad_options,
                                   round_with_chains, pause_button, background_during_round,
                                   resume_from_overlay, rating_prompt, exit_confirmation,
-                                  native_calls, open_screens, help_pages, round_to_result, bonus_switches]}
+                                  native_calls, open_screens, help_pages, round_to_result, bonus_switches,
+                                  clock_bar]}
 
 
 def main():
