@@ -11,8 +11,8 @@ struct HeadlessOptions {
     int frameHeight = 800;
     std::optional<std::string> dataDir;  // unset: a fresh temporary folder, removed at exit
     long long clock = 1700000000;
-    std::optional<std::string> assetsDir;  // unset: the built assets
-    std::optional<std::string> scriptFile;  // unset: standard input
+    std::optional<std::string> assetsDir;   // unset: the built assets
+    std::optional<std::string> scriptFile;  // unset or "-": standard input
     bool help = false;
 };
 

@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
+
+#include "bridge/host_calls.h"
 
 namespace df::player {
 
@@ -16,6 +19,27 @@ const char* screenName(cmd::Screen screen) {
         case cmd::Screen::FacebookLeaderboard: return "FacebookLeaderboard";
     }
     return "";
+}
+
+const char* bonusName(cmd::BonusSwitch which) {
+    switch (which) {
+        case cmd::BonusSwitch::Timer: return "timer";
+        case cmd::BonusSwitch::Splash: return "splash";
+        case cmd::BonusSwitch::Star: return "star";
+        case cmd::BonusSwitch::Remover: return "remover";
+    }
+    return "";
+}
+
+namespace {
+// Every method the game calls, spelled as it calls them.
+constexpr auto& kHostMethods = host_calls::kMethods;
+}  // namespace
+
+bool isHostMethod(std::string_view method) {
+    for (const char* m : kHostMethods)
+        if (method == m) return true;
+    return false;
 }
 
 bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& error) {
@@ -182,16 +206,23 @@ const std::map<std::string, Entry, std::less<>>& commands() {
                   [](const Args& a) -> CommandBody {
                       a.count(2);
                       const std::string& method = a.text(0);
-                      if (method == "getVersion") return cmd::HostVersion{a.int32(1, "N")};
-                      if (method == "isInternetReachable")
+                      if (method == host_calls::kGetVersion) return cmd::HostVersion{a.int32(1, "N")};
+                      if (method == host_calls::kIsInternetReachable)
                           return cmd::HostReachable{a.integer(1, 0, 1, "the answer") == 1};
-                      if (method == "getTime")
+                      if (method == host_calls::kGetTime)
                           return cmd::HostTime{a.integer(1, INT64_MIN, INT64_MAX, "N")};
                       a.fail("no query '" + method + "' (getVersion, isInternetReachable or getTime)");
                   }}},
         {"host-missing", {"host-missing NAME", [](const Args& a) -> CommandBody {
              a.count(1);
              if (a.text(0).empty()) a.fail("NAME is empty");
+             if (!isHostMethod(a.text(0))) {
+                 std::string known;
+                 for (size_t i = 0; i < std::size(kHostMethods); ++i)
+                     known += (i == 0 ? "" : i + 1 == std::size(kHostMethods) ? " or " : ", ") +
+                              std::string(kHostMethods[i]);
+                 a.fail("no host method '" + a.text(0) + "' (" + known + ")");
+             }
              return cmd::HostMissing{a.text(0)};
          }}},
         {"native", {"native nativeAdd A B | native nativeGetcountLayer N | native nativeFbFriendInfo RANK NAME "
@@ -239,6 +270,22 @@ const std::map<std::string, Entry, std::less<>>& commands() {
                                    cmd::Screen::FacebookLeaderboard})
                  if (a.text(0) == screenName(s)) return cmd::Open{s};
              a.fail("no screen '" + a.text(0) + "'");
+         }}},
+        {"bonus", {"bonus timer|splash|star|remover on|off", [](const Args& a) -> CommandBody {
+             a.count(2);
+             cmd::Bonus b;
+             bool named = false;
+             for (cmd::BonusSwitch w : {cmd::BonusSwitch::Timer, cmd::BonusSwitch::Splash, cmd::BonusSwitch::Star,
+                                        cmd::BonusSwitch::Remover}) {
+                 if (a.text(0) == bonusName(w)) {
+                     b.which = w;
+                     named = true;
+                 }
+             }
+             if (!named) a.fail("no switch '" + a.text(0) + "'");
+             if (a.text(1) != "on" && a.text(1) != "off") a.fail("the switch is on or off, got '" + a.text(1) + "'");
+             b.on = a.text(1) == "on";
+             return b;
          }}},
         {"dump", {"dump", [](const Args& a) -> CommandBody { a.count(0); return cmd::Dump{}; }}},
         {"tree", {"tree", [](const Args& a) -> CommandBody { a.count(0); return cmd::Tree{}; }}},

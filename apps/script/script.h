@@ -40,6 +40,9 @@ struct NativeFriendData {
 };
 enum class Screen { SettingLayer, AboutLayer, FacebookLeaderboard };
 struct Open { Screen screen = Screen::SettingLayer; };
+// The root layer's power-up switches, which no screen turns on but the timer's.
+enum class BonusSwitch { Timer, Splash, Star, Remover };
+struct Bonus { BonusSwitch which = BonusSwitch::Timer; bool on = false; };
 struct Dump {};
 struct Tree {};
 }  // namespace cmd
@@ -47,8 +50,8 @@ struct Tree {};
 using CommandBody =
     std::variant<cmd::Start, cmd::Advance, cmd::Frames, cmd::Touch, cmd::Drag, cmd::Tap, cmd::Back, cmd::Background,
                  cmd::Foreground, cmd::HostVersion, cmd::HostReachable, cmd::HostTime, cmd::HostMissing,
-                 cmd::NativeAdd, cmd::NativeCount, cmd::NativeFriendInfo, cmd::NativeFriendData, cmd::Open, cmd::Dump,
-                 cmd::Tree>;
+                 cmd::NativeAdd, cmd::NativeCount, cmd::NativeFriendInfo, cmd::NativeFriendData, cmd::Open, cmd::Bonus,
+                 cmd::Dump, cmd::Tree>;
 
 struct Command {
     int line = 0;
@@ -81,6 +84,10 @@ struct ScriptResult {
 ScriptResult parseScript(std::istream& in);
 
 const char* screenName(cmd::Screen screen);
+// The word a `bonus` line names the switch by: timer, splash, star or remover.
+const char* bonusName(cmd::BonusSwitch which);
+// The methods the game calls on its host, as `host-missing` names them.
+bool isHostMethod(std::string_view method);
 
 // Longest runs one command may ask for, so a typo cannot hang a test run.
 inline constexpr double kMaxAdvanceSeconds = 24 * 60 * 60;

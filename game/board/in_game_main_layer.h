@@ -53,6 +53,8 @@ public:
     void onTouchesBegan(const std::vector<eng::Touch*>& touches) override;
     void onTouchesMoved(const std::vector<eng::Touch*>& touches) override;
     void onTouchesEnded(const std::vector<eng::Touch*>& touches) override;
+    // A pause ends the touch in progress as a cancel does: nothing of it is scored later.
+    void endTouchOnPause();
     void DroppingTiles();
     void addTiles(int column, int row);
 

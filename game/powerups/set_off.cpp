@@ -5,6 +5,7 @@
 #include "eng/audio.h"
 #include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
+#include "shell/saturating_add.h"
 #include "shell/my_singleton.h"
 #include "shell/sound_files.h"
 
@@ -15,7 +16,7 @@ void setOff(InGameMainLayer& board, const PowerTileKind& kind, Box* tile, int co
     // The tile stays a valid object while its effect clears it from the board.
     eng::RefGuard keep(tile);
     GameScene* root = GameScene::sharedScene();
-    if (kind.countedTriggers & trigger) root->*kind.savedCounter += 1;
+    if (kind.countedTriggers & trigger) root->*kind.savedCounter = saturatingAdd(root->*kind.savedCounter, 1);
     if (kind.firingResetsStreak) board.*kind.streak.member = 0;
     if (kind.fired) board.*kind.fired.member = kind.code;
     if (kind.onBoard) board.*kind.onBoard.member = false;

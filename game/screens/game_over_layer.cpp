@@ -11,6 +11,7 @@
 #include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/saturating_add.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
 
     // The round is banked here and only here.
     root->readGameData();
-    root->global_TotalCoins += manager->roundCoins;
+    root->global_TotalCoins = saturatingAdd(root->global_TotalCoins, manager->roundCoins);
     if (root->lastScore > root->global_HighScore) root->global_HighScore = root->lastScore;
     root->writeGameData();
 

@@ -10,6 +10,7 @@
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
 #include "shell/sound_files.h"
+#include "shell/screen_layout.h"
 
 namespace {
 constexpr float kButtonX = 240;
@@ -32,7 +33,10 @@ MenuLayer* MenuLayer::initLayer() {
     const eng::Size w = director->getWinSize();
 
     setBackKeyEnabled(true);
-    topMargin = (w.height > 820 && w.height < 860) ? 27 : 0;
+    // Other frames keep the buttons on their places on the centred background.
+    topMargin = screen_layout::isListedFrame(director->getFrameSize())
+                    ? ((w.height > 820 && w.height < 860) ? 27 : 0)
+                    : screen_layout::unlistedTopMargin(w.height);
 
     if (root->isSoundOn) {
         eng::Audio::get()->stopBackgroundMusic();

@@ -1,5 +1,6 @@
 #include "shell/game_scene.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "board/in_game_main_layer.h"
@@ -15,6 +16,7 @@
 #include "screens/menu_layer.h"
 #include "shell/pictures_ahead.h"
 #include "shell/sound_files.h"
+#include "shell/screen_layout.h"
 
 namespace {
 GameScene* g_root = nullptr;
@@ -85,10 +87,14 @@ void GameScene::startBootSequence() {
     background->setPosition(w.width / 2, w.height / 2);
     addChild(background, 200);
 
+    // Other frames taller than 854 points keep the logo where the 854-point windows have it on
+    // the centred background, 213.5 points under its middle.
+    const bool listed = screen_layout::isListedFrame(eng::Director::get()->getFrameSize());
+    const float logoY = listed ? w.height / 4 : std::max(w.height / 4, w.height / 2 - 213.5f);
     background->runAction(eng::Sequence::create({
-        eng::CallFunc::create([this, w] {
+        eng::CallFunc::create([this, w, logoY] {
             companyLogo = eng::Sprite::create("logo.png");
-            companyLogo->setPosition(w.width / 2, w.height / 4);
+            companyLogo->setPosition(w.width / 2, logoY);
             addChild(companyLogo, 201, kLogoTag);
         }),
         eng::DelayTime::create(2.0),

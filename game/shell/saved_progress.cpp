@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "shell/game_scene.h"
+#include "shell/saturating_add.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void GameScene::addCoin(int type) {
         case 4: bricks = 650; break;
         default: return;  // any other pack changes nothing and saves nothing
     }
-    global_GoldBricks += bricks;
+    global_GoldBricks = saturatingAdd(global_GoldBricks, bricks);
     writeGameData();
     readGameData();
 }

@@ -30,7 +30,9 @@
 #include "gl_fixture.h"
 #include "headless_player/headless_player.h"
 #include "script/script.h"
+#include "screens/setting_layer.h"
 #include "shell/entry.h"
+#include "shell/game_scene.h"
 #include "shell/my_singleton.h"
 
 namespace fs = std::filesystem;
@@ -288,6 +290,29 @@ TEST(DesktopPlayer, ScreenshotsMatchTheHeadlessRenderList) {
     expectMatches(cb, "board", 40);
     EXPECT_GE(cb.types.count("Box"), 40u) << "the tiles themselves must be among the pixels compared";
     expectMatches(compare(result, r), "result", 3);
+}
+
+TEST(DesktopPlayer, ScriptsOpenTheScreensNoScreenOpens) {
+    if (assetsRoot().empty()) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    TempDir tmp;
+    Capture settings;
+    {
+        HeadlessGame g(480, 800, tmp / "headless");
+        g.rt().advance(7.1);
+        GameScene::sharedScene()->removeAllChildren(true);
+        GameScene::sharedScene()->addChild(SettingLayer::initSettingLayer());
+        g.rt().advance(1);
+        settings = g.capture();
+    }
+    std::ofstream(tmp / "settings.txt") << "start\nadvance 7.1\nopen SettingLayer\n";
+    const int rc = runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--script",
+                                   tmp / "settings.txt", "--screenshot", tmp / "settings.png", "--at",
+                                   num(settings.frame / 60.0)});
+    if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
+    ASSERT_EQ(rc, 0);
+    const Comparison c = compare(settings, readPng(tmp / "settings.png"));
+    expectMatches(c, "settings", 3);
+    EXPECT_EQ(c.images.count("settings_bg.png"), 1u);
 }
 
 TEST(DesktopPlayer, ScreenshotsKeepTheFrameSizeBehindASmallerWindow) {

@@ -154,6 +154,41 @@ TEST_F(ChainInputTest, EachEdgeOfThePlayAreaCancels) {
     }
 }
 
+class PlayAreaTest : public BoardTest {};
+
+// Mend: the play area's vertical bounds move with the board, so the whole top row answers on
+// every frame (at a fixed y of 560 its upper part was dead on 854-point windows).
+TEST_F(PlayAreaTest, ThePlayAreaMovesWithTheBoard) {
+    const struct {
+        int w, h;
+    } frames[] = {{320, 480}, {480, 800}, {480, 854}, {800, 1232}, {720, 1280}, {800, 1280}, {1080, 1920}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h));
+        startRound(f.w, f.h);
+        paintWithoutGroups();
+        // 2.5 points over the top row and 51.5 under the bottom one, as at 480x800.
+        const float top = tile(0, 7)->getBoundingBox().maxY() + 2.5f;
+        const float bottom = tile(0, 0)->getBoundingBox().minY() - 51.5f;
+        for (const Cell& c : {Cell{2, 6}, Cell{3, 6}, Cell{3, 7}}) place(c.first, c.second, "red");
+        // Lifted just inside the top edge of the top row.
+        const eng::Vec2 topEdge{centre(3, 7).x, tile(3, 7)->getBoundingBox().maxY() - 1};
+        dragPoints({centre(2, 6), centre(3, 6), topEdge});
+        EXPECT_EQ(manager()->currentScore, 180);
+
+        // A point on its way through pixels may move by a fraction of a point.
+        for (const eng::Vec2& edge : {eng::Vec2{240, top + 1}, eng::Vec2{240, bottom - 1}}) {
+            place(3, 3, "red");
+            place(3, 4, "red");
+            runtime->touchDown(1, centre(3, 3));
+            runtime->touchMove(1, centre(3, 4));
+            ASSERT_EQ(board()->glowSprites.size(), 2u);
+            runtime->touchMove(1, edge);
+            EXPECT_TRUE(board()->glowSprites.empty()) << edge.y;
+            runtime->touchUp(1, edge);
+        }
+    }
+}
+
 TEST_F(ChainInputTest, NoTouchIsTakenWhileTheRoundIsNotActive) {
     place(0, 0, "red");
     place(0, 1, "red");

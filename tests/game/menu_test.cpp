@@ -45,8 +45,11 @@ TEST_F(MenuTest, ButtonsAndBackgroundFollowTheWindow) {
         {480, 800, 362, 272, 182, "Menu_bg.png"},
         {480, 854, 389, 299, 209, "Menu_bg_hd.png"},
         {720, 1280, 389, 299, 209, "Menu_bg.png"},  // 854 points, but 1280 pixels high
-        {480, 820, 362, 272, 182, "Menu_bg.png"},
-        {480, 860, 362, 272, 182, "Menu_bg.png"},
+        // Not listed frames: the buttons keep their places on the centred picture, and the
+        // picture's _hd variant needs a frame height strictly between 820 and 860.
+        {480, 820, 372, 282, 192, "Menu_bg.png"},
+        {480, 860, 392, 302, 212, "Menu_bg.png"},
+        {1080, 2400, 495.5f, 405.5f, 315.5f, "Menu_bg.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);

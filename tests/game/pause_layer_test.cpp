@@ -162,6 +162,48 @@ TEST_F(PauseLayerTest, ResumeDropsAHalfDrawnChain) {
     }
 }
 
+// Mend: a drag that a pause interrupts ends as a cancel does; after Resume nothing of it is
+// left to be scored with the next touch.
+TEST_F(PauseLayerTest, APauseEndsTheTouchInProgressWithoutScoringIt) {
+    const struct {
+        Opener how;
+        const char* name;
+    } openers[] = {{Opener::Button, "button"}, {Opener::BackKey, "back key"}, {Opener::Background, "background"}};
+    for (const auto& o : openers) {
+        SCOPED_TRACE(o.name);
+        startRound();
+        paint({"", "", "", "", "", "", "", "rrb"});
+        Box* first = tile(0, 0);
+        Box* second = tile(1, 0);
+        runtime->touchDown(1, centre(0, 0));
+        runtime->touchMove(1, centre(1, 0));
+        ASSERT_EQ(board()->chainLength, 2);
+        open(o.how);
+
+        EXPECT_EQ(board()->chainLength, 0);
+        EXPECT_EQ(board()->chargeChainLength, 0);
+        EXPECT_FALSE(board()->touchActive);
+        EXPECT_FALSE(board()->tapArmed);
+        EXPECT_TRUE(board()->glowSprites.empty());
+        EXPECT_EQ(childrenShowing<eng::Sprite>(kGlow), 0u);
+        for (Box* t : {first, second}) {
+            EXPECT_EQ(t->inChain, 0);
+            EXPECT_FALSE(t->visited);
+            EXPECT_EQ(t->getScale(), 1.f);
+        }
+
+        runtime->touchUp(1, centre(1, 0));
+        tapButton("paused_btn_rs_1.png");
+        ASSERT_EQ(overlay(), nullptr);
+        runtime->touchDown(1, centre(2, 0));
+        runtime->touchUp(1, centre(2, 0));
+        EXPECT_EQ(manager()->currentScore, 0);
+        EXPECT_EQ(tile(0, 0), first);
+        EXPECT_EQ(tile(1, 0), second);
+        EXPECT_EQ(board()->successStreak, 0);
+    }
+}
+
 // Mend: cells the board has emptied, or no board at all, are skipped.
 TEST_F(PauseLayerTest, ResumeSkipsEmptyCellsAndAMissingBoard) {
     startRound();

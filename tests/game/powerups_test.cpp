@@ -1,3 +1,4 @@
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -158,6 +159,17 @@ TEST_F(PowerUpsTest, LaneClearerSweepsItsRowThenItsColumn) {
         board()->laneClearedCount = 0;
         board()->DroppingTiles();
     }
+}
+
+// A saved counter read from the store may already sit at the top of the range.
+TEST_F(PowerUpsTest, SavedCountersStopAtTheTopOfTheRange) {
+    paintWithoutGroups();
+    placeKind(3, 4, "laneClearer", Box::kLaneClearer);
+    root()->global_CountLaneClear = INT_MAX;
+    board()->tapArmed = true;
+    board()->tapDispatch(centre(3, 4));
+    EXPECT_EQ(board()->laneClearedCount, 14);
+    EXPECT_EQ(root()->global_CountLaneClear, INT_MAX);
 }
 
 TEST_F(PowerUpsTest, TimedTilesStayInSweepsButGoInBlasts) {

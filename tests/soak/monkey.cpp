@@ -674,8 +674,13 @@ private:
         const int score = gm()->currentScore;
         InGameMainLayer* b = board();
         bool touchEnd = false;
+        // A step that paused the round (its pause button, the back key, the background) ends
+        // the touch in progress as a cancel does: no chain is left for the next touch.
+        const bool pausedHere = pre.board && pre.board == b && pre.active && root()->isPaused && !gm()->isGameActive;
+        if (pausedHere && (b->chainLength != 0 || !b->glowSprites.empty() || b->touchActive))
+            return fail("the pause at '" + line + "' left the touch's chain behind");
 
-        if (s.kind == Step::Up && pre.board && pre.board == b && pre.active &&
+        if (s.kind == Step::Up && !pausedHere && pre.board && pre.board == b && pre.active &&
             (pre.chainLength > 0 || pre.tapArmed) && b->chainLength == 0 && !b->tapArmed) {
             touchEnd = true;
             ++f_.touchEnds;

@@ -1,6 +1,6 @@
 #include "df_headless/recording_audio.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace df::headless {
 
@@ -10,9 +10,8 @@ void RecordingAudio::record(AudioEvent e) {
 }
 
 size_t RecordingAudio::effectPlays(const std::string& file) const {
-    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const AudioEvent& e) {
-        return !e.music && e.op == "play" && e.file == file;
-    }));
+    const auto it = effectPlays_.find(file);
+    return it == effectPlays_.end() ? 0 : it->second;
 }
 
 void RecordingAudio::preloadMusic(const std::string& name, const std::string&) {
@@ -49,6 +48,7 @@ void RecordingAudio::preloadEffect(const std::string& name, const std::string&) 
 }
 
 void RecordingAudio::playEffect(const std::string& name, const std::string&, unsigned id, bool loop) {
+    ++effectPlays_[name];
     record({false, "play", name, id, loop});
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 // The engine's audio backend on SDL2_mixer: MP3 music, effects cached by file and played
-// on mixer channels that remember which effect id they carry. Without an audio device it
+// on mixer channels that remember which effect ids they carry. Without an audio device it
 // stays silent; either way each play is one line in the debug log. Preloaded effects are
 // decoded on threads of their own; playing one that is not ready yet waits for it.
+//
+// Copies of one effect started within one mixing period would play in phase, their sum
+// clipping (a chain starts a cracker for each tile in the same frame): they share one voice,
+// as loud as they would add up to, but never past full scale.
+#include <cstdint>
 #include <future>
 #include <string>
 #include <unordered_map>
@@ -18,6 +23,8 @@ namespace df::sdl {
 class MixerAudio : public eng::AudioBackend {
 public:
     static constexpr int kChannels = 32;
+    static constexpr int kRate = 44100;
+    static constexpr int kBufferFrames = 1024;
 
     MixerAudio() = default;
     ~MixerAudio() override;
@@ -40,8 +47,10 @@ public:
     void setEffectsVolume(float v) override;
     void end() override;
 
-    // The effect id a channel is playing, 0 when idle.
+    // The (first) effect id a channel is playing, 0 when idle.
     unsigned channelEffect(int channel) const;
+    // How many effects a channel is playing as one voice, 0 when idle.
+    int channelCopies(int channel) const;
     int musicVolumeLevel() const { return musicLevel_; }
     int effectsVolumeLevel() const { return effectsLevel_; }
 
@@ -61,7 +70,9 @@ private:
         std::string error;  // SDL's errors belong to the thread that made them
     };
     std::unordered_map<std::string, std::future<Decoded>> decoding_;
-    std::vector<unsigned> channelIds_ = std::vector<unsigned>(kChannels, 0);
+    // Per channel: the ids it plays (copies of one effect share it) and when it started.
+    std::vector<std::vector<unsigned>> channelIds_ = std::vector<std::vector<unsigned>>(kChannels);
+    std::vector<uint64_t> channelStart_ = std::vector<uint64_t>(kChannels, 0);
     int musicLevel_ = 128, effectsLevel_ = 128;  // 0..128
 };
 
