@@ -15,8 +15,8 @@
 #include "powerups/power_tile_kinds.h"
 #include "screens/menu_layer.h"
 #include "shell/pictures_ahead.h"
-#include "shell/sound_files.h"
 #include "shell/screen_layout.h"
+#include "shell/sound_files.h"
 
 namespace {
 GameScene* g_root = nullptr;

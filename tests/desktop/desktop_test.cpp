@@ -29,8 +29,8 @@
 #include "eng/user_default.h"
 #include "gl_fixture.h"
 #include "headless_player/headless_player.h"
-#include "script/script.h"
 #include "screens/setting_layer.h"
+#include "script/script.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
@@ -305,9 +305,9 @@ TEST(DesktopPlayer, ScriptsOpenTheScreensNoScreenOpens) {
         settings = g.capture();
     }
     std::ofstream(tmp / "settings.txt") << "start\nadvance 7.1\nopen SettingLayer\n";
-    const int rc = runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--script",
-                                   tmp / "settings.txt", "--screenshot", tmp / "settings.png", "--at",
-                                   num(settings.frame / 60.0)});
+    const int rc =
+        runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--script", tmp / "settings.txt",
+                        "--screenshot", tmp / "settings.png", "--at", num(settings.frame / 60.0)});
     if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
     ASSERT_EQ(rc, 0);
     const Comparison c = compare(settings, readPng(tmp / "settings.png"));

@@ -150,7 +150,8 @@ TEST_F(FrameLayoutTest, TheInsaneIndicatorBlinksSmallDimAndOffTheBoard) {
                 ASSERT_TRUE(bx >= 0 && by >= 0 && bx < back.width && by < back.height);
                 const uint8_t* q = &back.rgba[size_t(by * back.width + bx) * 4];
                 const double a = p[3] / 255.0;
-                const double on = luminance(a * p[0] + (1 - a) * q[0], a * p[1] + (1 - a) * q[1], a * p[2] + (1 - a) * q[2]);
+                const double on =
+                    luminance(a * p[0] + (1 - a) * q[0], a * p[1] + (1 - a) * q[1], a * p[2] + (1 - a) * q[2]);
                 if (std::abs(on - luminance(q[0], q[1], q[2])) >= 0.1) ++flashing;
             }
         }
