@@ -26,5 +26,4 @@ bool parseOptions(const std::vector<std::string>& args, HeadlessOptions& out, st
 // True when the arguments ask for the headless player.
 bool wantsHeadless(int argc, char** argv);
 
-
 }  // namespace df::player

@@ -122,8 +122,8 @@ ScriptRunner::Outcome ScriptRunner::run(const Command& command) {
                 if (!readPhotoFile(fileBase_, c.photoFile, photo)) {
                     outcome = fail(photoFileError(fileBase_, c.photoFile));
                 } else {
-                    nativeFbFriendData(c.rank, c.name, c.score, photo.data(), photo.size(), c.length, c.width,
-                                       c.height, c.flag);
+                    nativeFbFriendData(c.rank, c.name, c.score, photo.data(), photo.size(), c.length, c.width, c.height,
+                                       c.flag);
                 }
             } else if constexpr (std::is_same_v<T, Open>) {
                 const std::string what = std::string("open ") + screenName(c.screen);

@@ -32,8 +32,8 @@ struct HudLayout {
     int scoreLabelInsetX, hudTopInset;
 };
 constexpr HudLayout kHudLayouts[] = {
-    {320, 480, {33, 540}, 4, 37},   {480, 800, {32, 590}, 4, 46},   {480, 854, {32, 642}, 6, 48},
-    {800, 1232, {32, 552}, 6, 35},  {720, 1280, {32, 622}, 6, 75},  {800, 1280, {32, 600}, 6, 35},
+    {320, 480, {33, 540}, 4, 37},   {480, 800, {32, 590}, 4, 46},  {480, 854, {32, 642}, 6, 48},
+    {800, 1232, {32, 552}, 6, 35},  {720, 1280, {32, 622}, 6, 75}, {800, 1280, {32, 600}, 6, 35},
     {1080, 1920, {32, 612}, 6, 35},
 };
 // Every other frame keeps the board on the painted frame of its background, which is centred
@@ -261,8 +261,8 @@ void InGameMainLayer::loadActualGame() {
     scoreLabel->setPosition(win.width / 4 - scoreLabelInsetX, win.height - hudTopInset);
     addChild(scoreLabel, 15);
 
-    eng::MenuItemImage* pause = eng::MenuItemImage::create(
-        "ingame_btn_pause_1.png", "ingame_btn_pause_2.png", eng::menuHandler(this, &InGameMainLayer::callPause));
+    eng::MenuItemImage* pause = eng::MenuItemImage::create("ingame_btn_pause_1.png", "ingame_btn_pause_2.png",
+                                                           eng::menuHandler(this, &InGameMainLayer::callPause));
     pauseMenu = eng::Menu::create({pause});
     pauseMenu->setPosition(433, win.height - hudTopInset);
     addChild(pauseMenu, 5);
@@ -273,7 +273,8 @@ void InGameMainLayer::loadActualGame() {
     root->global_GameRounds = saturatingAdd(root->global_GameRounds, 1);
     root->writeGameData();
 
-    schedule("countDown", [this](float dt) { countDown(dt); }, 1.0);
+    schedule(
+        "countDown", [this](float dt) { countDown(dt); }, 1.0);
 
     setTouchEnabled(true);
     setBackKeyEnabled(true);

@@ -22,7 +22,7 @@ class Box;
 class InGameMainLayer : public eng::Layer {
 public:
     static constexpr int kColumns = 7;
-    static constexpr int kRows = 9;         // rows 0..7 visible, row 8 the hidden spawn row
+    static constexpr int kRows = 9;  // rows 0..7 visible, row 8 the hidden spawn row
     static constexpr int kVisibleRows = 8;
     static constexpr int kSpawnRow = 8;
 

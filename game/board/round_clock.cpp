@@ -115,7 +115,8 @@ void InGameMainLayer::unloadTimesUpAlert() {
             if (grid[c][r]) sweepTiles.push_back(grid[c][r]);
         }
     }
-    schedule("TickMe", [this](float dt) { TickMe(dt); }, 0, static_cast<unsigned>(sweepTiles.size()), 1.0);
+    schedule(
+        "TickMe", [this](float dt) { TickMe(dt); }, 0, static_cast<unsigned>(sweepTiles.size()), 1.0);
 }
 
 void InGameMainLayer::TickMe(float /*dt*/) {
@@ -146,21 +147,24 @@ void InGameMainLayer::tileUnloadCounter() {
     eng::ParticleSystem* p = eng::ParticleSystem::create(kFireworks);
     p->setPosition(375, 400);
     addChild(p);
-    scheduleOnce("animTwo", [this](float dt) { animTwo(dt); }, 1.0);
+    scheduleOnce(
+        "animTwo", [this](float dt) { animTwo(dt); }, 1.0);
 }
 
 void InGameMainLayer::animTwo(float /*dt*/) {
     eng::ParticleSystem* p = eng::ParticleSystem::create(kFireworks);
     p->setPosition(175, 300);
     addChild(p);
-    scheduleOnce("animThree", [this](float dt) { animThree(dt); }, 1.0);
+    scheduleOnce(
+        "animThree", [this](float dt) { animThree(dt); }, 1.0);
 }
 
 void InGameMainLayer::animThree(float /*dt*/) {
     eng::ParticleSystem* p = eng::ParticleSystem::create(kFireworks);
     p->setPosition(300, 250);
     addChild(p);
-    scheduleOnce("loadGameOverTransition", [this](float dt) { loadGameOverTransition(dt); }, 3.0);
+    scheduleOnce(
+        "loadGameOverTransition", [this](float dt) { loadGameOverTransition(dt); }, 3.0);
 }
 
 void InGameMainLayer::loadGameOverTransition(float /*dt*/) {
@@ -177,7 +181,8 @@ void InGameMainLayer::streakStep() {
     // and tenth seconds cannot hold at the fifth touch: the tenth is not taken yet, and once
     // timer tiles set the clock below -10 it only dropped the streak.)
     if (successStreak == 5 && !insaneBonusOn) {
-        schedule("extraCountDown", [this](float dt) { extraCountDown(dt); }, 1.0);
+        schedule(
+            "extraCountDown", [this](float dt) { extraCountDown(dt); }, 1.0);
     }
 }
 

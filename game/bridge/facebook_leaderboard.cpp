@@ -175,7 +175,8 @@ void FacebookLeaderboard::onFbLogin(eng::Ref* sender) {
     addChild(spinner, 101, kSpinnerTag);
     loadingAnimation = spinner;
 
-    schedule("tick", [this](float dt) { tick(dt); }, 1.0);
+    schedule(
+        "tick", [this](float dt) { tick(dt); }, 1.0);
     GameScene::sharedScene()->friendCountReceived = false;
 }
 
@@ -209,9 +210,9 @@ void FacebookLeaderboard::tick(float) {
 
 void FacebookLeaderboard::loadFacebookLeaderboard() {
     const eng::Size w = eng::Director::get()->getWinSize();
-    eng::Menu* invite = eng::Menu::create({eng::MenuItemImage::create(
-        "leaderboard_challenge.png", "leaderboard_challenge_ro.png",
-        eng::menuHandler(this, &FacebookLeaderboard::onFbInviteFriends))});
+    eng::Menu* invite = eng::Menu::create(
+        {eng::MenuItemImage::create("leaderboard_challenge.png", "leaderboard_challenge_ro.png",
+                                    eng::menuHandler(this, &FacebookLeaderboard::onFbInviteFriends))});
     invite->setPosition(w.width / 2 + 100, 60 + pageMargin());
     addChild(invite, 1, kInviteMenuTag);
 }

@@ -54,7 +54,8 @@ AboutLayer* AboutLayer::initLayer() {
     // other frames the one that keeps them on the centred background.
     eng::Director* d = eng::Director::get();
     const float h = d->getVisibleSize().height;
-    topMargin = screen_layout::isListedFrame(d->getFrameSize()) ? (h > 820 ? 27 : 0) : screen_layout::unlistedTopMargin(h);
+    topMargin =
+        screen_layout::isListedFrame(d->getFrameSize()) ? (h > 820 ? 27 : 0) : screen_layout::unlistedTopMargin(h);
     return this;
 }
 
@@ -69,7 +70,8 @@ void AboutLayer::loadAboutLayer() {
     back->setPosition(78, topMargin + 69);
     addChild(back, 0, kBackMenuTag);
 
-    schedule("CreditDisplay", [this](float dt) { CreditDisplay(dt); }, 1.0);
+    schedule(
+        "CreditDisplay", [this](float dt) { CreditDisplay(dt); }, 1.0);
 }
 
 void AboutLayer::CreditDisplay(float) {

@@ -13,8 +13,8 @@
 #include "eng/user_default.h"
 #include "powerups/power_tile_kinds.h"
 #include "screens/menu_layer.h"
-#include "shell/sound_files.h"
 #include "shell/screen_layout.h"
+#include "shell/sound_files.h"
 
 namespace {
 GameScene* g_root = nullptr;

@@ -40,8 +40,10 @@ public:
         setenv(name, value, 1);
     }
     ~EnvVar() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -70,7 +72,8 @@ std::vector<int16_t> recordMix(const std::function<void(df::sdl::MixerAudio&)>& 
     }
     std::error_code ec;
     std::vector<int16_t> samples(std::filesystem::file_size(file, ec) / 2);
-    std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
+    std::ifstream(file, std::ios::binary)
+        .read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
     std::filesystem::remove(file, ec);
     return samples;
 }
@@ -89,7 +92,8 @@ TEST(MixerAudio, IdenticalEffectsStartedTogetherDoNotClip) {
         SCOPED_TRACE(n);
         const std::vector<int16_t> mix = recordMix(
             [&](df::sdl::MixerAudio& audio) {
-                for (unsigned id = 1; id <= n; ++id) audio.playEffect("Sounds/Diwali Game Cracker 1.mp3", cracker, id, false);
+                for (unsigned id = 1; id <= n; ++id)
+                    audio.playEffect("Sounds/Diwali Game Cracker 1.mp3", cracker, id, false);
             },
             1.0);
         if (mix.empty()) GTEST_SKIP() << "SDL's disk audio driver does not open here";
@@ -201,7 +205,9 @@ long repeatsAfter(const std::vector<int16_t>& mix, long from, long low, long hig
 TEST(MixerAudio, TheMenuMusicLoopsWithoutAGap) {
     if (!std::getenv("DF_ASSETS")) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
     const std::vector<int16_t> mix = recordMix(
-        [&](df::sdl::MixerAudio& audio) { audio.playMusic("Sounds/PunjabiBeats.mp3", sound("PunjabiBeats.mp3"), true); },
+        [&](df::sdl::MixerAudio& audio) {
+            audio.playMusic("Sounds/PunjabiBeats.mp3", sound("PunjabiBeats.mp3"), true);
+        },
         32.0);
     if (mix.empty()) GTEST_SKIP() << "SDL's disk audio driver does not open here";
     const long rate = df::sdl::MixerAudio::kRate;

@@ -131,8 +131,11 @@ TEST_F(AboutLayerTest, TheFirstPictureComesAfterASecondAndShowsFullyASecondLater
         int opacity;
         bool onPage;
     };
-    const Step steps[] = {{60, 275, 255, true},     {120, 410, 255, true}, {30, 443.75f, 127, true},
-                          {30, 477.5f, 0, true},    {60, 545, 0, false}};
+    const Step steps[] = {{60, 275, 255, true},
+                          {120, 410, 255, true},
+                          {30, 443.75f, 127, true},
+                          {30, 477.5f, 0, true},
+                          {60, 545, 0, false}};
     for (const Step& st : steps) {
         frames(st.frames);
         SCOPED_TRACE(runtime->gameTime());

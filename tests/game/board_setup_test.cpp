@@ -150,8 +150,7 @@ TEST_F(BoardSetupTest, TilesDropInFromTheLowerLeftToTheUpperRight) {
     openBoardUntilFilled();
     for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
         for (int r = 0; r < InGameMainLayer::kRows; ++r) {
-            const eng::Vec2 expected =
-                r == InGameMainLayer::kSpawnRow ? cell(c, r) : cell(c, r) + eng::Vec2(0, 480);
+            const eng::Vec2 expected = r == InGameMainLayer::kSpawnRow ? cell(c, r) : cell(c, r) + eng::Vec2(0, 480);
             EXPECT_EQ(tile(c, r)->getPosition(), expected) << c << "," << r;
         }
     }

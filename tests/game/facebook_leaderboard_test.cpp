@@ -75,7 +75,6 @@ protected:
         for (const std::string& line : log) n += line.find(text) != std::string::npos;
         return n;
     }
-
 };
 
 TEST_F(FacebookLeaderboardTest, BuildsBackgroundBackButtonAndHoldsTheBackKey) {

@@ -88,12 +88,20 @@ TEST_F(FrameLayoutTest, BoardFrameClockBarAndHudSitTogetherOnEveryFrame) {
                     << parts[i].name << " " << str(parts[i].r) << " and " << parts[j].name << " " << str(parts[j].r);
             }
             // From the bottom up: frame, bar, HUD.
-            if (i > 0) EXPECT_GE(parts[i].r.minY(), frame.maxY()) << parts[i].name;
-            if (i > 1) EXPECT_GE(parts[i].r.minY(), bar.maxY()) << parts[i].name;
+            if (i > 0) {
+                EXPECT_GE(parts[i].r.minY(), frame.maxY()) << parts[i].name;
+            }
+            if (i > 1) {
+                EXPECT_GE(parts[i].r.minY(), bar.maxY()) << parts[i].name;
+            }
             // A landscape window is shorter than the board: only its middle can show.
-            if (!f.landscape()) EXPECT_TRUE(inside(parts[i].r, window)) << parts[i].name << " " << str(parts[i].r);
+            if (!f.landscape()) {
+                EXPECT_TRUE(inside(parts[i].r, window)) << parts[i].name << " " << str(parts[i].r);
+            }
         }
-        if (!f.landscape()) EXPECT_TRUE(inside(tiles, window)) << str(tiles);
+        if (!f.landscape()) {
+            EXPECT_TRUE(inside(tiles, window)) << str(tiles);
+        }
 
         // The clock bar falls on every frame.
         ticks(3);
@@ -150,7 +158,8 @@ TEST_F(FrameLayoutTest, TheInsaneIndicatorBlinksSmallDimAndOffTheBoard) {
                 ASSERT_TRUE(bx >= 0 && by >= 0 && bx < back.width && by < back.height);
                 const uint8_t* q = &back.rgba[size_t(by * back.width + bx) * 4];
                 const double a = p[3] / 255.0;
-                const double on = luminance(a * p[0] + (1 - a) * q[0], a * p[1] + (1 - a) * q[1], a * p[2] + (1 - a) * q[2]);
+                const double on =
+                    luminance(a * p[0] + (1 - a) * q[0], a * p[1] + (1 - a) * q[1], a * p[2] + (1 - a) * q[2]);
                 if (std::abs(on - luminance(q[0], q[1], q[2])) >= 0.1) ++flashing;
             }
         }

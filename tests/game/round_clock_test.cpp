@@ -49,10 +49,13 @@ protected:
 
 // Mend: on the frames outside the layout table the bar stayed full all round.
 TEST_F(RoundClockTest, TheBarFallsOnEveryFrame) {
-    struct Case { int w, h; bool falls; };
-    const Case cases[] = {{320, 480, true},  {480, 800, true},  {480, 854, true},   {800, 1232, true},
-                          {720, 1280, true}, {800, 1280, true}, {1080, 1920, true}, {600, 1024, true},
-                          {1080, 2400, true}};
+    struct Case {
+        int w, h;
+        bool falls;
+    };
+    const Case cases[] = {{320, 480, true},   {480, 800, true},  {480, 854, true},
+                          {800, 1232, true},  {720, 1280, true}, {800, 1280, true},
+                          {1080, 1920, true}, {600, 1024, true}, {1080, 2400, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         startRound(c.w, c.h);
@@ -134,16 +137,20 @@ TEST_F(RoundClockTest, TheTimeUpPictureFadesInFromNothing) {
     runToTimeUp();
     ASSERT_EQ(childrenShowing<eng::Sprite>("Tup.png"), 1u);
     for (eng::Node* n : board()->getChildren()) {
-        if (n->imageName() == "Tup.png") EXPECT_EQ(int(n->getOpacity()), 0);
+        if (n->imageName() == "Tup.png") {
+            EXPECT_EQ(int(n->getOpacity()), 0);
+        }
     }
 }
 
 TEST_F(RoundClockTest, CoinsAndScoreBandsAtTheirEdges) {
-    struct Case { int touches, coins, score; const char* band; };
+    struct Case {
+        int touches, coins, score;
+        const char* band;
+    };
     const Case cases[] = {
-        {4, 0, 50000, "0 to 50000"},          {5, 25, 50001, "50000 - 100000"},
-        {16, 25, 100000, "50000 - 100000"},   {17, 30, 100001, "100001 - 200000"},
-        {44, 124, 200000, "100001 - 200000"}, {45, 125, 200001, "above 200001"},
+        {4, 0, 50000, "0 to 50000"},         {5, 25, 50001, "50000 - 100000"},     {16, 25, 100000, "50000 - 100000"},
+        {17, 30, 100001, "100001 - 200000"}, {44, 124, 200000, "100001 - 200000"}, {45, 125, 200001, "above 200001"},
         {300, 125, 0, "0 to 50000"},
     };
     bootToMenu();
@@ -167,8 +174,9 @@ TEST_F(RoundClockTest, TheSweepTakesTheVisibleTilesOnePerFrameThenFireworksThenT
     runToTimeUp();
     const size_t fireworksBefore = runtime->audio().effectPlays("Sounds/fireworksK4.mp3");
 
-    auto sweepMarks = [&] { return childrenShowing<eng::Sprite>("ingame_tile_5.png") -
-                                   childrenShowing<Box>("ingame_tile_5.png"); };
+    auto sweepMarks = [&] {
+        return childrenShowing<eng::Sprite>("ingame_tile_5.png") - childrenShowing<Box>("ingame_tile_5.png");
+    };
     int frame = 0;
     int firstSwept = 0, lastSwept = 0;
     std::vector<int> fireworkFrames;

@@ -15,8 +15,8 @@ namespace {
 
 // The pictures that stand behind a whole screen or dim it.
 const std::set<std::string> kFullWindow = {
-    "Menu_bg.png",   "Menu_bg_hd.png", "splash.png",      "ingame_BG.png", "ingame_BG_hd.png", "ingame_BG_1232x800.png",
-    "alpha.png",     "alpha_hd.png",   "settings_bg.png", "credits_bg.png", "leaderboard.png", "blank.png"};
+    "Menu_bg.png", "Menu_bg_hd.png", "splash.png",      "ingame_BG.png",  "ingame_BG_hd.png", "ingame_BG_1232x800.png",
+    "alpha.png",   "alpha_hd.png",   "settings_bg.png", "credits_bg.png", "leaderboard.png",  "blank.png"};
 
 class ScreenCoverTest : public BoardTest {
 protected:

@@ -66,7 +66,8 @@ protected:
 TEST_F(ScreenLayoutTest, UnlistedFramesKeepEachScreenOnItsBackground) {
     // On the listed 854-point frame every screen is as tall as its background is laid out for.
     const Places menuAt854 = menu(1080, 1920);
-    const Places settingsAt854 = page(1080, 1920, [] { return static_cast<eng::Layer*>(SettingLayer::initSettingLayer()); });
+    const Places settingsAt854 =
+        page(1080, 1920, [] { return static_cast<eng::Layer*>(SettingLayer::initSettingLayer()); });
     const Places creditsAt854 = credits(1080, 1920);
     const Places boardsAt854 = page(1080, 1920, [] {
         auto* l = FacebookLeaderboard::initFacebookLeaderboard();
@@ -89,11 +90,12 @@ TEST_F(ScreenLayoutTest, UnlistedFramesKeepEachScreenOnItsBackground) {
         }
         // The leaderboard and the boot logo are laid out for the 854-point windows.
         if (h >= 854) {
-            expectSame(page(f.w, f.h, [] {
-                           auto* l = FacebookLeaderboard::initFacebookLeaderboard();
-                           l->showFacebookLogin();
-                           return static_cast<eng::Layer*>(l);
-                       }),
+            expectSame(page(f.w, f.h,
+                            [] {
+                                auto* l = FacebookLeaderboard::initFacebookLeaderboard();
+                                l->showFacebookLogin();
+                                return static_cast<eng::Layer*>(l);
+                            }),
                        boardsAt854, {"back_btn.png", "leaderboard_sign.png"});
             expectSame(boot(f.w, f.h), bootAt854, {"logo.png"});
         }

@@ -31,7 +31,6 @@ protected:
     static eng::Vec2 centre(const SettingLayer::KnobRect& r) {
         return {float(r.x) + float(r.width) / 2, float(r.y) + float(r.height) / 2};
     }
-
 };
 
 TEST_F(SettingLayerTest, PageLayoutFollowsTheWindowHeight) {
@@ -183,12 +182,9 @@ TEST_F(SettingLayerTest, ATouchOnAKnobEdgeGrabsNothing) {
         bool held;
     };
     const Case cases[] = {
-        {{float(r.x), midY}, false},
-        {{float(r.x + r.width), midY}, false},
-        {{midX, float(r.y)}, false},
-        {{midX, float(r.y + r.height)}, false},
-        {{float(r.x) + 1, midY}, true},
-        {{float(r.x) + 0.9f, midY}, false},  // truncated onto the edge
+        {{float(r.x), midY}, false},    {{float(r.x + r.width), midY}, false},
+        {{midX, float(r.y)}, false},    {{midX, float(r.y + r.height)}, false},
+        {{float(r.x) + 1, midY}, true}, {{float(r.x) + 0.9f, midY}, false},  // truncated onto the edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
@@ -244,8 +240,8 @@ TEST_F(SettingLayerTest, CalculateSoundValueAndIsPointInRect) {
         int x;
         float volume;
     };
-    for (const Volume v : {Volume{70, 0}, Volume{69, 0}, Volume{73, 0}, Volume{74, 0.01f}, Volume{399, 0.99f},
-                           Volume{400, 1.0f}}) {
+    for (const Volume v :
+         {Volume{70, 0}, Volume{69, 0}, Volume{73, 0}, Volume{74, 0.01f}, Volume{399, 0.99f}, Volume{400, 1.0f}}) {
         EXPECT_FLOAT_EQ(page->CalculateSoundValue(v.x), v.volume) << v.x;
     }
     struct Inside {

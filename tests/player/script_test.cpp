@@ -92,7 +92,8 @@ TEST(Script, CommandsAndTheirArguments) {
 }
 
 TEST(Script, QuotedTexts) {
-    const cmd::NativeFriendInfo f = as<cmd::NativeFriendInfo>(R"(native nativeFbFriendInfo 1 "Ann \"Ace\" Lee" "1\\2 # 3")");
+    const cmd::NativeFriendInfo f =
+        as<cmd::NativeFriendInfo>(R"(native nativeFbFriendInfo 1 "Ann \"Ace\" Lee" "1\\2 # 3")");
     EXPECT_EQ(f.name, "Ann \"Ace\" Lee");
     EXPECT_EQ(f.score, "1\\2 # 3");
     const cmd::NativeFriendInfo empty = as<cmd::NativeFriendInfo>(R"(native nativeFbFriendInfo 3 "" "")");
@@ -289,8 +290,8 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_FALSE(o.assetsDir);
     EXPECT_FALSE(o.scriptFile);
 
-    ASSERT_TRUE(parseOptions({"--headless", "--frame", "1080x1920", "--clock=5", "--data", "/tmp/d", "--assets",
-                              "/a", "--script", "s.script"},
+    ASSERT_TRUE(parseOptions({"--headless", "--frame", "1080x1920", "--clock=5", "--data", "/tmp/d", "--assets", "/a",
+                              "--script", "s.script"},
                              o, error))
         << error;
     EXPECT_EQ(o.frameWidth, 1080);

@@ -14,9 +14,7 @@ size_t RecordingAudio::effectPlays(const std::string& file) const {
     return it == effectPlays_.end() ? 0 : it->second;
 }
 
-void RecordingAudio::preloadMusic(const std::string& name, const std::string&) {
-    record({true, "preload", name});
-}
+void RecordingAudio::preloadMusic(const std::string& name, const std::string&) { record({true, "preload", name}); }
 
 void RecordingAudio::playMusic(const std::string& name, const std::string&, bool loop) {
     music_ = name;
@@ -43,9 +41,7 @@ void RecordingAudio::resumeMusic() {
 
 void RecordingAudio::setMusicVolume(float v) { record({true, "volume", {}, 0, false, v}); }
 
-void RecordingAudio::preloadEffect(const std::string& name, const std::string&) {
-    record({false, "preload", name});
-}
+void RecordingAudio::preloadEffect(const std::string& name, const std::string&) { record({false, "preload", name}); }
 
 void RecordingAudio::playEffect(const std::string& name, const std::string&, unsigned id, bool loop) {
     ++effectPlays_[name];

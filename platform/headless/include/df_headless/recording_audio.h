@@ -11,12 +11,12 @@
 namespace df::headless {
 
 struct AudioEvent {
-    bool music;         // background music, else a sound effect
-    std::string op;     // play, stop, pause, resume, preload, volume, pause-all, resume-all, end
-    std::string file;   // asset name, when the op has one
-    unsigned id = 0;    // effect id for play and stop
+    bool music;        // background music, else a sound effect
+    std::string op;    // play, stop, pause, resume, preload, volume, pause-all, resume-all, end
+    std::string file;  // asset name, when the op has one
+    unsigned id = 0;   // effect id for play and stop
     bool loop = false;
-    float value = 0;    // volume
+    float value = 0;  // volume
 };
 
 class RecordingAudio : public eng::AudioBackend {
