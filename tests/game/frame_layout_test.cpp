@@ -88,12 +88,20 @@ TEST_F(FrameLayoutTest, BoardFrameClockBarAndHudSitTogetherOnEveryFrame) {
                     << parts[i].name << " " << str(parts[i].r) << " and " << parts[j].name << " " << str(parts[j].r);
             }
             // From the bottom up: frame, bar, HUD.
-            if (i > 0) EXPECT_GE(parts[i].r.minY(), frame.maxY()) << parts[i].name;
-            if (i > 1) EXPECT_GE(parts[i].r.minY(), bar.maxY()) << parts[i].name;
+            if (i > 0) {
+                EXPECT_GE(parts[i].r.minY(), frame.maxY()) << parts[i].name;
+            }
+            if (i > 1) {
+                EXPECT_GE(parts[i].r.minY(), bar.maxY()) << parts[i].name;
+            }
             // A landscape window is shorter than the board: only its middle can show.
-            if (!f.landscape()) EXPECT_TRUE(inside(parts[i].r, window)) << parts[i].name << " " << str(parts[i].r);
+            if (!f.landscape()) {
+                EXPECT_TRUE(inside(parts[i].r, window)) << parts[i].name << " " << str(parts[i].r);
+            }
         }
-        if (!f.landscape()) EXPECT_TRUE(inside(tiles, window)) << str(tiles);
+        if (!f.landscape()) {
+            EXPECT_TRUE(inside(tiles, window)) << str(tiles);
+        }
 
         // The clock bar falls on every frame.
         ticks(3);

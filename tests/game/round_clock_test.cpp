@@ -137,7 +137,9 @@ TEST_F(RoundClockTest, TheTimeUpPictureFadesInFromNothing) {
     runToTimeUp();
     ASSERT_EQ(childrenShowing<eng::Sprite>("Tup.png"), 1u);
     for (eng::Node* n : board()->getChildren()) {
-        if (n->imageName() == "Tup.png") EXPECT_EQ(int(n->getOpacity()), 0);
+        if (n->imageName() == "Tup.png") {
+            EXPECT_EQ(int(n->getOpacity()), 0);
+        }
     }
 }
 
