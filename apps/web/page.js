@@ -28,6 +28,9 @@
     capture: capture,
     storage: () => (api.module ? api.module.dfWeb.storageState() : null),
     audio: () => (api.module ? api.module.dfWeb.audioState() : null),
+    // Times each scripted step with its drawing; frameTimes() gives [[frame, ms], ...].
+    timeFrames: (on) => api.module && api.module._df_web_time_frames(on ? 1 : 0),
+    frameTimes: () => parse(call('df_web_frame_times')),
   });
 
   function parse(text) {
@@ -213,8 +216,10 @@
     });
     api.module = m;
     mark('runtime');
+    // An embedding page may set window.drummelfossConfig = {rateUrl, timeFrames} first.
+    const config = window.drummelfossConfig || {};
     const rate = document.querySelector('meta[name="drummelfoss-rate-url"]');
-    m.dfWeb.config.rateUrl = rate ? rate.content : '';
+    m.dfWeb.config.rateUrl = config.rateUrl || (rate ? rate.content : '');
     await m.dfWeb.mountStorage('/data');
     mark('storage');
 
@@ -228,6 +233,7 @@
                        [api.frame.width, api.frame.height, clock.seconds, clock.fixed ? 1 : 0, script]);
     if (rc === 2) return fail('?script= ' + m.ccall('df_web_text', 'string', [], []));
     if (rc !== 0) return fail('This browser cannot show the game: ' + m.ccall('df_web_text', 'string', [], []));
+    if (config.timeFrames) m._df_web_time_frames(1);
     api.state = 'running';
     mark('started');
     emit('ready', {frame: api.frame, artSet: api.artSet});

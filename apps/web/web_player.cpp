@@ -69,7 +69,7 @@ public:
             owed_ += n;
             return;
         }
-        for (long long i = 0; i < n && !finished(); ++i) eng::frame(interval());
+        for (long long i = 0; i < n && !finished(); ++i) step();
     }
     bool finished() const override { return eng::Director::get()->hasEnded(); }
     void hostVersion(int version) override { backend_.host().version = version; }
@@ -100,10 +100,34 @@ public:
     df::web::WebBackend& backend() { return backend_; }
     int scriptState() const { return int(state_); }
 
+    // While on, each scripted step is drawn at once and the two timed together, as the
+    // desktop player draws every step: the frame cost, game frame by game frame.
+    void timeFrames(bool on) { timing_ = on; }
+    std::string frameTimes() const {
+        std::string out = "[";
+        for (const auto& [frame, ms] : times_) {
+            if (out.size() > 1) out += ',';
+            out += '[' + std::to_string(frame) + ',' + std::to_string(ms) + ']';
+        }
+        return out + ']';
+    }
+
 private:
     enum class State { None, Running, Done, Failed };
 
     double interval() const { return eng::Director::get()->getAnimationInterval(); }
+
+    // One fixed step of a script.
+    void step() {
+        if (!timing_) {
+            eng::frame(interval());
+            return;
+        }
+        const double t0 = df_web_budget_now();
+        eng::frame(interval());
+        backend_.drawPending();
+        times_.push_back({eng::Director::get()->frameCount(), df_web_budget_now() - t0});
+    }
 
     void displayFrame(double elapsed) {
         if (state_ != State::Running) {
@@ -115,7 +139,7 @@ private:
             if (finished()) return endScript(State::Done);
             if (owed_ > 0) {
                 --owed_;
-                eng::frame(interval());
+                step();
                 continue;
             }
             if (next_ >= script_.size()) return endScript(State::Done);
@@ -159,6 +183,8 @@ private:
     long long owed_ = 0;
     bool scripted_ = false;
     bool deferFrames_ = false;
+    bool timing_ = false;
+    std::vector<std::pair<unsigned long long, double>> times_;
     bool firstFrame_ = false, firstMenu_ = false;
     std::string* capture_ = nullptr;
     State state_ = State::None;
@@ -237,5 +263,16 @@ EMSCRIPTEN_KEEPALIVE int df_web_capture() {
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* df_web_capture_data() { return g_png.data(); }
+
+// Times every scripted step from now on (1) or no longer (0).
+EMSCRIPTEN_KEEPALIVE void df_web_time_frames(int on) {
+    if (g_player) g_player->timeFrames(on != 0);
+}
+
+// [[frame, milliseconds], ...] of the steps timed so far.
+EMSCRIPTEN_KEEPALIVE const char* df_web_frame_times() {
+    g_text = g_player ? g_player->frameTimes() : "[]";
+    return g_text.c_str();
+}
 
 }  // extern "C"

@@ -33,6 +33,9 @@ export function serve(roots) {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Content-Length': st.size,
         'Cache-Control': 'no-store',
+        // Cross-origin isolation gives performance.now() its fine resolution for the figures.
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
       });
       fs.createReadStream(file).pipe(res);
     });

@@ -69,7 +69,7 @@ EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
     auto* b = static_cast<WebBackend*>(self);
     if (e->hidden)
-        b->toBackground();
+        b->pageHidden();
     else
         b->toForeground();
     return EM_FALSE;
@@ -156,15 +156,18 @@ void WebBackend::animationFrame() {
         else
             eng::frame(elapsed);
     }
-    if (renderer_.framePending() && !canvas_.lost()) {
-        renderer_.renderPending(d->renderList());
-        if (drawnHandler_) drawnHandler_();
-    }
+    drawPending();
     if (d->hasEnded() && !ended_) {
         ended_ = true;
         emscripten_cancel_main_loop();
         if (endedHandler_) endedHandler_();
     }
+}
+
+void WebBackend::drawPending() {
+    if (!renderer_.framePending() || canvas_.lost()) return;
+    renderer_.renderPending(eng::Director::get()->renderList());
+    if (drawnHandler_) drawnHandler_();
 }
 
 void WebBackend::touches(int phase, const std::vector<int>& ids, const std::vector<eng::Vec2>& client) {

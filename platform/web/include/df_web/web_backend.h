@@ -67,9 +67,12 @@ public:
     void toBackground();
     void toForeground();
     bool inBackground() const { return background_; }
-    // The page is going away: background and a sync of the saved store.
+    // The page is hidden or going away, perhaps for good: background and a sync of the
+    // saved store.
     void pageHidden();
 
+    // Draws the newest frame now if it has not been shown yet.
+    void drawPending();
     // Draws the current frame again and reads it back, top row first.
     bool capture(eng::Image& out);
 
