@@ -105,11 +105,13 @@ def particle():
     }
 
 
-def store_file(values, generation):
-    """A store file as the engine writes it: the checksum is the CRC-32 of the compact values."""
+def store_file(values, generation, fmt=2):
+    """A store file as the engine writes it. Format 2's checksum is the CRC-32 of the compact
+    {"format","generation","values"}; format 1's, still loaded, of the compact values alone."""
     canonical = json.dumps(values, separators=(",", ":"), sort_keys=True, ensure_ascii=False)
-    check = "%08x" % (zlib.crc32(canonical.encode()) & 0xffffffff)
-    return json.dumps({"format": 1, "generation": generation, "values": values, "check": check},
+    covered = f'{{"format":{fmt},"generation":{generation},"values":{canonical}}}' if fmt == 2 else canonical
+    check = "%08x" % (zlib.crc32(covered.encode()) & 0xffffffff)
+    return json.dumps({"format": fmt, "generation": generation, "values": values, "check": check},
                       indent=2, ensure_ascii=False).encode() + b"\n"
 
 
@@ -122,7 +124,8 @@ def store():
     return {"current.bin": b"\x00" + store_file(progress, 4),
             "backup.bin": b"\x01" + store_file(small, 2),
             "tmp.bin": b"\x02" + store_file(progress, 9),
-            "damaged_current.bin": b"\x03" + store_file(progress, 5)[:40]}
+            "damaged_current.bin": b"\x03" + store_file(progress, 5)[:40],
+            "legacy_current.bin": b"\x00" + store_file(progress, 4, fmt=1)}
 
 
 def script():

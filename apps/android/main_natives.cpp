@@ -1,11 +1,12 @@
 // The host's main class delivers friend data through these four natives; each converts
-// its Java arguments and hands them to the game.
+// its Java arguments and hands them to the game, until the game has ended.
 #include <jni.h>
 
 #include <cstdint>
 #include <string>
 
 #include "bridge/native_entry.h"
+#include "df_jni/engine_bridge.h"
 #include "df_jni/jni_util.h"
 
 using df::jni::toStdString;
@@ -13,10 +14,12 @@ using df::jni::toStdString;
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_Main_nativeAdd(JNIEnv*, jobject, jint a, jint b) {
+    if (df::jni::gameEnded()) return;
     nativeAdd(int(a), int(b));
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_Main_nativeGetcountLayer(JNIEnv*, jobject, jint count) {
+    if (df::jni::gameEnded()) return;
     nativeGetcountLayer(int(count));
 }
 
@@ -25,6 +28,7 @@ JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_Main_nativeFbFriendData(JNI
                                                                              jbyteArray photo, jint photoLength,
                                                                              jint photoWidth, jint photoHeight,
                                                                              jint photoFlag) {
+    if (df::jni::gameEnded()) return;
     const std::string nameText = toStdString(env, name);
     const std::string scoreText = toStdString(env, score);
     // With flag -1 the array is not touched at all; a null array is an empty one.
@@ -45,6 +49,7 @@ JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_Main_nativeFbFriendData(JNI
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_Main_nativeFbFriendInfo(JNIEnv* env, jobject, jint rank,
                                                                              jstring name, jstring score) {
+    if (df::jni::gameEnded()) return;
     nativeFbFriendInfo(int(rank), toStdString(env, name), toStdString(env, score));
 }
 

@@ -1,7 +1,10 @@
 #include "script/json_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
+#include <vector>
 
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
@@ -13,6 +16,7 @@
 #include "eng/node.h"
 #include "eng/ref_array.h"
 #include "eng/user_default.h"
+#include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
 
@@ -27,6 +31,20 @@ double stable(double v) {
 namespace {
 
 Json pair(double a, double b) { return Json::array({stable(a), stable(b)}); }
+
+// One field of every power-tile kind that has it, in the order its owner declares them:
+// the design's order, which the recorded dumps keep.
+template <class Owner, class T>
+void putPowerTileFields(Json& j, const Owner& owner, NamedField<Owner, T> PowerTileKind::*field) {
+    std::vector<const NamedField<Owner, T>*> fields;
+    for (const PowerTileKind& kind : powerTileKinds()) {
+        if (kind.*field) fields.push_back(&(kind.*field));
+    }
+    std::sort(fields.begin(), fields.end(), [&owner](const auto* a, const auto* b) {
+        return std::less<const void*>()(&(owner.*a->member), &(owner.*b->member));
+    });
+    for (const auto* f : fields) j[f->name] = owner.*f->member;
+}
 
 }  // namespace
 
@@ -51,10 +69,7 @@ Json gameSceneState() {
     j["isPaused"] = g->isPaused;
     j["isGameRunning"] = g->isGameRunning;
     j["lastScore"] = g->lastScore;
-    j["timerBonusOn"] = g->timerBonusOn;
-    j["splashBonusOn"] = g->splashBonusOn;
-    j["starBonusOn"] = g->starBonusOn;
-    j["destroyerBonusOn"] = g->destroyerBonusOn;
+    putPowerTileFields(j, *g, &PowerTileKind::powerSwitch);
     j["tipIndex"] = g->tipIndex;
     j["hintIndexArray"] = g->hintIndexArray;
     j["leaderboardFromMenu"] = g->leaderboardFromMenu;
@@ -127,6 +142,7 @@ Json boardState() {
 #define DF_FIELD(name) j[#name] = b->name
 #define DF_FLOAT(name) j[#name] = stable(b->name)
 #define DF_POINTER(name) j[#name] = b->name != nullptr
+#define DF_KIND_FIELDS(field) putPowerTileFields(j, *b, &PowerTileKind::field)
     DF_FIELD(scoreLabelInsetX);
     DF_FIELD(hudTopInset);
     DF_FIELD(gridOriginX);
@@ -135,29 +151,16 @@ Json boardState() {
     DF_FIELD(chainLength);
     DF_FIELD(elapsedSeconds);
     DF_FIELD(scoredChainLength);
-    DF_FIELD(bombFired);
-    DF_FIELD(splashFired);
-    DF_FIELD(laneFired);
-    DF_FIELD(removerFired);
-    DF_FIELD(timerFired);
+    DF_KIND_FIELDS(fired);
     DF_FIELD(coinReward);
     DF_FIELD(lastTouchEndSecond);
     DF_FIELD(chargeChainLength);
-    DF_FIELD(timerStreak);
-    DF_FIELD(starStreak);
-    DF_FIELD(splashStreak);
-    DF_FIELD(removerStreak);
-    DF_FIELD(timerTileSecond);
-    DF_FIELD(splashTileSecond);
-    DF_FIELD(starTileSecond);
-    DF_FIELD(removerTileSecond);
+    DF_KIND_FIELDS(streak);
+    DF_KIND_FIELDS(createdSecond);
     DF_FIELD(insaneSoundId);
     DF_FIELD(insaneBonusOn);
     DF_FIELD(touchActive);
-    DF_FIELD(timerTileOnBoard);
-    DF_FIELD(splashTileOnBoard);
-    DF_FIELD(starTileOnBoard);
-    DF_FIELD(removerTileOnBoard);
+    DF_KIND_FIELDS(onBoard);
     DF_FIELD(tapArmed);
     DF_FIELD(chainBroken);
     DF_FLOAT(laneCharge);
@@ -171,11 +174,7 @@ Json boardState() {
     DF_POINTER(tipShade);
     DF_POINTER(tipPicture);
     DF_FIELD(tileLoadCount);
-    DF_FIELD(superTilesCleared);
-    DF_FIELD(laneClearedCount);
-    DF_FIELD(starClearedCount);
-    DF_FIELD(removerClearedCount);
-    DF_FIELD(bombClearedCount);
+    DF_KIND_FIELDS(cleared);
     DF_FIELD(successStreak);
     DF_FIELD(secondsSinceMove);
     DF_FIELD(streakFirstSecond);
@@ -187,10 +186,11 @@ Json boardState() {
     DF_POINTER(timerBarBack);
     DF_POINTER(timerBar);
     j["sweepTiles"] = b->sweepTiles.size();
-    DF_FIELD(splashDepth);
+    DF_KIND_FIELDS(scratch);
 #undef DF_FIELD
 #undef DF_FLOAT
 #undef DF_POINTER
+#undef DF_KIND_FIELDS
     // A cell whose tile is no longer a child of the board is reported, not read: the
     // pointer may be stale, and a dump is what a bug report is made from.
     const std::unordered_set<const eng::Node*> children(b->getChildren().begin(), b->getChildren().end());

@@ -3,7 +3,6 @@
 #include "context_impl.h"
 #include "eng/host.h"
 #include "eng/user_default.h"
-#include "font.h"
 
 namespace eng {
 
@@ -28,7 +27,7 @@ void Context::tearDown() {
     audio_.reset();
     files_.reset();
     store_.reset();
-    font::resetFaces();
+    fonts_.reset();
     loggedOnce_.clear();
 }
 
@@ -76,6 +75,11 @@ FileUtils& Context::files() {
 KeyValueStore& Context::store() {
     if (!store_) store_ = std::make_unique<KeyValueStore>(desc_.dataDirectory, "progress.store", desc_.files);
     return *store_;
+}
+
+font::Library& Context::fontLibrary() {
+    if (!fonts_) fonts_ = font::makeLibrary();
+    return *fonts_;
 }
 
 Context& context() {

@@ -12,6 +12,7 @@
 #include "eng/notification_center.h"
 #include "eng/sprite_frame.h"
 #include "eng/texture.h"
+#include "font.h"
 
 namespace eng {
 
@@ -31,6 +32,7 @@ public:
     Audio& audio();
     FileUtils& files();
     KeyValueStore& store();
+    font::Library& fontLibrary();
     Host* host() const { return desc_.host; }
 
     LogSink& logSink() { return logSink_; }
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<FileUtils> files_;
     std::unique_ptr<KeyValueStore> store_;
+    font::LibraryPtr fonts_;
 };
 
 // The current context; a plain one is made when there is none.

@@ -1,11 +1,13 @@
 #include "eng/file_ops.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace eng {
 
@@ -40,31 +42,97 @@ bool fsyncPath(const std::string& path, int flags) {
     return ok;
 }
 
-class PosixFileOps final : public FileOps {
-public:
-    bool readFile(const std::string& path, std::string& out) override {
-        out.clear();
-        const int fd = retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-        if (fd < 0) return false;
-        char buffer[16384];
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = retry([&] { return ::read(fd, buffer, sizeof buffer); });
-            if (n < 0) {
+// A hostile tree deeper than this is left alone rather than walked.
+constexpr int kMaxRemoveDepth = 32;
+
+// Removes the entry `name` of the directory `at`, and everything below it when it is
+// a directory; links are removed, never followed.
+bool removeAt(int at, const char* name, int depth) {
+    if (::unlinkat(at, name, 0) == 0 || errno == ENOENT) return true;
+    if (errno != EISDIR && errno != EPERM) return false;
+    if (depth >= kMaxRemoveDepth) {
+        errno = ELOOP;
+        return false;
+    }
+    const int fd = retry([&] { return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return false;
+    }
+    bool ok = true;
+    // Entries removed during a pass may hide others from it, so passes go on until one finds nothing.
+    for (bool removed = true; ok && removed;) {
+        removed = false;
+        ::rewinddir(dir);
+        errno = 0;
+        while (const dirent* e = ::readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            if (!removeAt(::dirfd(dir), e->d_name, depth + 1)) {
                 ok = false;
                 break;
             }
-            if (n == 0) break;
-            out.append(buffer, static_cast<std::size_t>(n));
+            removed = true;
+            errno = 0;
+        }
+        if (ok && errno != 0) ok = false;
+    }
+    const int saved = errno;
+    ::closedir(dir);
+    errno = saved;
+    return ok && (::unlinkat(at, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+class PosixFileOps final : public FileOps {
+public:
+    ReadResult readFile(const std::string& path, std::size_t maxBytes, std::string& out) override {
+        out.clear();
+        // Looked at before opening: opening a FIFO waits for a writer, and a device may never end.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+        }
+        if (!S_ISREG(st.st_mode)) return ReadResult::NotAFile;
+        const int fd = retry([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        if (fd < 0) {
+            if (errno == ENOENT) return ReadResult::Missing;
+            return errno == ELOOP ? ReadResult::NotAFile : ReadResult::Failed;
+        }
+        // The entry may have been replaced since the look.
+        ReadResult result = ReadResult::Read;
+        if (::fstat(fd, &st) != 0) {
+            result = ReadResult::Failed;
+        } else if (!S_ISREG(st.st_mode)) {
+            result = ReadResult::NotAFile;
+        } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+            result = ReadResult::TooLarge;
+        }
+        char buffer[16384];
+        while (result == ReadResult::Read) {
+            const ssize_t n = retry([&] { return ::read(fd, buffer, sizeof buffer); });
+            if (n < 0) {
+                result = ReadResult::Failed;
+            } else if (n == 0) {
+                break;
+            } else if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
+                result = ReadResult::TooLarge;  // it grew while being read
+            } else {
+                out.append(buffer, static_cast<std::size_t>(n));
+            }
         }
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return ok;
+        if (result != ReadResult::Read) out.clear();
+        return result;
     }
 
     bool writeFile(const std::string& path, const std::string& data) override {
-        const int fd = retry([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); });
+        const int fd = retry(
+            [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); });
         if (fd < 0) return false;
         std::size_t done = 0;
         while (done < data.size()) {
@@ -82,7 +150,8 @@ public:
         return ::close(fd) == 0;
     }
 
-    bool syncFile(const std::string& path) override { return fsyncPath(path, O_RDONLY); }
+    // Never through a link, and a FIFO put in the file's place cannot block the open.
+    bool syncFile(const std::string& path) override { return fsyncPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); }
 
     bool rename(const std::string& from, const std::string& to) override {
         return ::rename(from.c_str(), to.c_str()) == 0;
@@ -107,6 +176,8 @@ public:
     }
 
     bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+    bool removeAny(const std::string& path) override { return removeAt(AT_FDCWD, path.c_str(), 0); }
 
     bool exists(const std::string& path) override {
         struct stat st {};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "context_impl.h"
 #include "eng/file_utils.h"
 
 namespace eng::font {
@@ -14,6 +15,7 @@ namespace eng::font {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr float kMaxPixelSize = 1024;
+}  // namespace
 
 struct Library {
     FT_Library lib = nullptr;
@@ -28,10 +30,13 @@ struct Library {
     }
 };
 
-Library& library() {
-    static Library l;
-    return l;
-}
+void LibraryDeleter::operator()(Library* library) const { delete library; }
+
+LibraryPtr makeLibrary() { return LibraryPtr(new Library()); }
+
+namespace {
+
+Library& library() { return context().fontLibrary(); }
 
 bool isControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
@@ -222,7 +227,5 @@ Face* faceForPath(const std::string& path) {
     lib.faces[path] = std::move(face);
     return raw;
 }
-
-void resetFaces() { library().faces.clear(); }
 
 }  // namespace eng::font

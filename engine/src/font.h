@@ -42,9 +42,16 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The FreeType library with the faces it loaded: one per engine context, which owns it.
+struct Library;
+struct LibraryDeleter {
+    void operator()(Library* library) const;
+};
+using LibraryPtr = std::unique_ptr<Library, LibraryDeleter>;
+LibraryPtr makeLibrary();
+
 // The face for a resolved file path, or null when it is not a font FreeType can read.
-// Faces live until resetFaces().
+// Faces live as long as the current context.
 Face* faceForPath(const std::string& path);
-void resetFaces();
 
 }  // namespace eng::font

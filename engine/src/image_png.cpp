@@ -66,6 +66,9 @@ bool readPng(png_structp png, png_infop info, PngContext& ctx, const DecodeLimit
     const uint64_t dimCap = std::min<uint64_t>(limits.maxPixels, PNG_UINT_31_MAX);
     png_set_user_limits(png, static_cast<png_uint_32>(dimCap), static_cast<png_uint_32>(dimCap));
     png_set_chunk_malloc_max(png, std::min<size_t>(limits.maxMemoryBytes, 8u << 20));
+    // Only the chunks that make the pixels are read; the rest are skipped unread. Some
+    // (sCAL) take a buffer of the length they claim, which the limit above only warns of.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <tuple>
 #include <utility>
+
+#include "eng/log.h"
 
 namespace eng {
 
@@ -19,7 +22,11 @@ namespace {
 using json = nlohmann::json;
 using Value = std::variant<int, bool, std::string, double>;
 
-constexpr int kFormat = 1;
+// Format 1 checksummed only the values; files in it still load, and the next flush
+// rewrites them in format 2, whose checksum also covers the format and the generation.
+constexpr int kLegacyFormat = 1;
+constexpr int kFormat = 2;
+constexpr std::uint64_t kLastGeneration = UINT64_MAX;
 
 // Well-formed UTF-8 as Unicode defines it (no overlong forms, no surrogates,
 // nothing above U+10FFFF): exactly what the JSON writer accepts and the
@@ -161,7 +168,14 @@ bool decodeValue(const json& j, Value& out) {
     return false;
 }
 
+// What the format 2 checksum covers: the compact dump of the file without its "check".
+std::string sealedText(std::uint64_t generation, const std::string& valuesDump) {
+    return "{\"format\":" + std::to_string(kFormat) + ",\"generation\":" + std::to_string(generation) +
+           ",\"values\":" + valuesDump + "}";
+}
+
 struct Decoded {
+    int format = 0;
     std::uint64_t generation = 0;
     std::map<std::string, Value> values;
     std::size_t dropped = 0;  // entries of a kind this build cannot hold
@@ -174,7 +188,7 @@ std::string decode(const std::string& text, Decoded& out) {
     if (!doc.is_object()) return "not a store file";
     const auto format = doc.find("format");
     if (format == doc.end() || !format->is_number_integer()) return "no format number";
-    if (*format != kFormat) return "unsupported format " + format->dump();
+    if (*format != kFormat && *format != kLegacyFormat) return "unsupported format " + format->dump();
     const auto generation = doc.find("generation");
     if (generation == doc.end() || !generation->is_number_unsigned()) return "no generation";
     const auto values = doc.find("values");
@@ -189,12 +203,15 @@ std::string decode(const std::string& text, Decoded& out) {
             if (member.is_structured()) return "malformed values";
         }
     }
+    out.format = format->get<int>();
+    out.generation = generation->get<std::uint64_t>();
     try {
-        if (checksum(values->dump()) != check->get<std::string>()) return "checksum mismatch";
+        const std::string dump = values->dump();
+        const std::string covered = out.format == kFormat ? sealedText(out.generation, dump) : dump;
+        if (checksum(covered) != check->get<std::string>()) return "checksum mismatch";
     } catch (const std::exception&) {
         return "not valid JSON";
     }
-    out.generation = generation->get<std::uint64_t>();
     for (const auto& [key, entry] : values->items()) {
         Value v;
         if (decodeValue(entry, v)) {
@@ -207,9 +224,10 @@ std::string decode(const std::string& text, Decoded& out) {
 }
 
 std::string serialise(std::uint64_t generation, const std::map<std::string, Value>& values) {
-    // The checksum covers the compact dump of "values", which a reader rebuilds
-    // from whatever layout the file has. That dump is '{' key ':' value, ... '}'
-    // with keys in order, so it is assembled from the same pieces as the lines.
+    // The checksum covers the compact dump of "values" (within the sealed text),
+    // which a reader rebuilds from whatever layout the file has. That dump is
+    // '{' key ':' value, ... '}' with keys in order, so it is assembled from the
+    // same pieces as the lines.
     std::string canonical = "{";
     std::string lines;
     for (const auto& [key, v] : values) {
@@ -229,8 +247,17 @@ std::string serialise(std::uint64_t generation, const std::map<std::string, Valu
                       ",\n  \"generation\": " + std::to_string(generation) + ",\n  \"values\": {";
     out += lines;
     out += values.empty() ? "}" : "\n  }";
-    out += ",\n  \"check\": \"" + checksum(canonical) + "\"\n}\n";
+    out += ",\n  \"check\": \"" + checksum(sealedText(generation, canonical)) + "\"\n}\n";
     return out;
+}
+
+// Why a copy could not be read, while errno still says why a read failed.
+std::string unreadable(FileOps::ReadResult read) {
+    switch (read) {
+        case FileOps::ReadResult::NotAFile: return "not a regular file";
+        case FileOps::ReadResult::TooLarge: return "larger than " + std::to_string(KeyValueStore::kMaxFileBytes) + " bytes";
+        default: return std::string("unreadable: ") + std::strerror(errno);
+    }
 }
 
 std::string dirOf(const std::string& path) {
@@ -273,47 +300,71 @@ void KeyValueStore::load() {
         problems += path + ": " + why;
     };
 
-    const Slot* chosen = nullptr;
-    Decoded best;
-    for (const Slot& slot : slots) {
+    Decoded decoded[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Slot& slot = slots[k];
         slot.state = {};
-        if (!ops_->exists(slot.path)) continue;
-        slot.state.copy = Copy::Corrupt;
         std::string text;
-        if (!ops_->readFile(slot.path, text)) {
-            note(slot.path, std::string("unreadable: ") + std::strerror(errno));
+        const FileOps::ReadResult read = ops_->readFile(slot.path, kMaxFileBytes, text);
+        if (read == FileOps::ReadResult::Missing) continue;
+        slot.state.copy = Copy::Corrupt;
+        if (read != FileOps::ReadResult::Read) {
+            note(slot.path, unreadable(read));
             continue;
         }
-        Decoded d;
-        const std::string why = decode(text, d);
+        const std::string why = decode(text, decoded[k]);
         if (!why.empty()) {
             note(slot.path, why);
             continue;
         }
-        slot.state = {Copy::Valid, d.generation};
-        if (d.generation > generation_) generation_ = d.generation;
+        slot.state = {Copy::Valid, decoded[k].format, decoded[k].generation};
+        if (decoded[k].generation > generation_) generation_ = decoded[k].generation;
+    }
+    // The earlier writer never left a backup newer than the current file, so a
+    // higher generation in such a pair is damage that its checksum could not see.
+    if (current_.copy == Copy::Valid && backup_.copy == Copy::Valid && current_.format == kLegacyFormat &&
+        backup_.format == kLegacyFormat && backup_.generation > current_.generation) {
+        note(backupPath_, "generation " + std::to_string(backup_.generation) + " above the current file's, taken as older");
+        backup_.generation = current_.generation;
+    }
+
+    const Slot* chosen = nullptr;
+    std::size_t chosenIndex = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
         // Ties go to the earlier slot: current, then backup.
-        if (!chosen || d.generation > chosen->state.generation) {
-            chosen = &slot;
-            best = std::move(d);
+        if (slots[k].state.copy == Copy::Valid && (!chosen || newer(slots[k].state, chosen->state))) {
+            chosen = &slots[k];
+            chosenIndex = k;
         }
     }
+    Decoded& best = decoded[chosenIndex];
 
     if (chosen) {
         values_ = std::move(best.values);
         if (best.dropped > 0) note(chosen->path, std::to_string(best.dropped) + " unusable values skipped");
         clean_ = chosen == &slots[0] && best.dropped == 0;
     }
+    const std::string loaded =
+        chosen ? "loaded " + chosen->path + " (generation " + std::to_string(chosen->state.generation) + ")"
+               : std::string("no valid copy, starting empty");
     if (!problems.empty()) {
-        lastError_ = problems + (chosen ? "; loaded " + chosen->path + " (generation " +
-                                              std::to_string(chosen->state.generation) + ")"
-                                        : "; no valid copy, starting empty");
+        lastError_ = problems + "; " + loaded;
+        // What was loaded first, so that a long list of problems cannot cut it from the line.
+        log("store: %s; %s", loaded.c_str(), problems.c_str());
+    } else if (chosen && chosen != &slots[0]) {
+        log("store: %s; %s", loaded.c_str(),
+            (path_ + (current_.copy == Copy::Missing ? ": missing" : ": older")).c_str());
     }
 }
 
+// A copy in the current format outranks any in the legacy one, whose generation
+// no checksum covers; only then does the generation count.
+bool KeyValueStore::newer(const FileState& a, const FileState& b) {
+    return std::tie(a.format, a.generation) > std::tie(b.format, b.generation);
+}
+
 bool KeyValueStore::newerThanOthers(const FileState& s, const FileState& a, const FileState& b) const {
-    return (a.copy != Copy::Valid || s.generation > a.generation) &&
-           (b.copy != Copy::Valid || s.generation > b.generation);
+    return (a.copy != Copy::Valid || newer(s, a)) && (b.copy != Copy::Valid || newer(s, b));
 }
 
 bool KeyValueStore::fail(const char* action, const std::string& file) {
@@ -323,9 +374,11 @@ bool KeyValueStore::fail(const char* action, const std::string& file) {
 }
 
 // Keeps a damaged current file for diagnosis; if that fails the rename of the
-// new copy replaces it, which is just as safe.
+// new copy replaces it, which is just as safe. An earlier damaged copy there
+// (a directory, say) gives way to this one, as a file would.
 void KeyValueStore::setCorruptAside() {
-    if (ops_->rename(path_, path_ + ".corrupt")) current_ = {};
+    const std::string aside = path_ + ".corrupt";
+    if (ops_->rename(path_, aside) || (ops_->removeAny(aside) && ops_->rename(path_, aside))) current_ = {};
 }
 
 // Removes this flush's unfinished tmp so that the disk shows the outcome the
@@ -334,8 +387,31 @@ void KeyValueStore::discardTemp() {
     if (ops_->remove(tempPath_)) temp_ = {};
 }
 
+// The backup must keep the newest copy before the one being written. Whatever
+// stands at the backup's name when it is not a valid copy is ours to clear.
+bool KeyValueStore::moveCurrentToBackup() {
+    if (backup_.copy != Copy::Valid) {
+        if (!ops_->removeAny(backupPath_)) return fail("clearing", backupPath_);
+        backup_ = {};
+    }
+    if (!ops_->rename(path_, backupPath_)) {
+        const bool result = fail("renaming", path_);
+        backup_ = {Copy::Corrupt, 0, 0};  // no longer known; the next attempt clears it first
+        return result;
+    }
+    backup_ = current_;
+    current_ = {};
+    return true;
+}
+
 bool KeyValueStore::flush() {
     if (clean_) return true;
+    if (save()) return true;
+    log("store: not saved: %s", lastError_.c_str());
+    return false;
+}
+
+bool KeyValueStore::save() {
     FileOps& ops = *ops_;
     if (!ops.makeDirs(directory_)) return fail("creating directory", directory_);
 
@@ -345,9 +421,7 @@ bool KeyValueStore::flush() {
     if (temp_.copy == Copy::Valid && newerThanOthers(temp_, current_, backup_)) {
         if (!ops.syncFile(tempPath_)) return fail("syncing", tempPath_);
         if (current_.copy == Copy::Valid) {
-            if (!ops.rename(path_, backupPath_)) return fail("renaming", path_);
-            backup_ = current_;
-            current_ = {};
+            if (!moveCurrentToBackup()) return false;
         } else if (current_.copy == Copy::Corrupt) {
             setCorruptAside();
         }
@@ -357,8 +431,11 @@ bool KeyValueStore::flush() {
     }
 
     // Every attempt takes a new generation, so it outranks anything an earlier
-    // failed attempt may have left.
-    const std::uint64_t generation = ++generation_;
+    // failed attempt may have left. At the last one it stays there rather than
+    // wrap below the copies on disk; ties go to the current file, which each
+    // flush replaces last.
+    if (generation_ < kLastGeneration) ++generation_;
+    const std::uint64_t generation = generation_;
     std::string text;
     try {
         text = serialise(generation, values_);
@@ -366,26 +443,36 @@ bool KeyValueStore::flush() {
         lastError_ = std::string("encoding the store failed: ") + e.what();
         return false;
     }
+    // A copy that loading would refuse is no copy at all.
+    if (text.size() > kMaxFileBytes) {
+        lastError_ = "the store takes " + std::to_string(text.size()) + " bytes, more than the " +
+                     std::to_string(kMaxFileBytes) + " a load accepts";
+        return false;
+    }
 
+    // The tmp is created afresh, never through a link, after whatever stands at
+    // its name (a stale tmp, a directory, a link) is cleared.
+    if (!ops.removeAny(tempPath_)) return fail("clearing", tempPath_);
+    temp_ = {};
     auto abandon = [&](const char* action, const std::string& file) {
         const bool result = fail(action, file);
         discardTemp();
         return result;
     };
     if (!ops.writeFile(tempPath_, text)) {
-        temp_ = {Copy::Corrupt, 0};
+        temp_ = {Copy::Corrupt, 0, 0};
         return abandon("writing", tempPath_);
     }
-    temp_ = {Copy::Valid, generation};
+    temp_ = {Copy::Valid, kFormat, generation};
     if (!ops.syncFile(tempPath_)) return abandon("syncing", tempPath_);
 
-    // The backup must keep the newest copy before this one. A current file
-    // older than the backup can only come from outside; it is simply replaced.
-    if (current_.copy == Copy::Valid &&
-        (backup_.copy != Copy::Valid || current_.generation >= backup_.generation)) {
-        if (!ops.rename(path_, backupPath_)) return abandon("renaming", path_);
-        backup_ = current_;
-        current_ = {};
+    // A current file older than the backup can only come from outside; it is
+    // simply replaced.
+    if (current_.copy == Copy::Valid && (backup_.copy != Copy::Valid || !newer(backup_, current_))) {
+        if (!moveCurrentToBackup()) {
+            discardTemp();
+            return false;
+        }
     } else if (current_.copy == Copy::Corrupt) {
         setCorruptAside();
     }

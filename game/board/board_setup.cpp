@@ -12,8 +12,10 @@
 #include "eng/progress_timer.h"
 #include "eng/ref_array.h"
 #include "eng/sprite.h"
+#include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/saturating_add.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ InGameMainLayer* InGameMainLayer::initLayer() {
     GameScene* root = GameScene::sharedScene();
     root->isPaused = false;
     root->isGameRunning = false;
-    root->timerBonusOn = true;
+    switchOnStartingPowerUps(*root);
 
     const char* bg = "ingame_BG.png";
     if (frame.width == 800 && frame.height == 1232) {
@@ -174,19 +176,14 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     coinReward = 0;
     lastTouchEndSecond = 0;
     chargeChainLength = 0;
-    bombFired = splashFired = laneFired = removerFired = timerFired = 0;
-    timerStreak = starStreak = splashStreak = removerStreak = 0;
-    timerTileSecond = splashTileSecond = starTileSecond = removerTileSecond = 0;
+    zeroPowerTileFields(*this);
     insaneSoundId = 0;
     insaneBonusOn = false;
     touchActive = false;
-    timerTileOnBoard = splashTileOnBoard = starTileOnBoard = removerTileOnBoard = false;
     tapArmed = false;
     chainBroken = false;
     laneCharge = 0;
     laneChargeStep = 0;
-    superTilesCleared = 0;
-    laneClearedCount = starClearedCount = removerClearedCount = bombClearedCount = 0;
     successStreak = 0;
     secondsSinceMove = 0;
     streakFirstSecond = streakTenthSecond = 0;
@@ -247,7 +244,7 @@ void InGameMainLayer::loadActualGame() {
     MySingleton::sharedGameManager()->currentScore = 0;
 
     root->readGameData();
-    root->global_GameRounds += 1;
+    root->global_GameRounds = saturatingAdd(root->global_GameRounds, 1);
     root->writeGameData();
 
     schedule("countDown", [this](float dt) { countDown(dt); }, 1.0);

@@ -4,50 +4,34 @@
 
 #include "eng/actions.h"
 #include "eng/particle_system.h"
+#include "powerups/power_tile_kinds.h"
 #include "screens/k4_animation.h"
 
 namespace {
 
-enum class Look { Plain, Super, Lane, Bomber, Atlas, Timer };
+using Look = TileKind::Look;
 
-struct Kind {
-    const char* name;
-    int colourId;
-    const char* image;  // a picture file, or an atlas frame for Look::Atlas
-    Look look;
-    float pulse;        // super glow half-period
-};
-
-// Looked up in this order; the first equal name decides.
-constexpr Kind kKinds[] = {
-    {"red", 1, "ingame_tile_1.png", Look::Plain, 0},
-    {"grey", 2, "ingame_tile_2.png", Look::Plain, 0},
-    {"brown", 3, "ingame_tile_3.png", Look::Plain, 0},
-    {"purple", 4, "ingame_tile_5.png", Look::Plain, 0},
-    {"green", 5, "ingame_tile_5.png", Look::Plain, 0},
-    {"redSuper", 1, "ingame_tile_1.png", Look::Super, 0.3f},
-    {"greySuper", 2, "ingame_tile_2.png", Look::Super, 0.5f},
-    {"brownSuper", 3, "ingame_tile_3.png", Look::Super, 0.5f},
-    {"purpleSuper", 4, "ingame_tile_5.png", Look::Super, 0.5f},
+// The plain colours, and the green super tile that no rule makes; every power tile's kind
+// stands in the row of its power (powerups/power_tile_kinds.cpp).
+constexpr TileKind kKindsWithoutPowerRow[] = {
+    {"red", 1, "ingame_tile_1.png", Look::Plain},
+    {"grey", 2, "ingame_tile_2.png", Look::Plain},
+    {"brown", 3, "ingame_tile_3.png", Look::Plain},
+    {"purple", 4, "ingame_tile_5.png", Look::Plain},
+    {"green", 5, "ingame_tile_5.png", Look::Plain},
     {"greenSuper", 5, "ingame_tile_5.png", Look::Super, 0.5f},
-    {"laneClearer", 6, "ingame_PU_rocket.png", Look::Lane, 0},
-    {"bomberTile", 7, "ingame_PU_time.png", Look::Bomber, 0},
-    {"BigBombTileRed", 8, "POWERUPS/r16.png", Look::Atlas, 0},
-    {"BigBombTileBlue", 9, "POWERUPS/b16.png", Look::Atlas, 0},
-    {"BigBombTileBrown", 10, "POWERUPS/y16.png", Look::Atlas, 0},
-    {"BigBombTileSilver", 11, "POWERUPS/p16.png", Look::Atlas, 0},
-    {"StarPowerTile", 12, "POWERUPS/laneclearx.png", Look::Atlas, 0},
-    {"RedColorRemonedTile", 13, "POWERUPS/r_x.png", Look::Atlas, 0},
-    {"BlueColorRemonedTile", 14, "POWERUPS/b_x.png", Look::Atlas, 0},
-    {"YellowColorRemonedTile", 15, "POWERUPS/y_x.png", Look::Atlas, 0},
-    {"PurpleColorRemonedTile", 16, "POWERUPS/p_x.png", Look::Atlas, 0},
-    {"TimerTile", 0, "ingame_PU_time.png", Look::Timer, 0},
 };
 
-const Kind* findKind(const char* name) {
+// Names are unique, so the order they are looked up in decides nothing.
+const TileKind* findKind(const char* name) {
     if (!name) return nullptr;
-    for (const Kind& k : kKinds) {
+    for (const TileKind& k : kKindsWithoutPowerRow) {
         if (std::strcmp(k.name, name) == 0) return &k;
+    }
+    for (const PowerTileKind& power : powerTileKinds()) {
+        for (const TileKind& k : power.drawnTiles()) {
+            if (std::strcmp(k.name, name) == 0) return &k;
+        }
     }
     return nullptr;
 }
@@ -66,7 +50,7 @@ Box* Box::box(const char* name, bool flagA, bool withGlow) {
 
 bool Box::createBox(const char* name, bool /*flagA*/, bool withGlow) {
     kindName_ = name ? name : "";
-    const Kind* kind = findKind(name);
+    const TileKind* kind = findKind(name);
     if (!kind) return false;
 
     bool ok = false;

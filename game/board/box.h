@@ -6,9 +6,20 @@
 
 class k4Animation;
 
+// A tile the factory makes by name: its colour id, its picture (a file, or an atlas frame
+// for Look::Atlas) and its decoration. The power tiles' kinds are listed with their rows.
+struct TileKind {
+    enum class Look { Plain, Super, Lane, Bomber, Atlas, Timer };
+    const char* name = nullptr;
+    int colourId = 0;
+    const char* image = nullptr;
+    Look look = Look::Plain;
+    float pulse = 0;  // super glow half-period
+};
+
 class Box : public eng::Sprite {
 public:
-    // Power kind codes.
+    // Power kind codes; each power kind's row is in powerups/power_tile_kinds.cpp.
     enum : int {
         kPlain = 0,
         kSuper = 1,

@@ -79,6 +79,8 @@ public:
     void successBookkeeping();
     // The power-up checks right after the refill.
     void powerUpChecks();
+    // The power-up check of a clock tick: a full lane charge.
+    void powerUpTickChecks();
     // The lane charge at the end of a touch end.
     void updateLaneCharge();
     void announcePowerUp();
@@ -95,6 +97,8 @@ public:
     // --- power-up effects ---------------------------------------------------------------
     // The tap step of a touch end: sets off the power tile under the end point.
     void tapDispatch(eng::Vec2 endPoint);
+    // A blast or a sweep reached this cell's tile: sets it off if its kind goes off so.
+    bool setOffReachedTile(int column, int row);
     void BombBlast(int column, int row);
     void LaneCleanerRow(int column, int row);
     void LaneCleanerCol(int column, int row);
@@ -112,6 +116,9 @@ public:
     void removeTileAt(int column, int row);
 
     // --- state ------------------------------------------------------------------------
+    // In the design's order, which the state dump follows. The power-tile kinds' fields
+    // (fired, streak, creation second, on-board flag, cleared count) are reached through
+    // their rows in powerups/power_tile_kinds.cpp, each group in the order declared here.
     int scoreLabelInsetX = 0;
     int hudTopInset = 0;
     int gridOriginX = 0;

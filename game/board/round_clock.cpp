@@ -16,6 +16,7 @@
 #include "screens/game_over_layer.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/sound_files.h"
 
 namespace {
 
@@ -54,7 +55,6 @@ int coinRewardFor(int touches) {
 }
 
 constexpr const char* kFireworks = "Fireworks_impact.plist";
-constexpr const char* kInsaneSound = "Sounds/DIWALI Insane Bonus.mp3";
 
 }  // namespace
 
@@ -65,10 +65,7 @@ void InGameMainLayer::countDown(float /*dt*/) {
     if (std::find(std::begin(kBarFrames), std::end(kBarFrames), frame) != std::end(kBarFrames)) {
         timerBar->setPercentage(timerBar->getPercentage() - kBarStep);
     }
-    if (laneCharge >= 1.0f) {
-        GenerateRandomLaneTile();
-        laneCharge = 0;
-    }
+    powerUpTickChecks();
     if (elapsedSeconds == kRoundSeconds) timeUp();
     retireTimedPowerTiles();
 }
@@ -150,7 +147,7 @@ void InGameMainLayer::TickMe(float /*dt*/) {
 
 void InGameMainLayer::tileUnloadCounter() {
     // The fireworks play whatever the sound switch says.
-    eng::Audio::get()->playEffect("Sounds/fireworksK4.mp3");
+    eng::Audio::get()->playEffect(sounds::kFireworks.file);
     eng::ParticleSystem* p = eng::ParticleSystem::create(kFireworks);
     p->setPosition(375, 400);
     addChild(p);
@@ -214,7 +211,7 @@ void InGameMainLayer::extraCountDown(float /*dt*/) {
     }
     insaneBonusOn = true;
     secondsSinceMove += 1;
-    if (soundOn) insaneSoundId = static_cast<int>(audio->playEffect(kInsaneSound));
+    if (soundOn) insaneSoundId = static_cast<int>(audio->playEffect(sounds::kInsaneBonus.file));
 
     if (secondsSinceMove > 4) {
         unschedule("extraCountDown");

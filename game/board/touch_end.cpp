@@ -10,22 +10,24 @@
 #include "eng/label.h"
 #include "eng/particle_system.h"
 #include "eng/touch.h"
+#include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/sound_files.h"
 
 namespace {
 
 struct Burst {
-    const char* sound;
+    const sounds::SoundFile& sound;
     const char* particles[2];
 };
 
 // By colour id 1..4; other ids burst silently and unseen.
 constexpr Burst kBursts[] = {
-    {"Sounds/Diwali Game Cracker 1.mp3", {"Green_blast.plist", nullptr}},
-    {"Sounds/Diwali Game Cracker 1.mp3", {"Red_blast.plist", nullptr}},
-    {"Sounds/Diwali Game Cracker 1.mp3", {"Blue_blast.plist", nullptr}},
-    {"Sounds/Diwali Big Bomb .mp3", {"White_blast.plist", "lotus_blast.plist"}},
+    {sounds::kCracker, {"Green_blast.plist", nullptr}},
+    {sounds::kCracker, {"Red_blast.plist", nullptr}},
+    {sounds::kCracker, {"Blue_blast.plist", nullptr}},
+    {sounds::kBigBomb, {"White_blast.plist", "lotus_blast.plist"}},
 };
 
 constexpr double kFallTime = 0.01;
@@ -35,7 +37,7 @@ constexpr double kFallTime = 0.01;
 void InGameMainLayer::chainBurst(Box* tile) {
     if (tile->colourId < 1 || tile->colourId > 4) return;
     const Burst& burst = kBursts[tile->colourId - 1];
-    if (GameScene::sharedScene()->isSoundOn) eng::Audio::get()->playEffect(burst.sound);
+    if (GameScene::sharedScene()->isSoundOn) eng::Audio::get()->playEffect(burst.sound.file);
     for (const char* file : burst.particles) {
         if (!file) continue;
         eng::ParticleSystem* p = eng::ParticleSystem::create(file);
@@ -59,7 +61,8 @@ void InGameMainLayer::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
                 Box* tile = grid[c][r];
                 if (!tile || tile->inChain != 1) continue;
                 chainBurst(tile);
-                if (tile->powerKind == Box::kSuper) superTilesCleared += 1;
+                const PowerTileKind* kind = findPowerTileKind(tile->powerKind);
+                if (kind && (kind->triggers & kClearedInChain)) this->*kind->cleared.member += 1;
                 removeTileAt(c, r);
             }
         }
@@ -82,9 +85,7 @@ void InGameMainLayer::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
     scoredChainLength = 0;
     chainLength = 0;
     chargeChainLength = 0;
-    superTilesCleared = 0;
-    bombFired = splashFired = laneFired = removerFired = timerFired = 0;
-    laneClearedCount = starClearedCount = removerClearedCount = bombClearedCount = 0;
+    zeroPowerTileTouchFields(*this);
     VisibilityFalse();
     touchActive = false;
     tapArmed = false;
@@ -92,17 +93,12 @@ void InGameMainLayer::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
 
 void InGameMainLayer::successBookkeeping() {
     MySingleton* gm = MySingleton::sharedGameManager();
-    const bool successful = chainLength > 2 || bombFired > 0 || laneFired > 0 || splashFired > 0 ||
-                            removerFired > 0 || timerFired > 0;
+    const bool successful = chainLength > 2 || anyPowerTileFired(*this);
+    countTouchTowardStreaks(*this, successful);
     if (successful) {
-        timerStreak += 1;
-        starStreak += 1;
-        splashStreak += 1;
-        removerStreak += 1;
         gm->roundCoins += 1;
         successStreak += 1;
     } else {
-        timerStreak = starStreak = splashStreak = removerStreak = 0;
         successStreak = 0;
     }
     secondsSinceMove = 0;

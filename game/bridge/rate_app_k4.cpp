@@ -12,6 +12,7 @@
 #include "eng/user_default.h"
 #include "screens/alert_view.h"
 #include "shell/game_scene.h"
+#include "shell/saturating_add.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void RateAppK4::incrementUseCount() {
     if (stored == version) {
         // Only a date already set is rewritten, so a first install leaves it empty; nothing reads it.
         if (!store->getString(kFirstUseDate, "").empty()) store->setString(kFirstUseDate, currentTimeText());
-        store->setInteger(kUseCount, store->getInteger(kUseCount, 0) + 1);
+        store->setInteger(kUseCount, saturatingAdd(store->getInteger(kUseCount, 0), 1));
     } else {
         const std::string now = currentTimeText();
         store->setInteger(kCurrentVersion, version);

@@ -8,8 +8,10 @@
 #include "eng/label.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
+#include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/saturating_add.h"
 
 namespace {
 
@@ -19,13 +21,6 @@ constexpr float kHighScoreY = 184.92f;
 constexpr const char* kFont = "tahomabd.ttf";
 constexpr float kFontSize = 19;
 constexpr eng::Color3B kLabelColour{255, 168, 0};
-
-void clearPowerUpSwitches(GameScene* root) {
-    root->timerBonusOn = false;
-    root->splashBonusOn = false;
-    root->starBonusOn = false;
-    root->destroyerBonusOn = false;
-}
 
 }  // namespace
 
@@ -47,7 +42,7 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
     setBackKeyEnabled(true);
     root->leaderboardFromMenu = false;
 
-    clearPowerUpSwitches(root);
+    clearPowerUpSwitches(*root);
     root->isPaused = false;
     root->isGameRunning = false;
 
@@ -60,11 +55,11 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
     resultPanel->setPosition(w.width / 2, w.height / 2 - 40);
     addChild(resultPanel, 9);
 
-    clearPowerUpSwitches(root);
+    clearPowerUpSwitches(*root);
 
     // The round is banked here and only here.
     root->readGameData();
-    root->global_TotalCoins += manager->roundCoins;
+    root->global_TotalCoins = saturatingAdd(root->global_TotalCoins, manager->roundCoins);
     if (root->lastScore > root->global_HighScore) root->global_HighScore = root->lastScore;
     root->writeGameData();
 

@@ -9,6 +9,7 @@
 #include "screens/instructions_layer.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/sound_files.h"
 
 namespace {
 constexpr float kButtonX = 240;
@@ -35,7 +36,7 @@ MenuLayer* MenuLayer::initLayer() {
 
     if (root->isSoundOn) {
         eng::Audio::get()->stopBackgroundMusic();
-        eng::Audio::get()->playBackgroundMusic("Sounds/PunjabiBeats.mp3", true);
+        eng::Audio::get()->playBackgroundMusic(sounds::kMusic.file, true);
     }
 
     root->readGameData();

@@ -6,6 +6,7 @@
 #include "eng/director.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
+#include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
 
@@ -14,13 +15,6 @@ namespace {
 constexpr float kColumnBottom = 45;
 constexpr float kButtonGap = 6;
 constexpr int kButtonZ = 2;
-
-void clearPowerUpSwitches(GameScene* root) {
-    root->timerBonusOn = false;
-    root->splashBonusOn = false;
-    root->starBonusOn = false;
-    root->destroyerBonusOn = false;
-}
 
 }  // namespace
 
@@ -149,7 +143,7 @@ void PauseLayer::onMainMenu(eng::Ref*) {
     MySingleton* manager = MySingleton::sharedGameManager();
 
     root->playButtonSound();
-    clearPowerUpSwitches(root);
+    clearPowerUpSwitches(*root);
     manager->isPopupOpen = false;
     manager->isGameActive = true;
     if (InGameMainLayer* board = InGameMainLayer::sharedScene()) board->removeFromParent(true);
@@ -165,7 +159,7 @@ void PauseLayer::onRetry(eng::Ref*) {
     root->playButtonSound();
     root->isPaused = false;
     root->isGameRunning = true;
-    clearPowerUpSwitches(root);
+    clearPowerUpSwitches(*root);
     manager->isPopupOpen = false;
     manager->isGameActive = true;
     manager->currentScore = 0;

@@ -9,24 +9,14 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "eng/user_default.h"
+#include "powerups/power_tile_kinds.h"
 #include "screens/menu_layer.h"
+#include "shell/sound_files.h"
 
 namespace {
 GameScene* g_root = nullptr;
 
 constexpr int kLogoTag = 1000;
-
-// Effects and music preloaded at start, in this order (names exact, spaces included).
-const char* const kPreloadedEffectsAfterMusic[] = {
-    "Sounds/Diwali anar.mp3",
-    "Sounds/Diwali Game Cracker 1.mp3",
-    "Sounds/Diwali Big Bomb .mp3",
-    "Sounds/Diwali Chakri option .mp3",
-    "Sounds/Diwali Big Bomb opt 2.mp3",
-    "Sounds/MATCH 3 SPLASH BOMB OPT 1.mp3",
-    "Sounds/MATCH 3 BEGNING FX OPT 2.mp3",
-    "Sounds/DIWALI Insane Bonus.mp3",
-};
 }  // namespace
 
 eng::Scene* GameScene::scene() {
@@ -54,18 +44,19 @@ GameScene::GameScene() {
     eng::SpriteFrameCache::get()->addSpriteFramesWithFile("Effects2.plist");
 
     eng::Audio* audio = eng::Audio::get();
-    audio->preloadEffect("Sounds/fireworksK4.mp3");
-    audio->preloadBackgroundMusic("Sounds/PunjabiBeats.mp3");
-    for (const char* effect : kPreloadedEffectsAfterMusic) audio->preloadEffect(effect);
+    for (const sounds::SoundFile* sound : sounds::kSoundFiles) {
+        switch (sound->preload) {
+            case sounds::Preload::Effect: audio->preloadEffect(sound->file); break;
+            case sounds::Preload::Music: audio->preloadBackgroundMusic(sound->file); break;
+            case sounds::Preload::No: break;
+        }
+    }
 
     g_root = this;
 
     startBootSequence();
 
-    timerBonusOn = true;
-    starBonusOn = false;
-    splashBonusOn = false;
-    destroyerBonusOn = false;
+    resetPowerUpSwitches(*this);
     tipIndex = 0;
     loadHintIndexArray();
 
@@ -142,7 +133,7 @@ void GameScene::addGameLayer(eng::Ref*) {
 }
 
 void GameScene::playButtonSound() {
-    if (isSoundOn) eng::Audio::get()->playEffect("Sounds/MATCH 3 BUTTON.mp3");
+    if (isSoundOn) eng::Audio::get()->playEffect(sounds::kButtonClick.file);
 }
 
 void GameScene::callRateMe() { host_calls::goToRate(""); }

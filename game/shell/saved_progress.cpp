@@ -1,97 +1,120 @@
 // The saved progress: integer and boolean values under fixed keys, mirrored one to one
 // in fields of the root layer.
-#include "shell/game_scene.h"
-
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include "shell/game_scene.h"
+#include "shell/saturating_add.h"
 
 namespace {
+
+// One saved key: how it is stored, what a first run stores, and the root layer's field
+// that mirrors it. Keys with a mirror are read and written; the others are only stored
+// by a first run.
+struct SavedKey {
+    enum class Stored { Integer, Boolean };
+    const char* key;
+    Stored stored = Stored::Integer;
+    std::optional<int> firstRunValue = std::nullopt;  // stored when there is no progress yet, if any
+    int GameScene::*intMirror = nullptr;
+    bool GameScene::*boolMirror = nullptr;
+    double GameScene::*wholeMirror = nullptr;          // stored truncated toward zero, read back whole
+    std::optional<int> firstRunMirror = std::nullopt;  // the mirror after a first run, if not the value stored
+};
+
+using Stored = SavedKey::Stored;
+
+// In the order they are read, stored by a first run and written.
+constexpr SavedKey kSavedKeys[] = {
+    // The stored round count stays 0 until the first write; the mirror says 1.
+    {.key = "GameRounds", .firstRunValue = 0, .intMirror = &GameScene::global_GameRounds, .firstRunMirror = 1},
+    {.key = "CurrentLevel", .firstRunValue = 1, .intMirror = &GameScene::global_CurrentLevel},
+    {.key = "HighScore", .firstRunValue = 0, .intMirror = &GameScene::global_HighScore},
+    {.key = "TotalStar", .firstRunValue = 0, .intMirror = &GameScene::global_TotalStar},
+    {.key = "CurrentLevelStarCount", .firstRunValue = 0, .intMirror = &GameScene::global_CurrentLevelStarCount},
+    {.key = "TotalCoins", .firstRunValue = 0, .intMirror = &GameScene::global_TotalCoins},
+    {.key = "GoldBricks", .firstRunValue = 0, .intMirror = &GameScene::global_GoldBricks},
+    {.key = "InfiniteLife",
+     .stored = Stored::Boolean,
+     .firstRunValue = false,
+     .boolMirror = &GameScene::global_InfiniteLife},
+    {.key = "TimerBonus", .stored = Stored::Boolean, .firstRunValue = true},
+    {.key = "SplashBonus", .stored = Stored::Boolean, .firstRunValue = false},
+    {.key = "StarBonus", .stored = Stored::Boolean, .firstRunValue = false},
+    {.key = "DestroyerBonus", .stored = Stored::Boolean, .firstRunValue = false},
+    {.key = "Life", .firstRunValue = 10, .intMirror = &GameScene::global_Life},
+    {.key = "StartTime", .wholeMirror = &GameScene::global_StartTime},
+    {.key = "isTimeAdded", .firstRunValue = 0, .intMirror = &GameScene::global_isTimeAdded},
+    {.key = "CountLaneClear", .firstRunValue = 0, .intMirror = &GameScene::global_CountLaneClear},
+    {.key = "CountTimerUsed", .firstRunValue = 0, .intMirror = &GameScene::global_CountTimerUsed},
+    {.key = "CountStarUsed", .firstRunValue = 0, .intMirror = &GameScene::global_CountStarUsed},
+    {.key = "CountSplashUsed", .firstRunValue = 0, .intMirror = &GameScene::global_CountSplashUsed},
+};
+
+// A mirror is stored as what it holds: booleans as booleans, the others as integers.
+constexpr bool storedAsMirrored() {
+    for (const SavedKey& k : kSavedKeys) {
+        const bool mirrored = k.intMirror || k.boolMirror || k.wholeMirror;
+        if (mirrored && (k.stored == Stored::Boolean) != (k.boolMirror != nullptr)) return false;
+    }
+    return true;
+}
+static_assert(storedAsMirrored());
+
+// Whether any progress was ever written is read from the round count.
+constexpr const SavedKey& kRoundCount = kSavedKeys[0];
+static_assert(kRoundCount.intMirror == &GameScene::global_GameRounds);
+
 // Truncated toward zero; a value no 32-bit integer can hold is kept at the nearest end.
-int truncatedStartTime(double v) {
+int truncatedWhole(double v) {
     if (!std::isfinite(v)) return 0;
     const double t = std::trunc(v);
     if (t >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (t <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(t);
 }
+
 }  // namespace
 
 void GameScene::readGameData() {
     eng::KeyValueStore* s = userDefault;
-    if (s->getInteger("GameRounds", 0) != 0) {
-        global_GameRounds = s->getInteger("GameRounds", 0);
-        global_CurrentLevel = s->getInteger("CurrentLevel", 0);
-        global_HighScore = s->getInteger("HighScore", 0);
-        global_TotalStar = s->getInteger("TotalStar", 0);
-        global_CurrentLevelStarCount = s->getInteger("CurrentLevelStarCount", 0);
-        global_TotalCoins = s->getInteger("TotalCoins", 0);
-        global_GoldBricks = s->getInteger("GoldBricks", 0);
-        global_InfiniteLife = s->getBool("InfiniteLife", false);
-        global_Life = s->getInteger("Life", 0);
-        global_StartTime = s->getInteger("StartTime", 0);
-        global_isTimeAdded = s->getInteger("isTimeAdded", 0);
-        global_CountLaneClear = s->getInteger("CountLaneClear", 0);
-        global_CountTimerUsed = s->getInteger("CountTimerUsed", 0);
-        global_CountStarUsed = s->getInteger("CountStarUsed", 0);
-        global_CountSplashUsed = s->getInteger("CountSplashUsed", 0);
+    if (s->getInteger(kRoundCount.key, 0) != 0) {
+        for (const SavedKey& k : kSavedKeys) {
+            if (k.intMirror) this->*k.intMirror = s->getInteger(k.key, 0);
+            if (k.boolMirror) this->*k.boolMirror = s->getBool(k.key, false);
+            if (k.wholeMirror) this->*k.wholeMirror = s->getInteger(k.key, 0);
+        }
         return;
     }
 
     // A first run, or progress never written with a round count.
-    s->setInteger("GameRounds", 0);
-    s->setInteger("CurrentLevel", 1);
-    s->setInteger("HighScore", 0);
-    s->setInteger("TotalStar", 0);
-    s->setInteger("CurrentLevelStarCount", 0);
-    s->setInteger("TotalCoins", 0);
-    s->setInteger("GoldBricks", 0);
-    s->setBool("InfiniteLife", false);
-    s->setBool("TimerBonus", true);
-    s->setBool("SplashBonus", false);
-    s->setBool("StarBonus", false);
-    s->setBool("DestroyerBonus", false);
-    s->setInteger("Life", 10);
-    s->setInteger("isTimeAdded", 0);
-    s->setInteger("CountLaneClear", 0);
-    s->setInteger("CountTimerUsed", 0);
-    s->setInteger("CountStarUsed", 0);
-    s->setInteger("CountSplashUsed", 0);
+    for (const SavedKey& k : kSavedKeys) {
+        if (!k.firstRunValue) continue;
+        if (k.stored == Stored::Boolean) {
+            s->setBool(k.key, *k.firstRunValue != 0);
+        } else {
+            s->setInteger(k.key, *k.firstRunValue);
+        }
+    }
     s->flush();
 
-    // The stored round count stays 0 until the first write; the mirror says 1.
-    global_GameRounds = 1;
-    global_CurrentLevel = 1;
-    global_HighScore = 0;
-    global_TotalStar = 0;
-    global_CurrentLevelStarCount = 0;
-    global_TotalCoins = 0;
-    global_GoldBricks = 0;
-    global_InfiniteLife = false;
-    global_Life = 10;
-    global_isTimeAdded = 0;
-    global_CountLaneClear = 0;
-    global_CountTimerUsed = 0;
-    global_CountStarUsed = 0;
-    global_CountSplashUsed = 0;
+    for (const SavedKey& k : kSavedKeys) {
+        if (!k.firstRunValue) continue;  // its mirror keeps what it holds
+        const int mirror = k.firstRunMirror.value_or(*k.firstRunValue);
+        if (k.intMirror) this->*k.intMirror = mirror;
+        if (k.boolMirror) this->*k.boolMirror = mirror != 0;
+        if (k.wholeMirror) this->*k.wholeMirror = mirror;
+    }
 }
 
 void GameScene::writeGameData() {
     eng::KeyValueStore* s = userDefault;
-    s->setInteger("GameRounds", global_GameRounds);
-    s->setInteger("CurrentLevel", global_CurrentLevel);
-    s->setInteger("HighScore", global_HighScore);
-    s->setInteger("TotalStar", global_TotalStar);
-    s->setInteger("CurrentLevelStarCount", global_CurrentLevelStarCount);
-    s->setInteger("TotalCoins", global_TotalCoins);
-    s->setInteger("GoldBricks", global_GoldBricks);
-    s->setBool("InfiniteLife", global_InfiniteLife);
-    s->setInteger("Life", global_Life);
-    s->setInteger("StartTime", truncatedStartTime(global_StartTime));
-    s->setInteger("isTimeAdded", global_isTimeAdded);
-    s->setInteger("CountLaneClear", global_CountLaneClear);
-    s->setInteger("CountTimerUsed", global_CountTimerUsed);
-    s->setInteger("CountStarUsed", global_CountStarUsed);
-    s->setInteger("CountSplashUsed", global_CountSplashUsed);
+    for (const SavedKey& k : kSavedKeys) {
+        if (k.intMirror) s->setInteger(k.key, this->*k.intMirror);
+        if (k.boolMirror) s->setBool(k.key, this->*k.boolMirror);
+        if (k.wholeMirror) s->setInteger(k.key, truncatedWhole(this->*k.wholeMirror));
+    }
     s->flush();
 }
 
@@ -106,7 +129,7 @@ void GameScene::addCoin(int type) {
         case 4: bricks = 650; break;
         default: return;  // any other pack changes nothing and saves nothing
     }
-    global_GoldBricks += bricks;
+    global_GoldBricks = saturatingAdd(global_GoldBricks, bricks);
     writeGameData();
     readGameData();
 }

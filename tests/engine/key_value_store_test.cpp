@@ -1,4 +1,5 @@
 #include "eng/key_value_store.h"
+#include "eng/log.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -55,6 +58,18 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string path;
+};
+
+// The debug log's lines while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        eng::setLogSink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~LogCapture() { eng::setLogSink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::vector<std::string> lines;
 };
 
 std::string readText(const std::string& path) {
@@ -109,13 +124,19 @@ std::optional<Values> fileValues(const std::string& path) {
     return valuesOf(store);
 }
 
-// Recomputes the checksum after an edit, as a careful hand edit would.
-std::string resealed(json doc) {
-    const std::string canonical = doc["values"].dump();
+std::string crcHex(const std::string& text) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08lx",
-                  crc32(0L, reinterpret_cast<const Bytef*>(canonical.data()), static_cast<uInt>(canonical.size())));
-    doc["check"] = hex;
+                  crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    return hex;
+}
+
+// Recomputes the checksum after an edit, as a careful hand edit would: format 1
+// covers the compact values, later formats the compact file without "check".
+std::string resealed(json doc) {
+    doc.erase("check");
+    const bool legacy = doc.contains("format") && doc["format"] == 1;
+    doc["check"] = crcHex(legacy ? doc["values"].dump() : doc.dump());
     return doc.dump(2);
 }
 
@@ -152,12 +173,12 @@ public:
     std::string failedStep;
     std::string unreadable;  // readFile of this path fails
 
-    bool readFile(const std::string& path, std::string& out) override {
+    ReadResult readFile(const std::string& path, std::size_t maxBytes, std::string& out) override {
         if (path == unreadable) {
             errno = EIO;
-            return false;
+            return ReadResult::Failed;
         }
-        return real().readFile(path, out);
+        return real().readFile(path, maxBytes, out);
     }
     bool exists(const std::string& path) override { return real().exists(path); }
     bool writeFile(const std::string& path, const std::string& data) override {
@@ -178,6 +199,9 @@ public:
     }
     bool remove(const std::string& path) override {
         return step("remove", [&] { return real().remove(path); });
+    }
+    bool removeAny(const std::string& path) override {
+        return step("removeAny", [&] { return real().removeAny(path); });
     }
 
 private:
@@ -439,8 +463,14 @@ TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
         {"future format",
          [&] {
              json d = doc;
-             d["format"] = 2;
+             d["format"] = 3;
              return resealed(d);
+         }},
+        {"generation edited, checksum stale",
+         [&] {
+             json d = doc;
+             d["generation"] = d["generation"].get<std::uint64_t>() + 2;
+             return d.dump(2);
          }},
         {"no generation",
          [&] {
@@ -512,6 +542,161 @@ TEST_F(KeyValueStoreTest, AnySingleBitFlipGivesOneOfTheTwoSavedCopies) {
     EXPECT_GT(fellBack, 0);
 }
 
+// The file that a store holding these values writes, with its generation set and resealed.
+std::string fileAtGeneration(const Values& values, std::uint64_t generation, int format) {
+    TempDir scratch;
+    {
+        KeyValueStore store(scratch.path);
+        put(store, values);
+        EXPECT_TRUE(store.flush());
+    }
+    json doc = json::parse(readText(scratch.path + "/progress.store"));
+    doc["format"] = format;
+    doc["generation"] = generation;
+    return resealed(doc);
+}
+
+TEST_F(KeyValueStoreTest, TheLastGenerationIsKeptAndTheNewestCopyStillWins) {
+    const std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* name;
+        std::uint64_t generation;
+        int format;
+    };
+    const Case cases[] = {{"at the last generation", last, 2},
+                          {"one below it", last - 1, 2},
+                          {"at the last generation, earlier format", last, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        const std::string current = d.path + "/progress.store";
+        writeText(current, fileAtGeneration(progress1(), c.generation, c.format));
+        Values previous = progress1();
+        const Values later[] = {progress2(), progress3(), merged(progress3(), {{"GameRounds", 4}}),
+                                merged(progress3(), {{"GameRounds", 5}})};
+        for (const Values& next : later) {
+            {
+                KeyValueStore store(d.path);
+                ASSERT_EQ(valuesOf(store), previous);
+                put(store, next);
+                ASSERT_TRUE(store.flush()) << store.lastError();
+            }
+            KeyValueStore reopened(d.path);
+            EXPECT_EQ(valuesOf(reopened), next);
+            EXPECT_EQ(reopened.lastError(), "");
+            EXPECT_EQ(fileValues(current + ".bak"), previous);
+            EXPECT_EQ(json::parse(readText(current))["generation"].get<std::uint64_t>(), last);
+            previous = next;
+        }
+    }
+}
+
+// Two flushes by the previous version of the store, which checksummed the values only.
+const char* const kEarlierCurrent = R"({
+  "format": 1,
+  "generation": 2,
+  "values": {
+    "GameRounds":{"int":4},
+    "HighScore":{"int":900},
+    "TotalCoins":{"int":25},
+    "kAppiraterFirstUseDate":{"string":"1718000000"},
+    "kAppiraterReminderRequestDate":{"double":0.5},
+    "raw":{"bytes":"ff00"}
+  },
+  "check": "049ddb9f"
+}
+)";
+const char* const kEarlierBackup = R"({
+  "format": 1,
+  "generation": 1,
+  "values": {
+    "GameRounds":{"int":3},
+    "HighScore":{"int":0},
+    "kAppiraterFirstUseDate":{"string":"1718000000"}
+  },
+  "check": "bc8326a5"
+}
+)";
+
+Values earlierValues() {
+    return {{"GameRounds", 4},
+            {"HighScore", 900},
+            {"TotalCoins", 25},
+            {"kAppiraterFirstUseDate", std::string("1718000000")},
+            {"kAppiraterReminderRequestDate", 0.5},
+            {"raw", std::string("\xff\0", 2)}};
+}
+
+TEST_F(KeyValueStoreTest, AnySingleBitFlipInTheBackupLeavesTheCurrentCopy) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> save;
+        Values current;
+    };
+    const Case cases[] = {
+        {"written now", [](const std::string& d) { saveTwice(d); }, progress2()},
+        {"earlier format",
+         [](const std::string& d) {
+             writeText(d + "/progress.store", kEarlierCurrent);
+             writeText(d + "/progress.store.bak", kEarlierBackup);
+         },
+         earlierValues()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        c.save(d.path);
+        const std::string backup = d.path + "/progress.store.bak";
+        const std::string good = readText(backup);
+        // Every bit of the format and the generation; one bit a byte elsewhere.
+        const std::size_t header = good.find("\"values\"");
+        for (std::size_t k = 0; k < good.size(); ++k) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (k >= header && bit != static_cast<int>(k % 8)) continue;
+                std::string flipped = good;
+                flipped[k] = static_cast<char>(flipped[k] ^ (1 << bit));
+                writeText(backup, flipped);
+                // A damaged generation must not make the older copy look newer.
+                ASSERT_EQ(valuesOf(KeyValueStore(d.path)), c.current) << "bit " << bit << " of byte " << k;
+            }
+        }
+    }
+}
+
+TEST_F(KeyValueStoreTest, FilesOfTheEarlierFormatLoadAndTheNextSaveRewritesThem) {
+    const Values earlier = earlierValues();
+    writeText(file(), kEarlierCurrent);
+    writeText(file() + ".bak", kEarlierBackup);
+    {
+        KeyValueStore store(dir.path);
+        EXPECT_EQ(store.lastError(), "");
+        EXPECT_EQ(valuesOf(store), earlier);
+        store.setInteger("HighScore", 950);
+        ASSERT_TRUE(store.flush()) << store.lastError();
+    }
+    const Values saved = merged(earlier, {{"HighScore", 950}});
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), saved);
+    EXPECT_EQ(json::parse(readText(file()))["format"], 2);
+    EXPECT_EQ(readText(file() + ".bak"), kEarlierCurrent);
+
+    // The backup's generation is covered by no checksum; however high it reads, the
+    // copy in the current format is the newer one.
+    json bak = json::parse(readText(file() + ".bak"));
+    bak["generation"] = 99;
+    writeText(file() + ".bak", bak.dump(2));
+    EXPECT_EQ(fileValues(file() + ".bak"), earlier);
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), saved);
+
+    // Nor does it in a pair of the earlier format, which that version never left
+    // with the backup ahead; the start says what it made of it.
+    writeText(file(), kEarlierCurrent);
+    LogCapture log;
+    KeyValueStore store(dir.path);
+    EXPECT_EQ(valuesOf(store), earlier);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"store: loaded " + file() + " (generation 2); " + file() +
+                                                  ".bak: generation 99 above the current file's, taken as older"});
+}
+
 TEST_F(KeyValueStoreTest, NoValidCopyStartsEmptyAndTheNextSaveWorks) {
     saveTwice(dir.path);
     writeText(file(), "{\"format\": 1, \"gener");
@@ -525,6 +710,54 @@ TEST_F(KeyValueStoreTest, NoValidCopyStartsEmptyAndTheNextSaveWorks) {
     }
     EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), progress3());
     EXPECT_EQ(readText(file() + ".corrupt"), "{\"format\": 1, \"gener");
+}
+
+TEST_F(KeyValueStoreTest, LoadingSaysWhichCopyItTookWhenItWasNotSimplyTheCurrentFile) {
+    std::string newer;
+    {
+        TempDir scratch;
+        saveTwice(scratch.path);
+        KeyValueStore store(scratch.path);
+        put(store, progress3());
+        ASSERT_TRUE(store.flush());
+        newer = readText(store.path());
+    }
+    const std::string current = file(), backup = file() + ".bak", tmp = file() + ".tmp";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string line;  // empty: nothing to say
+    };
+    const Case cases[] = {
+        {"clean", [] {}, ""},
+        {"damaged current", [&] { writeText(current, "{"); },
+         "store: loaded " + backup + " (generation 1); " + current + ": not valid JSON (truncated?)"},
+        {"damaged backup", [&] { writeText(backup, ""); },
+         "store: loaded " + current + " (generation 2); " + backup + ": empty file"},
+        {"current missing", [&] { fs::remove(current); }, "store: loaded " + backup + " (generation 1); " + current + ": missing"},
+        {"newer tmp", [&] { writeText(tmp, newer); }, "store: loaded " + tmp + " (generation 3); " + current + ": older"},
+        {"no valid copy",
+         [&] {
+             writeText(current, "{");
+             fs::remove(backup);
+             fs::create_directory(tmp);
+         },
+         "store: no valid copy, starting empty; " + current + ": not valid JSON (truncated?); " + tmp +
+             ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir.path)) fs::remove_all(entry.path());
+        saveTwice(dir.path);  // generations 1 and 2
+        c.damage();
+        LogCapture log;
+        KeyValueStore store(dir.path);
+        if (c.line.empty()) {
+            EXPECT_TRUE(log.lines.empty());
+        } else {
+            EXPECT_EQ(log.lines, std::vector<std::string>{c.line});
+        }
+    }
 }
 
 TEST_F(KeyValueStoreTest, EntriesThisBuildCannotHoldAreSkipped) {
@@ -605,6 +838,208 @@ TEST_F(KeyValueStoreTest, LeftoverTmpIsTakenOnlyWhenValidAndNewest) {
         EXPECT_EQ(fileValues(current + ".bak"), c.expected);
         EXPECT_FALSE(fs::exists(current + ".tmp"));
     }
+}
+
+// What stands at a path without following links.
+enum class Kind { Missing, File, Directory, Link, Fifo, Other };
+Kind kindOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return Kind::Missing;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    if (S_ISDIR(st.st_mode)) return Kind::Directory;
+    if (S_ISLNK(st.st_mode)) return Kind::Link;
+    if (S_ISFIFO(st.st_mode)) return Kind::Fifo;
+    return Kind::Other;
+}
+
+// Things that can stand at one of the store's names in place of a file.
+struct Obstacle {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& victim)> plant;
+    Kind kind;
+};
+
+void directoryTree(const std::string& path, const std::string& victim) {
+    fs::create_directories(path + "/a/b/c");
+    writeText(path + "/x", "x");
+    writeText(path + "/a/b/c/y", "y");
+    // A link inside is removed, never followed.
+    fs::create_symlink(fs::path(victim).parent_path(), path + "/a/outside");
+    fs::create_symlink(victim, path + "/a/b/victim");
+}
+
+const Obstacle kObstacles[] = {
+    {"a directory tree", directoryTree, Kind::Directory},
+    {"an empty directory", [](const std::string& p, const std::string&) { fs::create_directory(p); }, Kind::Directory},
+    {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, Kind::Fifo},
+    {"a link to another file", [](const std::string& p, const std::string& v) { fs::create_symlink(v, p); }, Kind::Link},
+    {"a link to nowhere", [](const std::string& p, const std::string& v) { fs::create_symlink(v + ".none", p); }, Kind::Link},
+    {"a link to /dev/zero", [](const std::string& p, const std::string&) { fs::create_symlink("/dev/zero", p); }, Kind::Link},
+};
+
+TEST(KeyValueStoreOddFiles, AnythingButAFileIsADamagedCopyAndSavingClearsOurTempAndBackup) {
+    const char* const suffixes[] = {"", ".bak", ".tmp"};
+    for (const char* suffix : suffixes) {
+        for (const Obstacle& o : kObstacles) {
+            SCOPED_TRACE(std::string(o.name) + " at progress.store" + suffix);
+            TempDir d;
+            TempDir elsewhere;
+            const std::string victim = elsewhere.path + "/victim";
+            writeText(victim, "not the store's");
+            saveTwice(d.path);
+            const std::string current = d.path + "/progress.store";
+            const std::string at = current + suffix;
+            fs::remove(at);
+            o.plant(at, victim);
+            ASSERT_EQ(kindOf(at), o.kind);
+
+            // Only a damaged current file makes the backup the copy to load.
+            const Values loaded = std::string(suffix).empty() ? progress1() : progress2();
+            KeyValueStore store(d.path);
+            EXPECT_EQ(valuesOf(store), loaded);
+            EXPECT_NE(store.lastError().find(at + ": not a regular file"), std::string::npos) << store.lastError();
+
+            for (int k = 1; k <= 2; ++k) {
+                store.setInteger("CountLaneClear", k);
+                ASSERT_TRUE(store.flush()) << store.lastError();
+                KeyValueStore reopened(d.path);
+                EXPECT_EQ(valuesOf(reopened), merged(loaded, {{"CountLaneClear", k}}));
+                EXPECT_EQ(reopened.lastError(), "");
+            }
+            EXPECT_EQ(kindOf(current), Kind::File);
+            EXPECT_EQ(kindOf(current + ".bak"), Kind::File);
+            EXPECT_EQ(kindOf(current + ".tmp"), Kind::Missing);
+            // A damaged current file is kept aside; our temp and backup names are simply cleared.
+            EXPECT_EQ(kindOf(current + ".corrupt"), std::string(suffix).empty() ? o.kind : Kind::Missing);
+            EXPECT_EQ(readText(victim), "not the store's");
+            EXPECT_TRUE(fs::is_directory(elsewhere.path));
+            EXPECT_FALSE(fs::exists(victim + ".none"));
+        }
+    }
+}
+
+TEST(KeyValueStoreOddFiles, TheSecondDamagedCurrentDirectoryTakesTheFirstOnesPlaceAside) {
+    TempDir d;
+    TempDir elsewhere;
+    const std::string current = d.path + "/progress.store";
+    saveTwice(d.path);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        fs::remove(current);
+        directoryTree(current, elsewhere.path + "/victim");
+        KeyValueStore store(d.path);
+        store.setInteger("CountTimerUsed", k);
+        ASSERT_TRUE(store.flush()) << store.lastError();
+        EXPECT_EQ(kindOf(current), Kind::File);
+        EXPECT_EQ(kindOf(current + ".corrupt"), Kind::Directory);
+    }
+}
+
+TEST_F(KeyValueStoreTest, FilesLargerThanTheBoundAreDamagedCopiesAndAreNeverWritten) {
+    saveTwice(dir.path);
+    const std::string good = readText(file());
+    // Leading blanks keep the file a valid store by its content; only its size differs.
+    const std::size_t bound = KeyValueStore::kMaxFileBytes;
+    writeText(file(), std::string(bound - good.size(), ' ') + good);
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), progress2());
+    writeText(file(), std::string(bound - good.size() + 1, ' ') + good);
+    {
+        KeyValueStore store(dir.path);
+        EXPECT_EQ(valuesOf(store), progress1());
+        EXPECT_NE(store.lastError().find(file() + ": larger than"), std::string::npos) << store.lastError();
+    }
+    writeText(file(), good);
+
+    KeyValueStore store(dir.path);
+    store.setString("kAppiraterFirstUseDate", std::string(bound, 'd'));
+    EXPECT_FALSE(store.flush());
+    EXPECT_NE(store.lastError().find("more than"), std::string::npos) << store.lastError();
+    EXPECT_EQ(store.getString("kAppiraterFirstUseDate").size(), bound);
+    EXPECT_EQ(readText(file()), good);
+    EXPECT_FALSE(fs::exists(file() + ".tmp"));
+    store.setString("kAppiraterFirstUseDate", "1718000000");
+    ASSERT_TRUE(store.flush()) << store.lastError();
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), merged(progress2(), {{"kAppiraterFirstUseDate", std::string("1718000000")}}));
+}
+
+TEST(FileOpsPosix, ReadsOnlyRegularFilesOfBoundedSize) {
+    TempDir d;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.path + "/victim";
+    writeText(victim, "12345678");
+    FileOps& ops = FileOps::posix();
+    using R = FileOps::ReadResult;
+    std::string out = "stale";
+    EXPECT_EQ(ops.readFile(d.path + "/none", 8, out), R::Missing);
+    EXPECT_EQ(ops.readFile(victim + "/below", 8, out), R::Missing);
+    EXPECT_EQ(ops.readFile(victim, 8, out), R::Read);
+    EXPECT_EQ(out, "12345678");
+    EXPECT_EQ(ops.readFile(victim, 7, out), R::TooLarge);
+    EXPECT_EQ(out, "");
+    for (const Obstacle& o : kObstacles) {
+        SCOPED_TRACE(o.name);
+        const std::string at = d.path + "/" + std::to_string(&o - kObstacles);
+        o.plant(at, victim);
+        out = "stale";
+        EXPECT_EQ(ops.readFile(at, 1 << 20, out), R::NotAFile);
+        EXPECT_EQ(out, "");
+    }
+}
+
+TEST(FileOpsPosix, WritingCreatesANewFileAndNeverGoesThroughALink) {
+    TempDir d;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.path + "/victim";
+    writeText(victim, "not the store's");
+    FileOps& ops = FileOps::posix();
+    ASSERT_TRUE(ops.writeFile(d.path + "/new", "data"));
+    EXPECT_EQ(readText(d.path + "/new"), "data");
+    EXPECT_FALSE(ops.writeFile(d.path + "/new", "again"));
+    EXPECT_EQ(readText(d.path + "/new"), "data");
+    for (const Obstacle& o : kObstacles) {
+        SCOPED_TRACE(o.name);
+        const std::string at = d.path + "/" + std::to_string(&o - kObstacles);
+        o.plant(at, victim);
+        EXPECT_FALSE(ops.writeFile(at, "data"));
+        EXPECT_EQ(kindOf(at), o.kind);
+    }
+    EXPECT_EQ(readText(victim), "not the store's");
+    EXPECT_FALSE(fs::exists(victim + ".none"));
+}
+
+TEST(FileOpsPosix, RemovingAnythingLeavesWhatLinksPointTo) {
+    TempDir d;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.path + "/victim";
+    writeText(victim, "not the store's");
+    FileOps& ops = FileOps::posix();
+    EXPECT_TRUE(ops.removeAny(d.path + "/none"));
+    writeText(d.path + "/file", "x");
+    EXPECT_TRUE(ops.removeAny(d.path + "/file"));
+    EXPECT_EQ(kindOf(d.path + "/file"), Kind::Missing);
+    for (const Obstacle& o : kObstacles) {
+        SCOPED_TRACE(o.name);
+        const std::string at = d.path + "/" + std::to_string(&o - kObstacles);
+        o.plant(at, victim);
+        EXPECT_TRUE(ops.removeAny(at));
+        EXPECT_EQ(kindOf(at), Kind::Missing);
+    }
+    EXPECT_EQ(readText(victim), "not the store's");
+
+    // A tree many levels deep, with more entries a level than one directory read returns.
+    std::string deep = d.path + "/deep";
+    for (int level = 0; level < 20; ++level) deep += "/d";
+    fs::create_directories(deep);
+    for (int k = 0; k < 2000; ++k) writeText(d.path + "/deep/d/f" + std::to_string(k), "");
+    EXPECT_TRUE(ops.removeAny(d.path + "/deep"));
+    EXPECT_EQ(kindOf(d.path + "/deep"), Kind::Missing);
+
+    // Past a bounded depth a tree is not walked to its bottom.
+    std::string bottomless = d.path + "/bottomless";
+    for (int level = 0; level < 40; ++level) bottomless += "/d";
+    fs::create_directories(bottomless);
+    EXPECT_FALSE(ops.removeAny(d.path + "/bottomless"));
+    EXPECT_TRUE(fs::is_directory(bottomless));
 }
 
 enum class Before {
@@ -691,7 +1126,13 @@ TEST(KeyValueStoreFaults, AFailedStepKeepsTheLastSavedValuesAndARetrySavesAll) {
                 ops.target = k;
                 ops.fault = m.fault;
 
-                EXPECT_FALSE(store.flush());
+                {
+                    LogCapture log;
+                    EXPECT_FALSE(store.flush());
+                    // A save that could not be made says so.
+                    ASSERT_EQ(log.lines.size(), 1u);
+                    EXPECT_EQ(log.lines[0], "store: not saved: " + store.lastError());
+                }
                 EXPECT_EQ(ops.failedStep, steps[k]);
                 EXPECT_NE(store.lastError(), "");
                 EXPECT_EQ(valuesOf(store), unsaved);  // nothing is dropped from memory
@@ -708,7 +1149,11 @@ TEST(KeyValueStoreFaults, AFailedStepKeepsTheLastSavedValuesAndARetrySavesAll) {
                 EXPECT_TRUE(!fs::exists(tmp) || fileValues(tmp) == p.saved);
 
                 ops.fault = ScriptedOps::Fault::None;
-                ASSERT_TRUE(store.flush()) << store.lastError();
+                {
+                    LogCapture log;
+                    ASSERT_TRUE(store.flush()) << store.lastError();
+                    EXPECT_TRUE(log.lines.empty());
+                }
                 EXPECT_EQ(valuesOf(KeyValueStore(p.storeDir)), unsaved);
             }
         }

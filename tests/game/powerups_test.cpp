@@ -1,3 +1,4 @@
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,6 +161,17 @@ TEST_F(PowerUpsTest, LaneClearerSweepsItsRowThenItsColumn) {
     }
 }
 
+// A saved counter read from the store may already sit at the top of the range.
+TEST_F(PowerUpsTest, SavedCountersStopAtTheTopOfTheRange) {
+    paintWithoutGroups();
+    placeKind(3, 4, "laneClearer", Box::kLaneClearer);
+    root()->global_CountLaneClear = INT_MAX;
+    board()->tapArmed = true;
+    board()->tapDispatch(centre(3, 4));
+    EXPECT_EQ(board()->laneClearedCount, 14);
+    EXPECT_EQ(root()->global_CountLaneClear, INT_MAX);
+}
+
 TEST_F(PowerUpsTest, TimedTilesStayInSweepsButGoInBlasts) {
     paintWithoutGroups();
     placeKind(3, 4, "laneClearer", Box::kLaneClearer);
@@ -194,6 +206,77 @@ TEST_F(PowerUpsTest, ATimerInsideABlastFires) {
     EXPECT_EQ(board()->timerFired, Box::kTimer);
     EXPECT_EQ(board()->bombClearedCount, 8);  // the timer goes by its own effect, not counted
     EXPECT_EQ(root()->global_CountTimerUsed, used + 1);
+}
+
+TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
+    struct Case {
+        const char* name;
+        int kind;
+        int InGameMainLayer::*streak;  // null: the kind keeps none
+        bool streakKept;
+        int InGameMainLayer::*fired;   // null: the kind marks none
+        bool InGameMainLayer::*onBoard;
+        int GameScene::*saved;         // null: no saved counter counts it
+    };
+    const Case cases[] = {
+        {"StarPowerTile", Box::kStar, &InGameMainLayer::starStreak, true, nullptr, &InGameMainLayer::starTileOnBoard,
+         nullptr},
+        {"RedColorRemonedTile", Box::kColourRemover, &InGameMainLayer::removerStreak, false,
+         &InGameMainLayer::removerFired, &InGameMainLayer::removerTileOnBoard, nullptr},
+        {"BigBombTileSilver", Box::kSplash, &InGameMainLayer::splashStreak, false, &InGameMainLayer::splashFired,
+         &InGameMainLayer::splashTileOnBoard, &GameScene::global_CountSplashUsed},
+        {"TimerTile", Box::kTimer, &InGameMainLayer::timerStreak, false, &InGameMainLayer::timerFired,
+         &InGameMainLayer::timerTileOnBoard, &GameScene::global_CountTimerUsed},
+        {"bomberTile", Box::kBomber, nullptr, false, &InGameMainLayer::bombFired, nullptr, nullptr},
+        {"laneClearer", Box::kLaneClearer, nullptr, false, &InGameMainLayer::laneFired, nullptr,
+         &GameScene::global_CountLaneClear},
+    };
+    const int GameScene::*counters[] = {&GameScene::global_CountLaneClear, &GameScene::global_CountTimerUsed,
+                                        &GameScene::global_CountStarUsed, &GameScene::global_CountSplashUsed};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        paintWithoutGroups();
+        placeKind(2, 2, k.name, k.kind);
+        if (k.streak) board()->*k.streak = 3;
+        if (k.onBoard) board()->*k.onBoard = true;
+        int before[4];
+        for (int i = 0; i < 4; ++i) before[i] = root()->*counters[i];
+        board()->elapsedSeconds = 20;
+        board()->tapArmed = true;
+        board()->tapDispatch(centre(2, 2));
+        if (k.streak) {
+            EXPECT_EQ(board()->*k.streak, k.streakKept ? 3 : 0);
+        }
+        if (k.fired) {
+            EXPECT_EQ(board()->*k.fired, k.kind);
+        }
+        if (k.onBoard) {
+            EXPECT_FALSE(board()->*k.onBoard);
+        }
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(root()->*counters[i] - before[i], counters[i] == k.saved ? 1 : 0) << "counter " << i;
+        }
+        board()->DroppingTiles();
+        for (int* f : {&board()->bombFired, &board()->splashFired, &board()->laneFired, &board()->removerFired,
+                       &board()->timerFired}) {
+            *f = 0;
+        }
+    }
+}
+
+TEST_F(PowerUpsTest, ALaneClearerReachedByABlastSweepsButIsNoTap) {
+    paintWithoutGroups();
+    placeKind(3, 3, "bomberTile", Box::kBomber);
+    placeKind(4, 4, "laneClearer", Box::kLaneClearer);
+    const int lanes = root()->global_CountLaneClear;
+    board()->tapArmed = true;
+    board()->tapDispatch(centre(3, 3));
+    EXPECT_EQ(board()->laneFired, Box::kLaneClearer);
+    EXPECT_EQ(root()->global_CountLaneClear, lanes);  // only the player's taps count
+    // The row and column of the lane clearer are swept, beyond the bomber's block.
+    EXPECT_EQ(tile(0, 4), nullptr);
+    EXPECT_EQ(tile(4, 0), nullptr);
+    EXPECT_GT(board()->laneClearedCount, 0);
 }
 
 TEST_F(PowerUpsTest, StarClearsBothDiagonals) {

@@ -148,6 +148,80 @@ TEST_F(ShellTest, WriteThenReadKeepsEveryMirror) {
     EXPECT_EQ(eng::KeyValueStore(dataDir).getInteger("HighScore"), 12345);
 }
 
+TEST_F(ShellTest, FirstRunStoresEveryFirstRunValueUnderItsKey) {
+    boot();
+    eng::KeyValueStore stored(dataDir);
+    struct IntCase { const char* key; int value; };
+    const IntCase ints[] = {{"GameRounds", 0},    {"CurrentLevel", 1},          {"HighScore", 0},
+                            {"TotalStar", 0},     {"CurrentLevelStarCount", 0}, {"TotalCoins", 0},
+                            {"GoldBricks", 0},    {"Life", 10},                 {"isTimeAdded", 0},
+                            {"CountLaneClear", 0}, {"CountTimerUsed", 0},       {"CountStarUsed", 0},
+                            {"CountSplashUsed", 0}};
+    for (const IntCase& c : ints) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(stored.contains(c.key));
+        EXPECT_EQ(stored.getInteger(c.key, -1), c.value);
+    }
+    struct BoolCase { const char* key; bool value; };
+    const BoolCase bools[] = {{"InfiniteLife", false},
+                              {"TimerBonus", true},
+                              {"SplashBonus", false},
+                              {"StarBonus", false},
+                              {"DestroyerBonus", false}};
+    for (const BoolCase& c : bools) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(stored.contains(c.key));
+        EXPECT_EQ(stored.getBool(c.key, !c.value), c.value);
+    }
+    EXPECT_EQ(stored.entries().size(), std::size(ints) + std::size(bools));  // and nothing else
+}
+
+TEST_F(ShellTest, EveryMirrorIsWrittenUnderItsOwnKeyAndReadBack) {
+    boot();
+    GameScene* g = root();
+    struct Case { const char* key; int GameScene::*mirror; };
+    const Case ints[] = {{"GameRounds", &GameScene::global_GameRounds},
+                         {"CurrentLevel", &GameScene::global_CurrentLevel},
+                         {"HighScore", &GameScene::global_HighScore},
+                         {"TotalStar", &GameScene::global_TotalStar},
+                         {"CurrentLevelStarCount", &GameScene::global_CurrentLevelStarCount},
+                         {"TotalCoins", &GameScene::global_TotalCoins},
+                         {"GoldBricks", &GameScene::global_GoldBricks},
+                         {"Life", &GameScene::global_Life},
+                         {"isTimeAdded", &GameScene::global_isTimeAdded},
+                         {"CountLaneClear", &GameScene::global_CountLaneClear},
+                         {"CountTimerUsed", &GameScene::global_CountTimerUsed},
+                         {"CountStarUsed", &GameScene::global_CountStarUsed},
+                         {"CountSplashUsed", &GameScene::global_CountSplashUsed}};
+    // A value of its own for every mirror, so that two keys crossed show.
+    for (size_t i = 0; i < std::size(ints); ++i) g->*ints[i].mirror = 101 + int(i);
+    g->global_InfiniteLife = true;
+    g->global_StartTime = 7.9;
+    g->writeGameData();
+
+    eng::KeyValueStore stored(dataDir);
+    for (size_t i = 0; i < std::size(ints); ++i) {
+        SCOPED_TRACE(ints[i].key);
+        EXPECT_EQ(stored.getInteger(ints[i].key, -1), 101 + int(i));
+    }
+    EXPECT_TRUE(stored.getBool("InfiniteLife", false));
+    EXPECT_EQ(stored.getInteger("StartTime", -1), 7);
+    // The bonus keys keep what the first run stored.
+    EXPECT_TRUE(stored.getBool("TimerBonus", false));
+    EXPECT_FALSE(stored.getBool("SplashBonus", true));
+
+    for (const Case& c : ints) g->*c.mirror = 0;
+    g->global_InfiniteLife = false;
+    g->global_StartTime = 0;
+    g->readGameData();
+    for (size_t i = 0; i < std::size(ints); ++i) {
+        SCOPED_TRACE(ints[i].key);
+        EXPECT_EQ(g->*ints[i].mirror, 101 + int(i));
+    }
+    EXPECT_TRUE(g->global_InfiniteLife);
+    EXPECT_DOUBLE_EQ(g->global_StartTime, 7);
+}
+
 TEST_F(ShellTest, AddCoinByPackType) {
     boot();
     const int expected[] = {0, 30, 100, 250, 650, 0};

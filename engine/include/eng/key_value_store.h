@@ -3,14 +3,20 @@
 // prompt's counters.
 //
 // Values live in memory; flush() writes the whole store as one readable JSON
-// file carrying a generation number and a checksum of its values. A flush
+// file carrying a generation number and a checksum over its format, generation
+// and values, so that no damaged byte can make an older copy look newer. Files
+// of the earlier format, whose checksum covers the values only, still load; a
+// copy in the current format outranks them, and the next flush rewrites them.
+// The generation stops at its largest value instead of wrapping. A flush
 // writes "<file>.tmp", syncs it, moves the current file to "<file>.bak",
 // renames the tmp into place and syncs the directory. Whatever step fails or
 // wherever the process dies, a complete copy stays on disk, and loading takes
 // the newest valid one among the current file, the backup and a leftover tmp.
-// Loading skips damaged copies and changes no file; the next flush moves a
-// damaged current file aside to "<file>.corrupt" and writes over a damaged
-// backup or tmp.
+// Loading reads only regular files of bounded size, never through a link;
+// anything else at one of the three names (a directory, a FIFO, a link, a
+// device) is a damaged copy. Loading changes no file; the next flush moves a
+// damaged current file aside to "<file>.corrupt" and clears whatever stands at
+// the backup's or the tmp's name, and the tmp is always created afresh.
 //
 // Reading a key as another type than it was stored with: integers, booleans
 // and doubles convert among themselves (a boolean is 0 or 1, any non-zero
@@ -20,6 +26,7 @@
 //
 // Keep one instance per file: the store remembers what its own flushes left on
 // disk and does not expect other writers.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -32,6 +39,9 @@ namespace eng {
 
 class KeyValueStore {
 public:
+    // Loading refuses larger files, so a flush refuses to write one.
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
     // Loads the newest valid copy under directory/fileName, or starts empty.
     // ops defaults to the real file system and must outlive the store.
     explicit KeyValueStore(std::string directory, std::string fileName = "progress.store",
@@ -54,7 +64,9 @@ public:
 
     // Writes the whole store to disk; true once it is durable. On false the
     // values stay in memory and the previous copy on disk stays loadable; a
-    // later successful flush writes everything.
+    // later successful flush writes everything. A failed flush says why in the
+    // debug log, as loading does when it meets a damaged copy or takes another
+    // copy than the current file.
     bool flush();
 
     struct Entry {
@@ -79,14 +91,18 @@ private:
     enum class Copy : unsigned char { Missing, Corrupt, Valid };
     struct FileState {
         Copy copy = Copy::Missing;
+        int format = 0;
         std::uint64_t generation = 0;
     };
+    static bool newer(const FileState& a, const FileState& b);
 
     void load();
+    bool save();
     void put(const std::string& key, Value value);
     const Value* find(const std::string& key) const;
     bool newerThanOthers(const FileState& s, const FileState& a, const FileState& b) const;
     bool fail(const char* action, const std::string& file);
+    bool moveCurrentToBackup();
     void setCorruptAside();
     void discardTemp();
 

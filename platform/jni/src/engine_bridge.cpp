@@ -1,20 +1,23 @@
 #include "df_jni/engine_bridge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "df_jni/java_vm.h"
 #include "df_jni/jni_host.h"
+#include "df_jni/jni_util.h"
 #include "df_jni/local_ref.h"
 #include "eng/context.h"
 #include "eng/director.h"
-#include "eng/log.h"
 #include "eng/layer.h"
+#include "eng/log.h"
 #include "eng/touch_dispatcher.h"
-#include "df_jni/jni_util.h"
+#include "input_queue.h"
 
 namespace df::jni {
 
@@ -26,7 +29,34 @@ eng::Context* g_context = nullptr;
 std::function<double()> g_renderClock;
 double g_lastRender = -1;
 
+// Shared with the host's other threads.
+std::atomic<std::thread::id> g_engineThread{};
+std::atomic<bool> g_ended{false};
+std::atomic<unsigned long long> g_heldBackKeys{0};
+std::atomic<unsigned long long> g_backKeysAtLimit{0};
+
+// Never destroyed: a host thread may still deliver input while the process exits.
+InputQueue& queue() {
+    static auto* q = new InputQueue();
+    return *q;
+}
+
+// Engine thread only.
+std::vector<HeldInput> g_taken;
+int g_callDepth = 0;
+
+// One of our entry points running on the engine thread. A host call the game makes may
+// come back into the bridge; such a nested call applies at once, as it always has.
+struct EngineCall {
+    EngineCall() { ++g_callDepth; }
+    ~EngineCall() { --g_callDepth; }
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+};
+
 constexpr jint kBackKey = 4;
+
+using Kind = HeldInput::Kind;
 
 double renderSeconds() {
     if (g_renderClock) return g_renderClock();
@@ -56,19 +86,29 @@ std::string setting(JNIEnv* env, const char* property, const char* variable, con
 
 bool started() { return g_context && g_app.started && g_app.started(); }
 
-// The game is torn down before the library's static objects are destroyed at exit: a
-// live scene would otherwise be released into engine services that are already gone.
+bool onEngineThread() { return std::this_thread::get_id() == g_engineThread.load(); }
+
 void tearDown() {
+    queue().close();
     if (g_app.shutdown) g_app.shutdown();
     if (g_context) eng::destroyContext(g_context);
     g_context = nullptr;
+}
+
+// At exit the application goes, before its own statics, and the context stays: statics
+// made after this handler was registered (the real file layer's, say) are already gone,
+// and tearing the context down could use them. The scene is never released, so nothing
+// is released into them either.
+void atExit() {
+    queue().close();
+    if (g_app.shutdown) g_app.shutdown();
 }
 
 void makeContext(JNIEnv* env) {
     // The application's own statics exist before the exit handler is registered, so they
     // outlive it.
     if (g_app.shutdown) g_app.shutdown();
-    static const bool registered = std::atexit(tearDown) == 0;
+    static const bool registered = std::atexit(atExit) == 0;
     (void)registered;
 
     eng::ContextDesc desc;
@@ -79,15 +119,69 @@ void makeContext(JNIEnv* env) {
     eng::log("jni: data folder %s, assets %s", desc.dataDirectory.c_str(), desc.resourceRoot.c_str());
 }
 
-void sendOne(void (eng::TouchDispatcher::*phase)(const std::vector<int>&, const std::vector<eng::Vec2>&), jint id,
-             jfloat x, jfloat y) {
-    if (!started()) return;
-    (eng::Director::get()->touchDispatcher().*phase)({int(id)}, {eng::Vec2(x, y)});
+// After anything the game ran: once the director has ended, nothing more is taken.
+void noteEnd() {
+    if (g_ended.load() || !started() || !eng::Director::get()->hasEnded()) return;
+    g_ended.store(true);
+    queue().close();
+    eng::log("jni: the game has ended");
 }
 
-void sendMany(JNIEnv* env, void (eng::TouchDispatcher::*phase)(const std::vector<int>&, const std::vector<eng::Vec2>&),
-              jintArray ids, jfloatArray xs, jfloatArray ys) {
-    if (!started() || !ids || !xs || !ys) return;
+// Runs one input on the engine thread; for a back key, whether a layer took it.
+bool apply(const HeldInput& input) {
+    if (g_ended.load() || !started()) return false;
+    eng::Director* director = eng::Director::get();
+    eng::TouchDispatcher& touches = director->touchDispatcher();
+    bool taken = false;
+    switch (input.kind) {
+        case Kind::TouchesBegan: touches.touchesBegan(input.ids, input.pixels); break;
+        case Kind::TouchesMoved: touches.touchesMoved(input.ids, input.pixels); break;
+        case Kind::TouchesEnded: touches.touchesEnded(input.ids, input.pixels); break;
+        case Kind::TouchesCancelled: touches.touchesCancelled(input.ids, input.pixels); break;
+        case Kind::BackKey: taken = director->backKeyDispatcher().dispatchBack(); break;
+        case Kind::Pause: g_app.enterBackground(); break;
+        case Kind::Resume: g_app.enterForeground(); break;
+    }
+    noteEnd();
+    return taken;
+}
+
+// What other threads sent, in order; only between the game's calls, never inside one.
+void applyHeld() {
+    if (g_callDepth > 1) return;
+    queue().takeAll(g_taken);
+    for (const HeldInput& input : g_taken) {
+        const bool handled = !g_ended.load() && started();
+        const bool taken = apply(input);
+        if (!input.answer) continue;
+        if (input.kind == Kind::BackKey && handled) g_heldBackKeys.fetch_add(1);
+        input.answer->give(taken);
+    }
+    g_taken.clear();
+}
+
+// Applies the input now on the engine thread, else holds it for the engine thread.
+void deliver(HeldInput input) {
+    if (g_ended.load()) return;
+    if (onEngineThread()) {
+        EngineCall call;
+        applyHeld();
+        apply(input);
+    } else {
+        queue().push(std::move(input));
+    }
+}
+
+void sendOne(Kind kind, jint id, jfloat x, jfloat y) {
+    HeldInput input;
+    input.kind = kind;
+    input.ids = {int(id)};
+    input.pixels = {eng::Vec2(x, y)};
+    deliver(std::move(input));
+}
+
+void sendMany(JNIEnv* env, Kind kind, jintArray ids, jfloatArray xs, jfloatArray ys) {
+    if (g_ended.load() || !ids || !xs || !ys) return;
     const jsize n = std::min({env->GetArrayLength(ids), env->GetArrayLength(xs), env->GetArrayLength(ys)});
     if (n <= 0) return;
     const size_t count = size_t(n);
@@ -97,11 +191,63 @@ void sendMany(JNIEnv* env, void (eng::TouchDispatcher::*phase)(const std::vector
     env->GetFloatArrayRegion(xs, 0, n, x.data());
     env->GetFloatArrayRegion(ys, 0, n, y.data());
     if (clearException(env)) return;
-    std::vector<int> touchIds(id.begin(), id.end());
-    std::vector<eng::Vec2> pixels;
-    pixels.reserve(count);
-    for (size_t i = 0; i < count; ++i) pixels.emplace_back(x[i], y[i]);
-    (eng::Director::get()->touchDispatcher().*phase)(touchIds, pixels);
+    HeldInput input;
+    input.kind = kind;
+    input.ids.assign(id.begin(), id.end());
+    input.pixels.reserve(count);
+    for (size_t i = 0; i < count; ++i) input.pixels.emplace_back(x[i], y[i]);
+    deliver(std::move(input));
+}
+
+bool backKey() {
+    if (g_ended.load()) return false;
+    HeldInput input;
+    input.kind = Kind::BackKey;
+    if (onEngineThread()) {
+        EngineCall call;
+        applyHeld();
+        return apply(input);
+    }
+    input.answer = std::make_shared<KeyAnswer>();
+    std::shared_ptr<KeyAnswer> answer = input.answer;
+    if (!queue().push(std::move(input))) return false;
+    if (std::optional<bool> taken = answer->waitFor(kBackKeyWait)) return *taken;
+    g_backKeysAtLimit.fetch_add(1);
+    return true;
+}
+
+void initSurface(JNIEnv* env, jint width, jint height) {
+    if (g_ended.load()) return;
+    if (width <= 0 || height <= 0) {
+        eng::log("jni: ignored a %dx%d surface", int(width), int(height));
+        return;
+    }
+    if (!g_app.surfaceCreated) return;
+    g_engineThread.store(std::this_thread::get_id());
+    EngineCall call;
+    applyHeld();
+    if (!started()) {
+        tearDown();
+        makeContext(env);
+    }
+    g_app.surfaceCreated(int(width), int(height));
+    if (started()) queue().open();
+    noteEnd();
+}
+
+bool render() {
+    if (g_ended.load()) return false;
+    g_engineThread.store(std::this_thread::get_id());
+    if (!started()) return true;
+    EngineCall call;
+    applyHeld();
+    if (g_ended.load()) return false;
+    const double now = renderSeconds();
+    const double elapsed = g_lastRender < 0 ? 0 : now - g_lastRender;
+    g_lastRender = now;
+    eng::frame(elapsed);
+    noteEnd();
+    return !g_ended.load();
 }
 
 }  // namespace
@@ -114,68 +260,62 @@ jint onLoad(JavaVM* vm, const eng::AppLifecycle& app) {
 
 void setRenderClock(std::function<double()> clock) { g_renderClock = std::move(clock); }
 
+bool gameEnded() { return g_ended.load(); }
+
+HeldBackKeys heldBackKeys() { return {g_heldBackKeys.load(), g_backKeysAtLimit.load()}; }
+
 }  // namespace df::jni
 
-using df::jni::sendMany;
-using df::jni::sendOne;
-using eng::TouchDispatcher;
+using df::jni::HeldInput;
 
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeInit(JNIEnv* env, jclass, jint width,
                                                                              jint height) {
-    if (width <= 0 || height <= 0) {
-        eng::log("jni: ignored a %dx%d surface", int(width), int(height));
-        return;
-    }
-    if (!df::jni::g_app.surfaceCreated) return;
-    if (!df::jni::started()) {
-        df::jni::tearDown();
-        df::jni::makeContext(env);
-    }
-    df::jni::g_app.surfaceCreated(int(width), int(height));
+    df::jni::initSurface(env, width, height);
 }
 
-JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeRender(JNIEnv*, jclass) {
-    if (!df::jni::started()) return;
-    const double now = df::jni::renderSeconds();
-    const double elapsed = df::jni::g_lastRender < 0 ? 0 : now - df::jni::g_lastRender;
-    df::jni::g_lastRender = now;
-    eng::frame(elapsed);
+JNIEXPORT jboolean JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeRender(JNIEnv*, jclass) {
+    return df::jni::render() ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
                                                                                      jfloat y) {
-    sendOne(&TouchDispatcher::touchesBegan, id, x, y);
+    df::jni::sendOne(HeldInput::Kind::TouchesBegan, id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesMove(JNIEnv* env, jclass, jintArray ids,
                                                                                     jfloatArray xs, jfloatArray ys) {
-    sendMany(env, &TouchDispatcher::touchesMoved, ids, xs, ys);
+    df::jni::sendMany(env, HeldInput::Kind::TouchesMoved, ids, xs, ys);
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x,
                                                                                    jfloat y) {
-    sendOne(&TouchDispatcher::touchesEnded, id, x, y);
+    df::jni::sendOne(HeldInput::Kind::TouchesEnded, id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeTouchesCancel(JNIEnv* env, jclass,
                                                                                       jintArray ids, jfloatArray xs,
                                                                                       jfloatArray ys) {
-    sendMany(env, &TouchDispatcher::touchesCancelled, ids, xs, ys);
+    df::jni::sendMany(env, HeldInput::Kind::TouchesCancelled, ids, xs, ys);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeKeyDown(JNIEnv*, jclass, jint keyCode) {
-    if (!df::jni::started() || keyCode != df::jni::kBackKey) return JNI_FALSE;
-    return eng::Director::get()->backKeyDispatcher().dispatchBack() ? JNI_TRUE : JNI_FALSE;
+    // Other keys go nowhere, so they need not wait for the engine thread.
+    if (keyCode != df::jni::kBackKey) return JNI_FALSE;
+    return df::jni::backKey() ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeOnPause(JNIEnv*, jclass) {
-    if (df::jni::started()) df::jni::g_app.enterBackground();
+    HeldInput input;
+    input.kind = HeldInput::Kind::Pause;
+    df::jni::deliver(std::move(input));
 }
 
 JNIEXPORT void JNICALL Java_com_tarnwick_brambletoad_EngineBridge_nativeOnResume(JNIEnv*, jclass) {
-    if (df::jni::started()) df::jni::g_app.enterForeground();
+    HeldInput input;
+    input.kind = HeldInput::Kind::Resume;
+    df::jni::deliver(std::move(input));
 }
 
 }  // extern "C"

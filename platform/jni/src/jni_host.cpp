@@ -1,9 +1,9 @@
 #include "df_jni/jni_host.h"
 
 #include "df_jni/java_vm.h"
+#include "df_jni/jni_util.h"
 #include "df_jni/local_ref.h"
 #include "df_jni/modified_utf8.h"
-#include "df_jni/jni_util.h"
 
 namespace df::jni {
 

@@ -32,7 +32,9 @@ EM_JS(void, df_web_file_set_mtime, (const char* path, double ms), {
 
 }  // namespace
 
-bool IdbfsFileOps::readFile(const std::string& path, std::string& out) { return posix().readFile(path, out); }
+eng::FileOps::ReadResult IdbfsFileOps::readFile(const std::string& path, std::size_t maxBytes, std::string& out) {
+    return posix().readFile(path, maxBytes, out);
+}
 
 bool IdbfsFileOps::writeFile(const std::string& path, const std::string& data) {
     const double before = df_web_file_mtime(path.c_str());
@@ -58,6 +60,7 @@ bool IdbfsFileOps::syncDir(const std::string& dir) {
 
 bool IdbfsFileOps::makeDirs(const std::string& dir) { return posix().makeDirs(dir); }
 bool IdbfsFileOps::remove(const std::string& path) { return posix().remove(path); }
+bool IdbfsFileOps::removeAny(const std::string& path) { return posix().removeAny(path); }
 bool IdbfsFileOps::exists(const std::string& path) { return posix().exists(path); }
 
 void IdbfsFileOps::requestSync() {

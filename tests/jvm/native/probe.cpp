@@ -2,6 +2,8 @@
 // direct use of the host interface from one native frame. Linked only into the test library.
 #include <jni.h>
 
+#include <atomic>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,15 +11,20 @@
 #include "bridge/facebook_leaderboard.h"
 #include "bridge/host_calls.h"
 #include "df_jni/engine_bridge.h"
+#include "df_jni/java_vm.h"
 #include "df_jni/modified_utf8.h"
 #include "eng/director.h"
 #include "eng/host.h"
 #include "eng/image.h"
 #include "eng/log.h"
+#include "eng/menu.h"
 #include "eng/notification_center.h"
+#include "eng/touch.h"
 #include "eng/touch_dispatcher.h"
 #include "eng/user_default.h"
+#include "shell/entry.h"
 #include "shell/game_scene.h"
+#include "shell/my_singleton.h"
 
 namespace {
 
@@ -49,6 +56,59 @@ int showVServe(int times, const std::string& arg) {
 std::vector<std::string> g_log;
 double g_renderTime = 0;
 int g_foregroundEvents = 0;
+
+// What reached the game, counted as it arrives, and how much of it came on a thread other
+// than the one that started counting (the engine thread).
+std::thread::id g_countingThread;
+std::atomic<long long> g_offThread{0};
+std::atomic<long long> g_began{0}, g_moved{0}, g_ended{0}, g_cancelled{0};
+std::atomic<long long> g_backgrounds{0}, g_foregrounds{0};
+
+void noteThread() {
+    if (std::this_thread::get_id() != g_countingThread) g_offThread.fetch_add(1);
+}
+
+// Ahead of every handler of the game, sees each touch and takes none of them away.
+class TouchCounter : public eng::Ref, public eng::TargetedTouchHandler {
+public:
+    bool onTouchBegan(eng::Touch*) override {
+        noteThread();
+        g_began.fetch_add(1);
+        return true;
+    }
+    void onTouchMoved(eng::Touch*) override {
+        noteThread();
+        g_moved.fetch_add(1);
+    }
+    void onTouchEnded(eng::Touch*) override {
+        noteThread();
+        g_ended.fetch_add(1);
+    }
+    void onTouchCancelled(eng::Touch*) override {
+        noteThread();
+        g_cancelled.fetch_add(1);
+    }
+};
+
+void countedBackground() {
+    noteThread();
+    g_backgrounds.fetch_add(1);
+    gameLifecycle().enterBackground();
+}
+
+void countedForeground() {
+    noteThread();
+    g_foregrounds.fetch_add(1);
+    gameLifecycle().enterForeground();
+}
+
+eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
+    if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
+    for (eng::Node* c : n->getChildren()) {
+        if (eng::MenuItem* found = findButton(c, image)) return found;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -133,6 +193,48 @@ JNIEXPORT jint JNICALL Java_jvmtest_Probe_storedInteger(JNIEnv* env, jclass, jst
     return eng::userDefault()->getInteger(text(env, key), 0);
 }
 
+JNIEXPORT void JNICALL Java_jvmtest_Probe_countInput(JNIEnv*, jclass) {
+    g_countingThread = std::this_thread::get_id();
+    // Never released: it outlives the dispatcher, which keeps no reference of its own.
+    static auto* counter = new TouchCounter();
+    eng::Director::get()->touchDispatcher().addTargetedHandler(counter, counter, INT_MIN, false);
+    static eng::AppLifecycle counted = [] {
+        eng::AppLifecycle app = gameLifecycle();
+        app.enterBackground = countedBackground;
+        app.enterForeground = countedForeground;
+        return app;
+    }();
+    df::jni::onLoad(df::jni::javaVM(), counted);
+}
+
+JNIEXPORT jlongArray JNICALL Java_jvmtest_Probe_inputCounts(JNIEnv* env, jclass) {
+    const df::jni::HeldBackKeys keys = df::jni::heldBackKeys();
+    const jlong v[9] = {g_began.load(),       g_moved.load(),       g_ended.load(),      g_cancelled.load(),
+                        g_backgrounds.load(), g_foregrounds.load(), jlong(keys.handled), jlong(keys.answeredAtLimit),
+                        g_offThread.load()};
+    jlongArray a = env->NewLongArray(9);
+    if (a) env->SetLongArrayRegion(a, 0, 9, v);
+    return a;
+}
+
+JNIEXPORT jfloatArray JNICALL Java_jvmtest_Probe_buttonRect(JNIEnv* env, jclass, jstring image) {
+    eng::Director* d = eng::Director::get();
+    eng::Node* scene = d->getRunningScene();
+    eng::MenuItem* item = scene ? findButton(scene, text(env, image)) : nullptr;
+    if (!item) return nullptr;
+    const eng::Rect r = item->getWorldBoundingBox();
+    const eng::Vec2 topLeft = d->convertDesignToView({r.minX(), r.maxY()});
+    const eng::Vec2 bottomRight = d->convertDesignToView({r.maxX(), r.minY()});
+    const jfloat v[4] = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    jfloatArray a = env->NewFloatArray(4);
+    if (a) env->SetFloatArrayRegion(a, 0, 4, v);
+    return a;
+}
+
+JNIEXPORT jboolean JNICALL Java_jvmtest_Probe_exitConfirmOpen(JNIEnv*, jclass) {
+    return MySingleton::sharedGameManager()->isExitConfirmOpen ? JNI_TRUE : JNI_FALSE;
+}
+
 JNIEXPORT jint JNICALL Java_jvmtest_Probe_activeTouches(JNIEnv*, jclass) {
     return jint(eng::Director::get()->touchDispatcher().activeTouches());
 }
@@ -147,9 +249,14 @@ JNIEXPORT jint JNICALL Java_jvmtest_Probe_foregroundEvents(JNIEnv*, jclass) { re
 JNIEXPORT jintArray JNICALL Java_jvmtest_Probe_mailbox(JNIEnv* env, jclass) {
     GameScene* r = GameScene::sharedScene();
     if (!r) return nullptr;
-    const jint v[8] = {r->friendRank,      r->friendPhotoLength, r->friendPhotoWidth,
-                       r->friendPhotoHeight, r->friendPhotoFlag, r->friendCount,
-                       r->friendCountReceived ? 1 : 0, jint(r->friendPhotoData.size())};
+    const jint v[8] = {r->friendRank,
+                       r->friendPhotoLength,
+                       r->friendPhotoWidth,
+                       r->friendPhotoHeight,
+                       r->friendPhotoFlag,
+                       r->friendCount,
+                       r->friendCountReceived ? 1 : 0,
+                       jint(r->friendPhotoData.size())};
     jintArray a = env->NewIntArray(8);
     if (a) env->SetIntArrayRegion(a, 0, 8, v);
     return a;

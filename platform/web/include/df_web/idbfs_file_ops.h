@@ -13,7 +13,7 @@ namespace df::web {
 
 class IdbfsFileOps final : public eng::FileOps {
 public:
-    bool readFile(const std::string& path, std::string& out) override;
+    ReadResult readFile(const std::string& path, std::size_t maxBytes, std::string& out) override;
     // Each write gets a modification time later than any before it: IDBFS copies a file
     // only when that time differs from the stored copy's, and two saves can fall in one
     // millisecond.
@@ -25,6 +25,7 @@ public:
     bool syncDir(const std::string& dir) override;
     bool makeDirs(const std::string& dir) override;
     bool remove(const std::string& path) override;
+    bool removeAny(const std::string& path) override;
     bool exists(const std::string& path) override;
 
     // Syncs asked for so far (the page counts the ones finished).

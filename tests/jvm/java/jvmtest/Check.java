@@ -11,7 +11,9 @@ final class Check {
                 ? Arrays.equals((byte[]) expected, (byte[]) actual)
                 : expected instanceof int[] && actual instanceof int[]
                         ? Arrays.equals((int[]) expected, (int[]) actual)
-                        : Objects.equals(expected, actual);
+                        : expected instanceof long[] && actual instanceof long[]
+                                ? Arrays.equals((long[]) expected, (long[]) actual)
+                                : Objects.equals(expected, actual);
         if (!same) throw new AssertionError(what + ": expected <" + show(expected) + "> but was <" + show(actual) + ">");
     }
 
@@ -22,6 +24,7 @@ final class Check {
     private static String show(Object o) {
         if (o instanceof byte[]) return Arrays.toString((byte[]) o);
         if (o instanceof int[]) return Arrays.toString((int[]) o);
+        if (o instanceof long[]) return Arrays.toString((long[]) o);
         return String.valueOf(o);
     }
 }

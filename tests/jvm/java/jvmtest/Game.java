@@ -20,11 +20,18 @@ final class Game {
         for (long i = 0; i < frames; i++) render(FRAME);
     }
 
-    /** Moves the clock on and renders once. */
-    static void render(double elapsed) {
+    /** Moves the clock on and renders once; false once the game has ended. */
+    static boolean render(double elapsed) {
         now += elapsed;
         Probe.setRenderTime(now);
-        EngineBridge.nativeRender();
+        return EngineBridge.nativeRender();
+    }
+
+    /** A finger down and up in the middle of a rectangle of pixels {left, top, right, bottom}, on this thread. */
+    static void tap(int id, float[] rect) {
+        float x = (rect[0] + rect[2]) / 2, y = (rect[1] + rect[3]) / 2;
+        EngineBridge.nativeTouchesBegin(id, x, y);
+        EngineBridge.nativeTouchesEnd(id, x, y);
     }
 
     static void bootToMenu() {

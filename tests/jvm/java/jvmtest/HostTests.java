@@ -30,6 +30,7 @@ public final class HostTests {
             case "friends" -> friends();
             case "input" -> input();
             case "lifecycle" -> lifecycle();
+            case "exit" -> exit();
             default -> throw new IllegalArgumentException("no scenario " + args[0]);
         }
         System.out.println("ok " + args[0]);
@@ -263,6 +264,46 @@ public final class HostTests {
         Game.run(10);
         Check.equal(false, EngineBridge.nativeKeyDown(82), "a key other than back");
         Check.equal(true, EngineBridge.nativeKeyDown(4), "back on the board");
+    }
+
+    /** Yes on the exit confirmation ends the game, and the host learns it from nativeRender. */
+    private static void exit() {
+        Game.bootToMenu();
+        Check.isTrue(Game.render(Game.FRAME), "nativeRender while the game runs");
+        Check.equal(true, EngineBridge.nativeKeyDown(4), "back on the menu");
+        Check.equal(true, Probe.exitConfirmOpen(), "the exit confirmation");
+        float[] yes = Probe.buttonRect("PU_btnY.png");
+        Check.isTrue(yes != null, "the Yes button");
+        Check.isTrue(Game.render(Game.FRAME), "nativeRender with the confirmation up");
+        Game.tap(1, yes);
+        Check.equal(false, Game.render(Game.FRAME), "nativeRender once Yes has ended the game");
+        Check.equal(false, EngineBridge.nativeKeyDown(4), "back once the game has ended");
+
+        // Every other entry point does nothing from then on.
+        Probe.countInput();
+        Probe.watchForegroundEvents();
+        List<String> calls = List.copyOf(Pondhost.calls);
+        int[] mailbox = Probe.mailbox();
+        long frames = Probe.frameCount();
+        EngineBridge.nativeTouchesBegin(2, 240, 400);
+        EngineBridge.nativeTouchesMove(new int[] {2}, new float[] {250}, new float[] {410});
+        EngineBridge.nativeTouchesEnd(2, 250, 410);
+        EngineBridge.nativeTouchesBegin(3, 240, 400);
+        EngineBridge.nativeTouchesCancel(new int[] {3}, new float[] {240}, new float[] {400});
+        EngineBridge.nativeOnPause();
+        EngineBridge.nativeOnResume();
+        EngineBridge.nativeInit(480, 800);
+        Main.nativeGetcountLayer(4);
+        Main.nativeFbFriendInfo(3, "Ann", "10");
+        Main.nativeFbFriendData(2, "Bo", "20", new byte[] {1, 2, 3}, 3, 1, 1, 0);
+        Check.equal(false, Game.render(Game.FRAME), "nativeRender still");
+        Check.equal(false, EngineBridge.nativeKeyDown(4), "back still");
+        Check.equal(new long[] {0, 0, 0, 0, 0, 0}, Arrays.copyOf(Probe.inputCounts(), 6), "touches and lifecycle calls that reached the game");
+        Check.equal(0, Probe.activeTouches(), "no touch down");
+        Check.equal(0, Probe.foregroundEvents(), "no re-created surface");
+        Check.equal(calls, Pondhost.calls, "no host calls");
+        Check.equal(mailbox, Probe.mailbox(), "the friend mailbox untouched");
+        Check.equal(frames, Probe.frameCount(), "no frames");
     }
 
     private static void lifecycle() {

@@ -32,6 +32,22 @@ final class Probe {
     static native String screens();
     static native int storedInteger(String key);
     static native int activeTouches();
+
+    /**
+     * From now on counts what reaches the game: every touch the dispatcher delivers (ahead of the
+     * game's handlers, taking none) and every background and foreground call, with the thread each
+     * came on. Call it on the engine thread.
+     */
+    static native void countInput();
+    /**
+     * {touches began, moved, ended, cancelled, backgrounds, foregrounds, back keys from other
+     * threads handled, back keys answered at the wait limit, calls that reached the game on another
+     * thread than the one that started counting}.
+     */
+    static native long[] inputCounts();
+    /** A button's rectangle in pixels of the surface, top-left origin: {left, top, right, bottom}, or null. */
+    static native float[] buttonRect(String image);
+    static native boolean exitConfirmOpen();
     static native void watchForegroundEvents();
     static native int foregroundEvents();
 

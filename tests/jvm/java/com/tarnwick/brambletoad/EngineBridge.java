@@ -9,7 +9,7 @@ public final class EngineBridge {
     private EngineBridge() {}
 
     public static native void nativeInit(int width, int height);
-    public static native void nativeRender();
+    public static native boolean nativeRender();
     public static native void nativeTouchesBegin(int id, float x, float y);
     public static native void nativeTouchesMove(int[] ids, float[] xs, float[] ys);
     public static native void nativeTouchesEnd(int id, float x, float y);
