@@ -12,8 +12,8 @@
 
 namespace std {
 template <class To, class From>
-    requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept {
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>) constexpr To
+    bit_cast(const From& from) noexcept {
     return __builtin_bit_cast(To, from);
 }
 }  // namespace std
@@ -110,20 +110,24 @@ std::from_chars_result fromChars(const char* first, const char* last, T& value, 
     }
     errno = 0;
     char* stop = nullptr;
-    const long double v = std::is_same_v<T, float> ? std::strtof(text.c_str(), &stop) : std::strtod(text.c_str(), &stop);
+    const long double v =
+        std::is_same_v<T, float> ? std::strtof(text.c_str(), &stop) : std::strtod(text.c_str(), &stop);
     if (errno == ERANGE && (v == 0 || std::isinf(v))) return {end, std::errc::result_out_of_range};
     value = T(v);
     return {end, std::errc()};
 }
 
 inline std::to_chars_result toChars(char* first, char* last, double value, std::chars_format fmt, int precision) {
-    const char* spec = "%.*g";
-    if (fmt == std::chars_format::fixed) spec = "%.*f";
-    else if (fmt == std::chars_format::scientific) spec = "%.*e";
-    else if (fmt == std::chars_format::hex) spec = "%.*a";
+    const char* conversion = "%.*g";
+    if (fmt == std::chars_format::fixed)
+        conversion = "%.*f";
+    else if (fmt == std::chars_format::scientific)
+        conversion = "%.*e";
+    else if (fmt == std::chars_format::hex)
+        conversion = "%.*a";
     if (precision < 0) precision = 6;
     char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, spec, precision, value);
+    const int n = std::snprintf(buffer, sizeof buffer, conversion, precision, value);
     if (n < 0 || n >= int(sizeof buffer) || n > last - first) return {last, std::errc::value_too_large};
     // to_chars writes hexadecimal without the "0x" printf puts in front.
     const char* from = buffer;

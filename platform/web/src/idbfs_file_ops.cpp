@@ -25,8 +25,7 @@ EM_JS(double, df_web_file_mtime, (const char* path), {
 EM_JS(void, df_web_file_set_mtime, (const char* path, double ms), {
     try {
         FS.utime(UTF8ToString(path), ms, ms);
-    } catch (e) {
-    }
+    } catch (e) {}
 });
 // NOLINTEND
 

@@ -98,8 +98,7 @@ bool WebBackend::open(std::string* error) {
     canvas_.onLost = [this] { contextLost(); };
     canvas_.onRestored = [this] { contextRestored(); };
     if (!audio_.open()) eng::log("web: no Web Audio; the game plays silently");
-    if (options_.fixedClock)
-        host_.clock = [this] { return static_cast<long long>(std::floor(wallClock())); };
+    if (options_.fixedClock) host_.clock = [this] { return static_cast<long long>(std::floor(wallClock())); };
 
     eng::ContextDesc desc;
     // The game's clock moves with game time, so a fixed start replays the same rounds.

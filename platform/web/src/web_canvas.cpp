@@ -13,7 +13,7 @@ namespace {
 // NOLINTBEGIN: JavaScript bodies
 EM_JS(void, df_web_canvas_rect, (const char* selector, double* out), {
     const el = document.querySelector(UTF8ToString(selector));
-    const r = el ? el.getBoundingClientRect() : { left : 0, top : 0, width : 0, height : 0 };
+    const r = el ? el.getBoundingClientRect() : {left : 0, top : 0, width : 0, height : 0};
     HEAPF64[(out >> 3) + 0] = r.left;
     HEAPF64[(out >> 3) + 1] = r.top;
     HEAPF64[(out >> 3) + 2] = r.width;

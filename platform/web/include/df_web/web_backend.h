@@ -30,7 +30,7 @@ struct WebOptions {
     std::string canvas = "#canvas";  // CSS selector of the canvas
     int frameWidth = 480;            // the frame in device pixels, fixed for the launch
     int frameHeight = 800;
-    double clockStart = 0;           // wall clock at the first frame, in seconds
+    double clockStart = 0;  // wall clock at the first frame, in seconds
     // The engine's wall clock moves with game time from clockStart, so a fixed start
     // replays a round; getTime answers from it too when `fixedClock` is set.
     bool fixedClock = false;
