@@ -316,7 +316,7 @@ test('a tap on the pause button pauses the round, a tap on Resume resumes it', a
   await ctx.close();
 });
 
-test('Escape opens the exit confirmation', async () => {
+test('Escape and Backspace open the exit confirmation', async () => {
   const ctx = await browser.newContext(DESKTOP);
   const page = await openGame(ctx, scriptQuery(HOST_LINES + 'start\nadvance 7.1\n'));
   await waitScript(page);
@@ -324,6 +324,11 @@ test('Escape opens the exit confirmation', async () => {
   await page.keyboard.press('Escape');
   await waitDump(page, (d) => d.MySingleton.isExitConfirmOpen, 'the exit confirmation');
   await screenshot(page, 'desktop-exit-confirmation.png');
+  // Backspace is the back key too.
+  const other = await openGame(ctx, scriptQuery(HOST_LINES + 'start\nadvance 7.1\n'));
+  await waitScript(other);
+  await other.keyboard.press('Backspace');
+  await waitDump(other, (d) => d.MySingleton.isExitConfirmOpen, 'the exit confirmation after Backspace');
   await ctx.close();
 });
 
@@ -365,7 +370,10 @@ test('hiding the page pauses the music, and in a round opens the pause overlay',
   await tapDesign(page, await buttonAt(page, 'paused_btn_rs_1.png'));
   await waitDump(page, (x) => !x.screens.includes('PauseLayer'), 'the overlay to close');
   await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: true})));
-  check((await dump(page)).screens.includes('PauseLayer'), 'pagehide did not pause the round');
+  const hidden = await dump(page);
+  check(hidden.screens.includes('PauseLayer') && !hidden.Director.animating, 'pagehide did not pause the round');
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pageshow', {persisted: true})));
+  check((await dump(page)).Director.animating, 'pageshow did not bring the game back');
   await ctx.close();
 });
 
@@ -402,6 +410,39 @@ test('Web Audio: the first touch unlocks it and the music plays; without Web Aud
   eq((await p2.evaluate(() => drummelfoss.audio())).available, false, 'audio available');
   check(p2.errors.length === 0, 'page errors: ' + p2.errors.join('; '));
   await silent.close();
+});
+
+test('the settings sliders set the music and effects volumes; Play stops the music', async () => {
+  const ctx = await browser.newContext(PHONE);
+  const page = await openGame(ctx, scriptQuery(HOST_LINES + 'start\nadvance 7.1\nopen SettingLayer\nadvance 0.5\n'));
+  await waitScript(page);
+  const sprites = (n, image, out = []) => {
+    if (n.image === image && n.type === 'Sprite') out.push(n);
+    for (const c of n.children || []) sprites(c, image, out);
+    return out;
+  };
+  const t = (await tree(page)).root;
+  const knobs = sprites(t, 'settings_knob.png').sort((a, b) => b.y - a.y);  // music above effects
+  const track = sprites(t, 'settings_track.png')[0];
+  check(knobs.length === 2 && track, 'no sliders on the settings page');
+  const [left, , right] = track.world;
+  for (const [i, what] of [[0, 'musicVolume'], [1, 'effectsVolume']]) {
+    const k = knobs[i];
+    const target = left + (right - left) * 0.4;
+    await touchDrag(page, [[k.x, k.y], [(k.x + target) / 2, k.y], [target, k.y]]);
+    const v = await page.evaluate((w) => drummelfoss.audio()[w], what);
+    check(v > 0.3 && v < 0.5, `${what} after the drag: ${v}`);
+  }
+  await ctx.close();
+
+  const round = await browser.newContext(PHONE);
+  const p2 = await openGame(round, scriptQuery(HOST_LINES + 'start\nadvance 7.5\n'));
+  await waitScript(p2);
+  check((await p2.evaluate(() => drummelfoss.audio().music)), 'no music on the menu');
+  await tapDesign(p2, await buttonAt(p2, 'Menu_btn_P_1.png'));
+  await waitDump(p2, (d) => d.screens.includes('InGameMainLayer'), 'the board');
+  eq(await p2.evaluate(() => drummelfoss.audio().music), null, 'music in the round');
+  await round.close();
 });
 
 test('a lost WebGL context comes back with every texture uploaded again', async () => {
