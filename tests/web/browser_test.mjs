@@ -377,7 +377,7 @@ test('hiding the page pauses the music, and in a round opens the pause overlay',
   await ctx.close();
 });
 
-test('Web Audio: the first touch unlocks it and the music plays; without Web Audio the game still plays', async () => {
+test('Web Audio: the first touch unlocks it and the music plays; without Web Audio or IndexedDB the game still plays', async () => {
   // As a phone's browser does: no sound before the page is touched.
   const strict = await chromium.launch({executablePath: chromiumPath, headless: true,
                                         args: [...CHROMIUM_FLAGS, '--autoplay-policy=document-user-activation-required']});
@@ -410,6 +410,17 @@ test('Web Audio: the first touch unlocks it and the music plays; without Web Aud
   eq((await p2.evaluate(() => drummelfoss.audio())).available, false, 'audio available');
   check(p2.errors.length === 0, 'page errors: ' + p2.errors.join('; '));
   await silent.close();
+
+  // Nor without IndexedDB (some private modes): the progress lasts as long as the page.
+  const noStorage = await browser.newContext(PHONE);
+  await noStorage.addInitScript(() => {
+    delete window.indexedDB;
+  });
+  const p3 = await openGame(noStorage, scriptQuery(TO_BOARD));
+  await waitScript(p3);
+  check((await dump(p3)).GameScene.isGameRunning, 'no round without IndexedDB');
+  eq((await p3.evaluate(() => drummelfoss.storage())).state, 'unavailable', 'storage');
+  await noStorage.close();
 });
 
 test('the settings sliders set the music and effects volumes; Play stops the music', async () => {

@@ -62,6 +62,19 @@ var LibraryDfWeb = {
           FS.mkdir(dir);
         } catch (e) {
         }
+        // IDBFS aborts the whole program when it finds no IndexedDB, so it is asked first;
+        // merely reading the property throws in some sandboxed frames.
+        var idb = null;
+        try {
+          idb = typeof indexedDB != 'undefined' ? indexedDB : null;
+        } catch (e) {
+        }
+        if (!idb) {
+          s.state = 'unavailable';
+          s.error = 'no IndexedDB';
+          console.warn('drummelfoss: no IndexedDB, progress lasts only as long as the page');
+          return resolve(false);
+        }
         try {
           FS.mount(IDBFS, {}, dir);
         } catch (e) {
@@ -71,6 +84,8 @@ var LibraryDfWeb = {
           return resolve(false);
         }
         FS.syncfs(true, function(err) {
+          // A refused open can come back without an error; only an open database counts.
+          if (!err && !IDBFS.dbs[dir]) err = 'IndexedDB would not open';
           if (err) {
             s.state = 'unavailable';
             s.error = String(err);
@@ -107,6 +122,7 @@ var LibraryDfWeb = {
       var upTo = s.requested;
       FS.syncfs(false, function(err) {
         s.inFlight = false;
+        if (!err && !IDBFS.dbs[s.dir]) err = 'IndexedDB would not open';
         if (err) {
           s.state = 'error';
           s.error = String(err);
