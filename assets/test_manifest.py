@@ -18,12 +18,14 @@ import sys
 import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from gen import audio, build  # noqa: E402
+from gen import audio, build, widgets  # noqa: E402
+from gen import text as textmod  # noqa: E402
+from gen.canvas import Canvas  # noqa: E402
 from gen.manifest import ArtSet, ManifestError, load  # noqa: E402
 
 MANIFEST = os.path.join(HERE, "manifest.json")
@@ -178,6 +180,18 @@ class GeneratedSets(unittest.TestCase):
                     with open(path, "rb") as fh:
                         self.assertTrue(is_mp3(fh.read(4)), path)
 
+    def test_sounds_tell_the_decoder_their_delay_and_padding(self):
+        # The Info (or Xing) tag of lame's first frame, with the LAME header that carries the
+        # encoder delay and padding; without it the menu music's loop has a gap.
+        for s, root in self.each_set():
+            for snd in self.m.sounds:
+                with self.subTest(set=s.dir, sound=snd["name"]):
+                    with open(os.path.join(root, snd["name"]), "rb") as fh:
+                        head = fh.read(400)
+                    tag = max(head.find(b"Info"), head.find(b"Xing"))
+                    self.assertGreaterEqual(tag, 0)
+                    self.assertGreater(head.find(b"LAME", tag), tag)
+
     def test_fonts_are_the_dejavu_faces(self):
         for s, root in self.each_set():
             for f in self.m.fonts:
@@ -255,6 +269,50 @@ class Layout(unittest.TestCase):
             w, h = self.size[n]
             self.assertLessEqual(w, 480, n)
             self.assertLess(h, min(a - b for a, b in zip(ys, ys[1:])), n)
+
+    def test_help_pages_are_numbered_in_the_order_the_game_shows_them(self):
+        # The help layer shows instruction_1, then instruction_3, then instruction_2.
+        shown = ["instruction_1.png", "instruction_3.png", "instruction_2.png"]
+        by_name = {p["name"]: p for p in self.m.pictures}
+        for n, name in enumerate(shown, 1):
+            params = by_name[name]["params"]
+            self.assertEqual((params["page"], params["of"]), (n, len(shown)), name)
+
+    def test_button_labels_keep_clear_of_their_icons(self):
+        buttons = [p for p in self.m.pictures if p["kind"] == "button" and p.get("params", {}).get("icon")
+                   and p["params"].get("label")]
+        self.assertGreater(len(buttons), 10)
+        for p in buttons:
+            w, h = p["size"]
+            label, pressed = p["params"]["label"], p["params"].get("pressed", False)
+            with self.subTest(button=p["name"]):
+                ix, isz, tx, size, cy = widgets.icon_label_layout(w, h, label, pressed)
+                # The icon alone, drawn at 4 pixels a point, measured where its ink ends.
+                c = Canvas(w, h, (w * 4, h * 4), 4)
+                widgets.icon(c, p["params"]["icon"], ix, cy, isz, (0, 0, 0, 255))
+                icon_right = c.render().getbbox()[2] / 4.0
+                label_left = tx - textmod.width(label, "bold", size) / 2
+                self.assertGreaterEqual(label_left - icon_right, 6, "%.1f points apart" % (label_left - icon_right))
+
+    def test_the_result_panel_hides_the_menu_pictures_tagline(self):
+        # Both centred on the window, the panel 40 points lower; compared at one point a pixel.
+        s = self.m.set_named("and800x480")
+        by_name = {p["name"]: p for p in self.m.pictures}
+        for bg_name in ("Menu_bg.png", "Menu_bg_hd.png"):
+            with self.subTest(background=bg_name):
+                entry = by_name[bg_name]
+                plain = dict(entry, params=dict(entry.get("params", {}), tagline=False))
+                bg, untitled = build.render(entry, s), build.render(plain, s)
+                panel = build.render(by_name["gameO_bg.png"], s)
+                left = (bg.width - panel.width) // 2
+                top = (bg.height - panel.height) // 2 + 40
+                diff = ImageChops.difference(bg.convert("RGB"), untitled.convert("RGB")).convert("L")
+                tagline = [(x, y) for y in range(diff.height) for x in range(diff.width) if diff.getpixel((x, y)) > 24]
+                self.assertGreater(len(tagline), 100)
+                shown = [(x, y) for x, y in tagline
+                         if not (0 <= x - left < panel.width and 0 <= y - top < panel.height)
+                         or panel.getpixel((x - left, y - top))[3] < 250]
+                self.assertEqual(shown, [], "%d pixels of the tagline show" % len(shown))
 
     def test_pressed_pictures_match_their_normal_size(self):
         pairs = [(n, n[:-6] + "_2.png") for n in self.size if n.endswith("_1.png") and n[:-6] + "_2.png" in self.size]

@@ -22,8 +22,8 @@ void buildTree(eng::Scene* scene) {
     for (int i = 0; i < 200; ++i) {
         eng::Sprite* s = eng::Sprite::createWithTexture(tex);
         s->setPosition(float(20 + (i % 8) * 55), float(40 + (i / 8) * 30));
-        s->runAction(eng::RepeatForever::create(eng::Sequence::create(
-            {eng::MoveBy::create(0.5, {0, 10}), eng::MoveBy::create(0.5, {0, -10})})));
+        s->runAction(eng::RepeatForever::create(
+            eng::Sequence::create({eng::MoveBy::create(0.5, {0, 10}), eng::MoveBy::create(0.5, {0, -10})})));
         if (i % 4 == 0) s->runAction(eng::RepeatForever::create(eng::Blink::create(1.0, 2)));
         if (i % 5 == 0) s->schedule("spin", [s](float) { s->setRotation(s->getRotation() + 1); });
         layer->addChild(s, i % 3);
@@ -52,4 +52,3 @@ void BM_FrameStep200Sprites(benchmark::State& state) {
 BENCHMARK(BM_FrameStep200Sprites)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -77,7 +77,7 @@ void BM_ParticleUpdate150(benchmark::State& state) {
     eng::ParticleSystem* ps = eng::ParticleSystem::createWithDesc(desc, "bench_fx");
     ps->setPosition(240, 400);
     scene->addChild(ps);
-    rt.frames(240);  // reach the steady state, a full pool
+    rt.frames(240);                  // reach the steady state, a full pool
     ps->pauseSchedulerAndActions();  // stepped by hand below, one frame each
     size_t steps = 0;
     const size_t before = df::bench::allocations();

@@ -25,9 +25,9 @@ public:
 };
 
 void fillGameKeys(eng::KeyValueStore& store) {
-    for (const char* key : {"GameRounds", "CurrentLevel", "HighScore", "TotalStar", "CurrentLevelStarCount",
-                            "TotalCoins", "GoldBricks", "Life", "StartTime", "isTimeAdded", "CountLaneClear",
-                            "CountTimerUsed", "CountStarUsed", "CountSplashUsed"}) {
+    for (const char* key :
+         {"GameRounds", "CurrentLevel", "HighScore", "TotalStar", "CurrentLevelStarCount", "TotalCoins", "GoldBricks",
+          "Life", "StartTime", "isTimeAdded", "CountLaneClear", "CountTimerUsed", "CountStarUsed", "CountSplashUsed"}) {
         store.setInteger(key, 1234);
     }
     for (const char* key : {"InfiniteLife", "TimerBonus", "SplashBonus", "StarBonus", "DestroyerBonus"}) {
@@ -61,10 +61,7 @@ void BM_StoreFlush(benchmark::State& state, const char* base) {
     state.counters["keys"] = static_cast<double>(store.entries().size());
 }
 BENCHMARK_CAPTURE(BM_StoreFlush, disk_tmp, "/tmp")->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_StoreFlush, tmpfs_dev_shm, "/dev/shm")
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_StoreFlush, tmpfs_dev_shm, "/dev/shm")->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_StoreOpen(benchmark::State& state) {
     ScratchDir dir("/dev/shm");

@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         b->onBack(nullptr);
         b->removeFromParent(true);
     }
-    g_runtime->frames(2);  // scheduled rows run or go, the release pool drains
+    g_runtime->frames(2);                        // scheduled rows run or go, the release pool drains
     FacebookLeaderboard::releaseBareInstance();  // a delivery with no leaderboard made a bare one
     clearMailbox();
     g_runtime->frames(1);

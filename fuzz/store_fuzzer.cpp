@@ -28,8 +28,7 @@ bool sameValues(const eng::KeyValueStore& a, const eng::KeyValueStore& b) {
     const auto x = a.entries(), y = b.entries();
     if (x.size() != y.size()) return false;
     for (size_t i = 0; i < x.size(); ++i) {
-        if (x[i].key != y[i].key || x[i].type != y[i].type || x[i].i != y[i].i || x[i].b != y[i].b ||
-            x[i].s != y[i].s)
+        if (x[i].key != y[i].key || x[i].type != y[i].type || x[i].i != y[i].i || x[i].b != y[i].b || x[i].s != y[i].s)
             return false;
         if (x[i].d != y[i].d && !(x[i].d != x[i].d && y[i].d != y[i].d)) return false;
     }
@@ -93,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // only replaced by the flush after, when this copy becomes the backup.
     eng::KeyValueStore reopened(g_dir.string());
     const std::string why = reopened.lastError();
-    if (why.find("progress.store:") != std::string::npos || why.find("no valid copy") != std::string::npos) std::abort();
+    if (why.find("progress.store:") != std::string::npos || why.find("no valid copy") != std::string::npos)
+        std::abort();
     if (!sameValues(store, reopened)) std::abort();
     reopened.setInteger("fuzz", int(size) + 1);
     if (!reopened.flush()) std::abort();

@@ -7,24 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${DF_WEB_BUILD_DIR:-build-web}"
 
-need=(emscripten nodejs cmake ninja-build python3-pil lame fonts-dejavu-core)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}" >&2
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
-  else
-    echo "Missing packages. Run:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-fi
-
+scripts/deps.sh emscripten nodejs cmake ninja-build python3-pil lame fonts-dejavu-core
 scripts/third-party.sh wasm
 prefix=$(scripts/third-party.sh wasm --prefix)
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs

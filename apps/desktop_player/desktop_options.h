@@ -14,7 +14,7 @@ struct Screenshot {
 struct DesktopOptions {
     int frameWidth = 480;
     int frameHeight = 800;
-    float scale = 1;  // window size / frame size
+    float scale = 1;        // window size / frame size
     std::string dataDir;    // empty: the default
     std::string assetsDir;  // empty: the default
     std::string recordFile;

@@ -20,8 +20,8 @@
 #include "eng/context.h"
 #include "eng/director.h"
 #include "eng/image.h"
-#include "eng/log.h"
 #include "eng/layer.h"
+#include "eng/log.h"
 #include "eng/touch_dispatcher.h"
 #include "script/built_assets.h"
 #include "script/script_recorder.h"
@@ -133,8 +133,9 @@ bool DesktopPlayer::setUp() {
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
     const bool invisible = driver && std::string(driver) == "offscreen";
     if (!scripted() && invisible && !(wanted && std::string(wanted) == "offscreen")) {
-        eng::log("desktop: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); "
-                 "screenshots work without one");
+        eng::log(
+            "desktop: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); "
+            "screenshots work without one");
         return false;
     }
     if (!renderer_.contextCreated(&err)) {
@@ -146,8 +147,8 @@ bool DesktopPlayer::setUp() {
     window_.drawableSize(dw, dh);
     renderer_.setOffscreen(scripted() || dw != opt_.frameWidth || dh != opt_.frameHeight);
     window_.setVsync(!scripted());
-    eng::log("desktop: %s, frame %dx%d, window %dx%d", window_.describe().c_str(), opt_.frameWidth,
-             opt_.frameHeight, ww, wh);
+    eng::log("desktop: %s, frame %dx%d, window %dx%d", window_.describe().c_str(), opt_.frameWidth, opt_.frameHeight,
+             ww, wh);
 
     const std::string assets = opt_.assetsDir.empty() ? player::defaultAssetsDir() : opt_.assetsDir;
     dataDir_ = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
@@ -253,83 +254,70 @@ void DesktopPlayer::present() {
 void DesktopPlayer::showStats() {
     const DrawStats& s = renderer_.stats();
     char title[160];
-    std::snprintf(title, sizeof title, "Drummel Foss - %zu draw calls, %zu quads, %zu texture switches",
-                  s.drawCalls, s.quads, s.textureSwitches);
+    std::snprintf(title, sizeof title, "Drummel Foss - %zu draw calls, %zu quads, %zu texture switches", s.drawCalls,
+                  s.quads, s.textureSwitches);
     SDL_SetWindowTitle(window_.window(), title);
     eng::log("desktop: draw calls %zu, quads %zu, texture switches %zu", s.drawCalls, s.quads, s.textureSwitches);
 }
 
 void DesktopPlayer::handleEvent(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT:
-        quit_ = true;
-        break;
-    case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-            toBackground();
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-            toForeground();
-            break;
-        case SDL_WINDOWEVENT_CLOSE:
-            quit_ = true;
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            // A stopped game draws no frames; show the last one again rather than garbage.
-            if (started_ && !eng::Director::get()->isAnimating()) {
-                drawCurrent();
-                present();
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: toBackground(); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN: toForeground(); break;
+                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    // A stopped game draws no frames; show the last one again rather than garbage.
+                    if (started_ && !eng::Director::get()->isAnimating()) {
+                        drawCurrent();
+                        present();
+                    }
+                    break;
+                default: break;
             }
             break;
-        default:
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !touching_) touchDown(windowToFrame(e.button.x, e.button.y));
             break;
-        }
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && !touching_) touchDown(windowToFrame(e.button.x, e.button.y));
-        break;
-    case SDL_MOUSEMOTION:
-        if (touching_) {
-            pendingMove_ = windowToFrame(e.motion.x, e.motion.y);
-            movePending_ = true;
-        }
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && touching_) touchUp(windowToFrame(e.button.x, e.button.y));
-        break;
-    case SDL_KEYDOWN:
-        if (e.key.repeat) break;
-        switch (e.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_BACKSPACE:
-        case SDLK_AC_BACK:
-            back();
+        case SDL_MOUSEMOTION:
+            if (touching_) {
+                pendingMove_ = windowToFrame(e.motion.x, e.motion.y);
+                movePending_ = true;
+            }
             break;
-        case SDLK_F3:
-            statsOn_ = !statsOn_;
-            if (statsOn_) showStats();
-            else SDL_SetWindowTitle(window_.window(), "Drummel Foss");
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && touching_) touchUp(windowToFrame(e.button.x, e.button.y));
             break;
-        case SDLK_F5:
-            recreateContext();
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            switch (e.key.keysym.sym) {
+                case SDLK_ESCAPE:
+                case SDLK_BACKSPACE:
+                case SDLK_AC_BACK: back(); break;
+                case SDLK_F3:
+                    statsOn_ = !statsOn_;
+                    if (statsOn_)
+                        showStats();
+                    else
+                        SDL_SetWindowTitle(window_.window(), "Drummel Foss");
+                    break;
+                case SDLK_F5: recreateContext(); break;
+                case SDLK_F12: {
+                    const std::string file =
+                        dataDir_ + "/screenshot-" + std::to_string(eng::Director::get()->frameCount()) + ".png";
+                    capture(file, eng::Director::get()->gameTime());
+                    break;
+                }
+                default: break;
+            }
             break;
-        case SDLK_F12: {
-            const std::string file = dataDir_ + "/screenshot-" +
-                                     std::to_string(eng::Director::get()->frameCount()) + ".png";
-            capture(file, eng::Director::get()->gameTime());
-            break;
-        }
-        default:
-            break;
-        }
-        break;
-    default:
-        break;
+        default: break;
     }
 }
 
@@ -430,8 +418,8 @@ bool DesktopPlayer::capture(const std::string& file, double at) {
         return false;
     }
     const DrawStats& s = renderer_.stats();
-    eng::log("desktop: screenshot %s at %.2f s: %dx%d, %zu draw calls, %zu quads, %zu texture switches",
-             file.c_str(), at, img.width, img.height, s.drawCalls, s.quads, s.textureSwitches);
+    eng::log("desktop: screenshot %s at %.2f s: %dx%d, %zu draw calls, %zu quads, %zu texture switches", file.c_str(),
+             at, img.width, img.height, s.drawCalls, s.quads, s.textureSwitches);
     return true;
 }
 

@@ -7,7 +7,8 @@
 #endif
 
 int main(int argc, char** argv) {
-    if (df::player::wantsHeadless(argc, argv)) return df::player::runHeadless(argc, argv, std::cin, std::cout, std::cerr);
+    if (df::player::wantsHeadless(argc, argv))
+        return df::player::runHeadless(argc, argv, std::cin, std::cout, std::cerr);
 #ifdef DF_HAVE_DESKTOP
     return df::desktop::runDesktop(argc, argv);
 #else

@@ -48,8 +48,8 @@ bool parseOptions(const std::vector<std::string>& args, HeadlessOptions& o, std:
             o.help = true;
             continue;
         }
-        const bool known = name == "--frame" || name == "--data" || name == "--clock" || name == "--assets" ||
-                           name == "--script";
+        const bool known =
+            name == "--frame" || name == "--data" || name == "--clock" || name == "--assets" || name == "--script";
         if (!known) {
             error = "unknown option '" + args[i] + "'";
             return false;

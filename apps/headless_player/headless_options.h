@@ -11,8 +11,8 @@ struct HeadlessOptions {
     int frameHeight = 800;
     std::optional<std::string> dataDir;  // unset: a fresh temporary folder, removed at exit
     long long clock = 1700000000;
-    std::optional<std::string> assetsDir;  // unset: the built assets
-    std::optional<std::string> scriptFile;  // unset: standard input
+    std::optional<std::string> assetsDir;   // unset: the built assets
+    std::optional<std::string> scriptFile;  // unset or "-": standard input
     bool help = false;
 };
 
@@ -25,6 +25,5 @@ bool parseOptions(const std::vector<std::string>& args, HeadlessOptions& out, st
 
 // True when the arguments ask for the headless player.
 bool wantsHeadless(int argc, char** argv);
-
 
 }  // namespace df::player

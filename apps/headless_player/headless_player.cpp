@@ -9,6 +9,7 @@
 #include "eng/log.h"
 #include "script/built_assets.h"
 #include "script/json_state.h"
+#include "script/script_check.h"
 #include "script/script_runner.h"
 #include "shell/entry.h"
 
@@ -78,7 +79,9 @@ struct Player::Impl : ScriptTarget {
     }
 
     void listen() {
+        // What happens goes out as it happens; a long session keeps none of it.
         runtime->audio().keepEvents = false;
+        runtime->host().keepCalls = false;
         runtime->audio().listener = [this](const df::headless::AudioEvent& e) {
             if (e.op == "end") return;  // the audio module closing at shutdown
             Json j = event(e.music ? "music" : "effect");
@@ -188,47 +191,9 @@ int runCommands(Player& player, const std::vector<Command>& commands, std::ostre
     return 0;
 }
 
-}  // namespace
-
-int runHeadless(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-    HeadlessOptions options;
-    std::string error;
-    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        err << "drummelfoss: " << error << '\n' << kUsage << '\n';
-        return 2;
-    }
-    if (options.help) {
-        out << kUsage << '\n';
-        return 0;
-    }
-
-    // A script file is read and checked whole before anything runs.
-    std::vector<Command> commands;
-    fs::path base = fs::current_path();
-    if (options.scriptFile) {
-        std::ifstream f(*options.scriptFile);
-        if (!f) {
-            err << "drummelfoss: --script: cannot read '" << *options.scriptFile << "'\n" << kUsage << '\n';
-            return 2;
-        }
-        ScriptResult script = parseScript(f);
-        if (script.error) {
-            err << "drummelfoss: " << script.error->text() << '\n';
-            return 2;
-        }
-        commands = std::move(script.commands);
-        base = fs::absolute(*options.scriptFile).parent_path();
-    }
-
-    Player player(options, out);
-    if (!player.ok()) {
-        err << "drummelfoss: " << player.setupError() << '\n';
-        return player.setupStatus();
-    }
-    player.setFileBase(base);
-    if (options.scriptFile) return runCommands(player, commands, err);
-
-    // Standard input runs line by line, so a driver can read each answer before it writes on.
+// One line read, one line run: a driver on standard input can read each answer before it
+// writes the next command, and a checked file streams through in constant memory.
+int runLines(Player& player, std::istream& in, std::ostream& err) {
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
         LineResult r = parseLine(line, n);
@@ -245,6 +210,58 @@ int runHeadless(int argc, char** argv, std::istream& in, std::ostream& out, std:
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int runHeadless(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+    HeadlessOptions options;
+    std::string error;
+    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        err << "drummelfoss: " << error << '\n' << kUsage << '\n';
+        return 2;
+    }
+    if (options.help) {
+        out << kUsage << '\n';
+        return 0;
+    }
+
+    // A script file is read and checked whole before anything runs, then read again as it
+    // runs; one that cannot be read twice (a pipe) is kept from the check instead.
+    const bool fromStdin = !options.scriptFile || *options.scriptFile == "-";
+    std::ifstream file;
+    std::vector<Command> held;
+    bool holding = false;
+    fs::path base = fs::current_path();
+    if (!fromStdin) {
+        const std::string& name = *options.scriptFile;
+        std::error_code ec;
+        if (!fs::is_directory(name, ec)) file.open(name);
+        if (!file.is_open()) {
+            err << "drummelfoss: --script: cannot read '" << name << "'\n" << kUsage << '\n';
+            return 2;
+        }
+        base = fs::absolute(name).parent_path();
+        holding = !fs::is_regular_file(name, ec);
+        if (const auto bad = checkScript(file, base, holding ? &held : nullptr)) {
+            err << "drummelfoss: " << bad->text() << '\n';
+            return 2;
+        }
+        file.clear();
+        if (!holding && !file.seekg(0)) {
+            err << "drummelfoss: --script: cannot read '" << name << "' again\n";
+            return 2;
+        }
+    }
+
+    Player player(options, out);
+    if (!player.ok()) {
+        err << "drummelfoss: " << player.setupError() << '\n';
+        return player.setupStatus();
+    }
+    player.setFileBase(base);
+    if (holding) return runCommands(player, held, err);
+    return runLines(player, fromStdin ? in : file, err);
 }
 
 const char* const kDemoScript = R"(# Boot to the menu, start a round, draw a few chains, look at the board.

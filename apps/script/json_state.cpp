@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "board/box.h"
@@ -14,6 +15,7 @@
 #include "eng/label.h"
 #include "eng/layer.h"
 #include "eng/node.h"
+#include "eng/progress_timer.h"
 #include "eng/ref_array.h"
 #include "eng/user_default.h"
 #include "powerups/power_tile_kinds.h"
@@ -208,16 +210,20 @@ Json boardState() {
 }
 
 Json storeState() {
-    Json j = Json::object();
-    for (const eng::KeyValueStore::Entry& e : eng::userDefault()->entries()) {
+    std::vector<eng::KeyValueStore::Entry> entries = eng::userDefault()->entries();
+    Json::object_t members;
+    members.reserve(entries.size());
+    // The store gives each key once, in order, so members are appended: the ordered map's
+    // own insert would search every key before it, which is quadratic in the store's size.
+    for (eng::KeyValueStore::Entry& e : entries) {
         switch (e.type) {
-            case eng::KeyValueStore::Entry::Type::Integer: j[e.key] = e.i; break;
-            case eng::KeyValueStore::Entry::Type::Bool: j[e.key] = e.b; break;
-            case eng::KeyValueStore::Entry::Type::String: j[e.key] = e.s; break;
-            case eng::KeyValueStore::Entry::Type::Double: j[e.key] = stable(e.d); break;
+            case eng::KeyValueStore::Entry::Type::Integer: members.emplace_back(std::move(e.key), e.i); break;
+            case eng::KeyValueStore::Entry::Type::Bool: members.emplace_back(std::move(e.key), e.b); break;
+            case eng::KeyValueStore::Entry::Type::String: members.emplace_back(std::move(e.key), std::move(e.s)); break;
+            case eng::KeyValueStore::Entry::Type::Double: members.emplace_back(std::move(e.key), stable(e.d)); break;
         }
     }
-    return j;
+    return Json(std::move(members));
 }
 
 Json screensState() {
@@ -249,6 +255,8 @@ Json nodeTree(const eng::Node& n) {
     j["opacity"] = n.getOpacity();
     j["scale"] = stable(n.getScale());
     if (std::string image = n.imageName(); !image.empty()) j["image"] = std::move(image);
+    // The clock bar's fill, so that it can be checked from outside.
+    if (auto* timer = dynamic_cast<const eng::ProgressTimer*>(&n)) j["percentage"] = stable(timer->getPercentage());
     // A label's text is shown even when empty; other nodes give one only if they draw text.
     if (std::string text = n.text(); !text.empty() || dynamic_cast<const eng::Label*>(&n)) j["text"] = std::move(text);
     const eng::Rect w = n.getWorldBoundingBox();

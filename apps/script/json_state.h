@@ -17,9 +17,9 @@ double stable(double v);
 Json directorState();
 Json gameSceneState();  // null before the root layer exists
 Json managerState();
-Json boardState();      // null when no board exists
+Json boardState();  // null when no board exists
 Json storeState();
-Json screensState();    // class names of the root layer's children, bottom first
+Json screensState();  // class names of the root layer's children, bottom first
 // The `dump` object without its "event" and "time".
 Json dumpState();
 

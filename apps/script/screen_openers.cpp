@@ -32,12 +32,8 @@ void addOverlay(eng::Node* overlay) {
 
 void openScreen(cmd::Screen screen) {
     switch (screen) {
-        case cmd::Screen::SettingLayer:
-            replaceScreen(SettingLayer::initSettingLayer());
-            break;
-        case cmd::Screen::AboutLayer:
-            replaceScreen(AboutLayer::initAboutLayer());
-            break;
+        case cmd::Screen::SettingLayer: replaceScreen(SettingLayer::initSettingLayer()); break;
+        case cmd::Screen::AboutLayer: replaceScreen(AboutLayer::initAboutLayer()); break;
         case cmd::Screen::FacebookLeaderboard: {
             FacebookLeaderboard* board = FacebookLeaderboard::initFacebookLeaderboard();
             addOverlay(board);

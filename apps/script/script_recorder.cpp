@@ -1,7 +1,7 @@
 #include "script/script_recorder.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "script/script.h"
@@ -21,8 +21,8 @@ std::string ScriptRecorder::number(float v) {
 }
 
 void ScriptRecorder::header(int frameWidth, int frameHeight, long long clock) {
-    out_ << "# replay with: drummelfoss --headless --frame " << frameWidth << 'x' << frameHeight << " --clock "
-         << clock << " --script FILE\n";
+    out_ << "# replay with: drummelfoss --headless --frame " << frameWidth << 'x' << frameHeight << " --clock " << clock
+         << " --script FILE\n";
 }
 
 void ScriptRecorder::flushFrames() {

@@ -1,6 +1,7 @@
 #include "script/script_runner.h"
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bridge/native_entry.h"
@@ -17,6 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The root layer's field behind each switch a `bonus` line names.
+bool GameScene::*bonusField(cmd::BonusSwitch which) {
+    switch (which) {
+        case cmd::BonusSwitch::Timer: return &GameScene::timerBonusOn;
+        case cmd::BonusSwitch::Splash: return &GameScene::splashBonusOn;
+        case cmd::BonusSwitch::Star: return &GameScene::starBonusOn;
+        case cmd::BonusSwitch::Remover: return &GameScene::destroyerBonusOn;
+    }
+    return &GameScene::timerBonusOn;
+}
+
 Json event(const char* name) {
     Json j;
     j["event"] = name;
@@ -25,6 +37,18 @@ Json event(const char* name) {
 }
 
 }  // namespace
+
+bool readPhotoFile(const fs::path& base, const std::string& file, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (file.empty()) return true;
+    const fs::path path = base / file;
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && eng::readWholeFile(path.string(), bytes);
+}
+
+std::string photoFileError(const fs::path& base, const std::string& file) {
+    return "cannot read the photo file '" + (base / file).string() + "'";
+}
 
 // Touches arrive as a host sends them: pixels of the frame, top-left origin.
 void ScriptRunner::touch(cmd::Phase phase, int finger, eng::Vec2 design) {
@@ -95,13 +119,11 @@ ScriptRunner::Outcome ScriptRunner::run(const Command& command) {
                 nativeFbFriendInfo(c.rank, c.name, c.score);
             } else if constexpr (std::is_same_v<T, NativeFriendData>) {
                 std::vector<uint8_t> photo;
-                const fs::path file = fileBase_ / c.photoFile;
-                std::error_code ec;
-                if (!c.photoFile.empty() && (!fs::is_regular_file(file, ec) || !eng::readWholeFile(file.string(), photo))) {
-                    outcome = fail("cannot read the photo file '" + file.string() + "'");
+                if (!readPhotoFile(fileBase_, c.photoFile, photo)) {
+                    outcome = fail(photoFileError(fileBase_, c.photoFile));
                 } else {
-                    nativeFbFriendData(c.rank, c.name, c.score, photo.data(), photo.size(), c.length, c.width,
-                                       c.height, c.flag);
+                    nativeFbFriendData(c.rank, c.name, c.score, photo.data(), photo.size(), c.length, c.width, c.height,
+                                       c.flag);
                 }
             } else if constexpr (std::is_same_v<T, Open>) {
                 const std::string what = std::string("open ") + screenName(c.screen);
@@ -110,10 +132,18 @@ ScriptRunner::Outcome ScriptRunner::run(const Command& command) {
                 } else {
                     openScreen(c.screen);
                 }
+            } else if constexpr (std::is_same_v<T, Bonus>) {
+                GameScene* root = GameScene::sharedScene();
+                if (!root) {
+                    outcome =
+                        fail(std::string("bonus ") + bonusName(c.which) + " needs the root layer: run start first");
+                } else {
+                    root->*bonusField(c.which) = c.on;
+                }
             } else if constexpr (std::is_same_v<T, Dump>) {
                 Json j = event("dump");
-                const Json state = dumpState();
-                for (const auto& [k, v] : state.items()) j[k] = v;
+                Json state = dumpState();
+                for (auto& [k, v] : state.get_ref<Json::object_t&>()) j[k] = std::move(v);
                 target_.print(j);
             } else if constexpr (std::is_same_v<T, Tree>) {
                 Json j = event("tree");

@@ -2,8 +2,10 @@
 // Runs the script language against the whole game, once for every player: each command's
 // meaning lives here, and a player lends only what differs between players (how display
 // frames pass, the host's scripted answers, where dumps go).
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "script/json_state.h"
 #include "script/script.h"
@@ -47,5 +49,11 @@ private:
     std::filesystem::path fileBase_ = std::filesystem::current_path();
     std::string error_;
 };
+
+// The bytes of the photo file a `native nativeFbFriendData` line names, looked for from
+// base; an empty name (`-`) gives no bytes. False when the file cannot be read.
+bool readPhotoFile(const std::filesystem::path& base, const std::string& file, std::vector<uint8_t>& bytes);
+// "cannot read the photo file '…'", as a failed line reports it.
+std::string photoFileError(const std::filesystem::path& base, const std::string& file);
 
 }  // namespace df::player

@@ -7,13 +7,15 @@ on every run.
 
 import io
 import math
+import os
 import random
 import struct
 import subprocess
+import tempfile
 import wave
 
 RATE = 22050
-LAME = ["lame", "--quiet", "--noreplaygain", "-m", "m", "-b", "64", "--cbr", "-q", "2", "-", "-"]
+LAME = ["lame", "--quiet", "--noreplaygain", "-m", "m", "-b", "64", "--cbr", "-q", "2"]
 
 TAU = 2 * math.pi
 
@@ -315,13 +317,23 @@ def to_wav(samples, peak=0.89):
 
 
 def encode(wav_bytes):
-    try:
-        r = subprocess.run(LAME, input=wav_bytes, capture_output=True, check=False)
-    except FileNotFoundError:
-        raise AudioError("lame is not installed (Debian package 'lame')")
-    if r.returncode != 0 or not r.stdout:
-        raise AudioError("lame failed (%d): %s" % (r.returncode, r.stderr.decode(errors="replace").strip()))
-    return r.stdout
+    """MP3 bytes with lame's Info tag, which tells decoders its delay and padding, so that a
+    loop plays gapless: lame can write the tag only into a file it can seek in, not a pipe."""
+    with tempfile.TemporaryDirectory() as d:
+        src, dst = os.path.join(d, "in.wav"), os.path.join(d, "out.mp3")
+        with open(src, "wb") as fh:
+            fh.write(wav_bytes)
+        try:
+            r = subprocess.run(LAME + [src, dst], capture_output=True, check=False)
+        except FileNotFoundError:
+            raise AudioError("lame is not installed (Debian package 'lame')")
+        data = b""
+        if os.path.exists(dst):
+            with open(dst, "rb") as fh:
+                data = fh.read()
+        if r.returncode != 0 or not data:
+            raise AudioError("lame failed (%d): %s" % (r.returncode, r.stderr.decode(errors="replace").strip()))
+        return data
 
 
 def render(entry):

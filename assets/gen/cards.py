@@ -18,9 +18,11 @@ def fit_size(s, size, max_w, font="bold"):
 def panel(c, w, h, p):
     variant = p["variant"]
     band = 46 if p.get("title") else None
-    motifs.panel(c, 4, 14 if band else 4, w - 4, h - 4, radius=22, title_band=band)
+    # `top` lifts the panel's edge, and its title band with it, to cover what lies behind.
+    top = p.get("top", 14 if band else 4)
+    motifs.panel(c, 4, top, w - 4, h - 4, radius=22, title_band=band)
     if band:
-        c.text(w / 2, 14 + band / 2 - 2, p["title"], fit_size(p["title"], 26, w - 80), fill=pal.PLUM_TEXT,
+        c.text(w / 2, top + band / 2 - 2, p["title"], fit_size(p["title"], 26, w - 80), fill=pal.PLUM_TEXT,
                shadow=(0, 1.2, pal.alpha(pal.GOLD_LIGHT, 200)))
     if variant == "result":
         _result_body(c, w, h, p)
@@ -193,10 +195,8 @@ def art(c, kind, x, y, w, h):
         c.text(cx + 0.55 * s, cy, "+7 s", s * 0.42, fill=pal.GOLD_LIGHT, stroke=(2, pal.PLUM_TEXT),
                glow=(3, pal.alpha(pal.ORANGE, 200)))
     elif kind == "insane":
-        bw = min(w, h * 3.4)
-        c.push(cx - bw / 2, cy - bw * 90 / 320 / 2, bw / 320)
-        insane_banner(c, 320, 90, {})
-        c.pop()
+        bw = min(w * 0.9, h * 5.6)
+        insane_badge(c, cx - bw / 2, cy - bw / 5.6 / 2, cx + bw / 2, cy + bw / 5.6 / 2, bright=True)
     elif kind == "streak":
         s = min(h * 0.8, w / 7)
         streak(c, cx - 2.6 * s, cy, 5, s, 5)
@@ -204,16 +204,26 @@ def art(c, kind, x, y, w, h):
         raise ValueError("unknown illustration %r" % kind)
 
 
+# The insane-bonus badge blinks 5.5 times a second. It stays dim, within a tenth of the maximum
+# relative luminance of the night sky behind it, so its blinking is no flash, and small.
+BADGE_FILL = (24, 6, 40, 210)
+BADGE_RIM = (120, 30, 120)
+BADGE_INK = (150, 28, 150)
+
+
+def insane_badge(c, x0, y0, x1, y1, bright=False):
+    """The badge in the box (x0, y0, x1, y1); `bright` for the help pictures that explain it."""
+    h = y1 - y0
+    ink = (236, 110, 220) if bright else BADGE_INK
+    c.fill(rrect(x0, y0, x1, y1, h / 2), BADGE_FILL, outline=BADGE_RIM, outline_w=max(1.0, h * 0.05))
+    label = "INSANE BONUS \u00d72"
+    c.text((x0 + x1) / 2, (y0 + y1) / 2 + h * 0.02, label, fit_size(label, h * 0.56, (x1 - x0) - h * 0.9), fill=ink)
+
+
 def insane_banner(c, w, h, p):
-    motifs.panel(c, 8, 10, w - 8, h - 8, radius=h * 0.3)
-    c.fill(rrect(14, 16, w - 14, h - 14, h * 0.25), Paint.linear([(0, (220, 40, 120, 200)), (1, (120, 10, 80, 200))]))
-    c.text(w / 2 - 30, h / 2, "INSANE BONUS", fit_size("INSANE BONUS", 34, w - 130), fill=pal.GOLD_LIGHT,
-           stroke=(3, pal.PLUM_TEXT), glow=(5, pal.alpha(pal.ORANGE, 200)))
-    c.fill(ellipse(w - 52, h / 2, 30), Paint.radial([(0, pal.GOLD_LIGHT), (1, pal.GOLD_DEEP)]),
-           outline=pal.PLUM_TEXT, outline_w=2)
-    c.text(w - 52, h / 2 + 1, "x2", 28, fill=pal.PLUM_TEXT)
-    for dx, dy in ((18, 14), (w - 18, h - 14), (w * 0.5, 8)):
-        motifs.twinkle(c, dx, dy, 9)
+    """The picture the game centres on the window: clear but for the badge at params' `badge`,
+    which lands above the clock bar between the score and the pause button."""
+    insane_badge(c, *p["badge"])
 
 
 # --- tip cards and help pages -------------------------------------------------------

@@ -13,18 +13,23 @@ def rng(*key):
     return random.Random(zlib.crc32("/".join(str(k) for k in key).encode()))
 
 
-def sky(c, w, h, seed, horizon=0.78, stars=140, glow=True):
-    """Night gradient from indigo to a warm plum horizon, with stars and soft haze."""
+def sky(c, w, h, seed, horizon=0.78, stars=140, glow=True, frame=None):
+    """Night gradient from indigo to a warm plum horizon, with stars and soft haze.
+
+    frame is (top, height) of the design window inside a taller picture: the gradient spans it
+    and holds its end colours beyond, and the stars keep their density over the whole sky."""
+    top, fh = frame if frame else (0.0, h)
     c.fill(rect(0, 0, w, h), Paint.linear([(0.0, pal.NIGHT_TOP), (0.45, pal.NIGHT_MID),
-                                             (horizon, pal.NIGHT_LOW), (1.0, pal.HORIZON)]))
+                                             (horizon, pal.NIGHT_LOW), (1.0, pal.HORIZON)], (0, top), (0, top + fh)))
     r = rng("sky", seed)
     if glow:
         for _ in range(3):
-            x, y = r.uniform(0, w), r.uniform(h * 0.1, h * 0.6)
+            x, y = r.uniform(0, w), top + r.uniform(fh * 0.1, fh * 0.6)
             c.fill(ellipse(x, y, r.uniform(90, 160)),
                    Paint.radial([(0, pal.alpha(pal.ROSE, 40)), (1, pal.alpha(pal.ROSE, 0))]))
-    for i in range(stars):
-        x, y = r.uniform(0, w), r.uniform(0, h * horizon)
+    sky_bottom = top + fh * horizon
+    for i in range(int(round(stars * sky_bottom / (fh * horizon)))):
+        x, y = r.uniform(0, w), r.uniform(0, sky_bottom)
         s = r.choice((0.6, 0.8, 0.8, 1.0, 1.3))
         a = r.randint(110, 230)
         c.fill(ellipse(x, y, s), pal.alpha(pal.CREAM, a))
@@ -100,16 +105,21 @@ def garland(c, x0, x1, y, sag, seed, bead=5.0):
         c.fill(ellipse(x, yy, b * 0.35), pal.shade(col, 0.6))
 
 
-def skyline(c, w, base_y, h, seed, windows=True):
-    """Rooftops, domes and towers against the glow, with lit windows."""
+def skyline(c, w, base_y, h, seed, windows=True, bottom=None):
+    """Rooftops, domes and towers against the glow, with lit windows.
+
+    The roofs stand up to h over base_y; the walls reach down to bottom (base_y by default),
+    so a taller picture shows more of the same city."""
     r = rng("skyline", seed)
+    lit = rng("skyline windows", seed)
+    bottom = base_y if bottom is None else bottom
     x = -10.0
     while x < w + 10:
         bw = r.uniform(34, 70)
         bh = r.uniform(h * 0.35, h * 0.8)
         kind = r.choice(("flat", "dome", "dome", "tower", "flat"))
         top = base_y - bh
-        c.fill(rect(x, top, x + bw, base_y + 2), pal.SILHOUETTE)
+        c.fill(rect(x, top, x + bw, bottom + 2), pal.SILHOUETTE)
         if kind == "dome":
             c.fill(ellipse(x + bw / 2, top, bw * 0.38, bw * 0.32), pal.SILHOUETTE)
             c.fill(poly([(x + bw / 2 - 1.5, top - bw * 0.3), (x + bw / 2, top - bw * 0.5),
@@ -119,14 +129,36 @@ def skyline(c, w, base_y, h, seed, windows=True):
             c.fill(poly([(x + bw * 0.26, top - bh * 0.35), (x + bw / 2, top - bh * 0.5),
                          (x + bw * 0.74, top - bh * 0.35)]), pal.SILHOUETTE)
         if windows:
-            for wy in range(int(top + 8), int(base_y - 6), 12):
+            for wy in range(int(top + 8), int(bottom - 6), 12):
                 for wx in range(int(x + 6), int(x + bw - 6), 11):
-                    if r.random() < 0.35:
-                        c.fill(rrect(wx, wy, wx + 4, wy + 6, 1), pal.alpha(pal.SAFFRON, r.randint(150, 240)))
+                    if lit.random() < 0.35:
+                        c.fill(rrect(wx, wy, wx + 4, wy + 6, 1), pal.alpha(pal.SAFFRON, lit.randint(150, 240)))
         # String lights along the roof line.
         for lx in range(int(x + 3), int(x + bw - 2), 7):
             c.fill(ellipse(lx, top + 3, 1.1), pal.alpha(pal.GOLD_LIGHT, 220))
         x += bw + r.uniform(-6, 4)
+
+
+def ledge(c, w, y, bottom, seed):
+    """The parapet the lamps stand on, from y down to bottom: a dark wall with a lamplit edge
+    and rows of arched niches, so that a tall window shows a wall rather than an empty band."""
+    c.fill(rect(-2, y, w + 2, bottom + 2), Paint.linear([(0, (30, 12, 44)), (1, (12, 4, 22))], (0, y), (0, y + 140)))
+    c.fill(rect(-2, y, w + 2, y + 3), pal.alpha(pal.GOLD_DEEP, 150))
+    c.fill(rect(-2, y + 3, w + 2, y + 10), Paint.linear([(0, pal.alpha(pal.SAFFRON, 60)), (1, pal.alpha(pal.SAFFRON, 0))]))
+    r = rng("ledge", seed)
+    row = 0
+    ny = y + 22
+    while ny < bottom:
+        shift = 20 if row % 2 else 0
+        for nx in range(int(-20 + shift), int(w + 40), 40):
+            niche = poly(arc_points(nx, ny + 8, 9, 180, 360, 12) + [(nx + 9, ny + 30), (nx - 9, ny + 30)])
+            c.fill(niche, (36, 14, 52))
+            if r.random() < 0.25:
+                # A lamp left in the niche.
+                c.fill(ellipse(nx, ny + 20, 7), Paint.radial([(0, pal.alpha(pal.SAFFRON, 120)), (1, pal.alpha(pal.SAFFRON, 0))]))
+                c.fill(ellipse(nx, ny + 21, 1.6, 2.4), pal.alpha(pal.GOLD_LIGHT, 220))
+        ny += 46
+        row += 1
 
 
 def burst(c, x, y, r, colour, rays=16, opacity=1.0, seed=0):

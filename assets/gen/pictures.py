@@ -10,14 +10,16 @@ from . import palette as pal
 from .canvas import Paint, ellipse, rrect, star
 
 
-def _frame_top(h, design_h=800):
-    """Top of the 800-point design frame inside a taller picture centred on the window."""
-    return (h - design_h) / 2.0
+def _frame_top(h, p, design_h=800):
+    """Top of the design window (params' "frame", 800 points by default) inside a taller
+    picture centred on the window; positions in params are in that window."""
+    return (h - p.get("frame", design_h)) / 2.0
 
 
 def menu_bg(c, w, h, p):
-    top = _frame_top(h)
-    motifs.sky(c, w, h, "menu")
+    top = _frame_top(h, p)
+    fh = p.get("frame", 800)
+    motifs.sky(c, w, h, "menu", frame=(top, fh))
     motifs.burst(c, 90, top + 90, 42, pal.ROSE, seed=1)
     motifs.burst(c, 400, top + 60, 34, pal.GOLD, seed=2)
     motifs.burst(c, 380, top + 300, 24, pal.SAFFRON, opacity=0.6, seed=3)
@@ -25,67 +27,71 @@ def menu_bg(c, w, h, p):
     for x, y, s, col in ((46, 92, 46, pal.ORANGE), (434, 104, 50, pal.ROSE), (110, 56, 30, pal.MARIGOLD),
                          (370, 48, 28, pal.MARIGOLD)):
         motifs.lantern(c, x, top + y, s, col, string_to=0)
-    _game_title(c, w / 2, top + 176, 1.0)
+    _game_title(c, w / 2, top + 176, 1.0, p.get("tagline", True))
     # Soft light behind the button column (buttons centred at y 438, 528, 618 of the frame).
     c.fill(ellipse(w / 2, top + 530, 190, 150), Paint.radial([(0, pal.alpha(pal.ROSE, 60)), (1, pal.alpha(pal.ROSE, 0))]))
-    motifs.skyline(c, w, h + 2, 120, "menu")
+    motifs.skyline(c, w, top + fh + 2, 120, "menu", bottom=h)
+    motifs.ledge(c, w, top + fh - 7, h, "menu")
     for x in range(30, int(w), 70):
-        motifs.diya(c, x, h - 18 - top * 0.5, 26)
+        motifs.diya(c, x, top + fh - 18, 26)
 
 
-def _game_title(c, x, y, k):
+def _game_title(c, x, y, k, tagline=True):
     c.fill(ellipse(x, y, 200 * k, 95 * k), Paint.radial([(0, pal.alpha(pal.ORANGE, 90)), (1, pal.alpha(pal.ORANGE, 0))]))
     motifs.title(c, x, y - 34 * k, "DRUMMEL", 58 * k)
     motifs.title(c, x, y + 30 * k, "FOSS", 66 * k, fill=pal.SAFFRON)
-    c.text(x, y + 82 * k, "chain the festival lights", 17 * k, font="regular", fill=pal.CREAM,
-           shadow=(0, 1, (0, 0, 0, 160)))
+    if tagline:
+        c.text(x, y + 82 * k, "chain the festival lights", 17 * k, font="regular", fill=pal.CREAM,
+               shadow=(0, 1, (0, 0, 0, 160)))
     for dx, dy, r in ((-170, -50, 9), (165, -58, 11), (-150, 40, 7), (160, 30, 8)):
         motifs.twinkle(c, x + dx * k, y + dy * k, r * k)
 
 
 def splash(c, w, h, p):
-    motifs.sky(c, w, h, "splash", stars=180)
+    top = _frame_top(h, p)
+    fh = p.get("frame", 800)
+    motifs.sky(c, w, h, "splash", stars=180, frame=(top, fh))
     for i, (x, y, r, col) in enumerate(((100, 150, 70, pal.ROSE), (380, 120, 60, pal.GOLD), (250, 60, 40, pal.SAFFRON),
                                         (70, 420, 40, pal.GOLD), (420, 400, 50, pal.ROSE))):
-        motifs.burst(c, x, y, r, col, rays=20, seed=i)
+        motifs.burst(c, x, top + y, r, col, rays=20, seed=i)
     for x, y, s, col in ((52, 226, 54, pal.ORANGE), (428, 216, 56, pal.ROSE), (140, 170, 36, pal.MARIGOLD),
                          (340, 160, 40, pal.MARIGOLD)):
-        motifs.lantern(c, x, y, s, col, string_to=0)
-    motifs.garland(c, -10, w + 10, -4, 60, "splash")
-    _game_title(c, w / 2, 360, 1.2)
+        motifs.lantern(c, x, top + y, s, col, string_to=0)
+    motifs.garland(c, -10, w + 10, top - 4, 60, "splash")
+    _game_title(c, w / 2, top + 360, 1.2)
     # A row of the four board tiles under the title.
     for i, col in enumerate(("red", "grey", "brown", "purple")):
-        c.push(240 - 2 * 64 + i * 64 + 4, 500, 1.0)
+        c.push(240 - 2 * 64 + i * 64 + 4, top + 500, 1.0)
         tiles.plain(c, col)
         c.pop()
-    motifs.skyline(c, w, h + 2, 150, "splash")
+    motifs.skyline(c, w, top + fh + 2, 150, "splash", bottom=h)
+    motifs.ledge(c, w, top + fh - 14, h, "splash")
     for x in range(40, int(w), 80):
-        motifs.diya(c, x, h - 30, 32)
+        motifs.diya(c, x, top + fh - 30, 32)
 
 
 def board_bg(c, w, h, p):
+    top = _frame_top(h, p, h)
+    fh = p.get("frame", h)
     lx, ly = p["lattice"]
     cols, rows, cell = p["cols"], p["rows"], p["cell"]
-    motifs.sky(c, w, h, "board", stars=120)
-    motifs.burst(c, 400, 150, 36, pal.GOLD, opacity=0.7, seed=4)
-    motifs.burst(c, 70, 160, 28, pal.ROSE, opacity=0.6, seed=5)
-    motifs.garland(c, -10, w + 10, -6, 30, "board")
+    motifs.sky(c, w, h, "board", stars=120, frame=(top, fh))
+    motifs.burst(c, 400, top + 150, 36, pal.GOLD, opacity=0.7, seed=4)
+    motifs.burst(c, 70, top + 160, 28, pal.ROSE, opacity=0.6, seed=5)
+    motifs.garland(c, -10, w + 10, top - 6, 30, "board")
     for x, y, s, col in ((232, 120, 34, pal.ORANGE), (300, 96, 26, pal.MARIGOLD), (190, 100, 24, pal.ROSE)):
-        motifs.lantern(c, x, y + p.get("lantern_dy", 0), s, col, string_to=0)
-    motifs.skyline(c, w, h + 2, 110, "board", windows=True)
-    # HUD plate behind the score label (label centred at x 116).
-    hy = p["hud_y"]
-    # Tall enough for every screen's HUD inset: the label lands up to 20 points either side of hud_y.
-    c.fill(rrect(48, hy - 30, 184, hy + 30, 24), (20, 8, 40, 170))
-    c.stroke(rrect(48, hy - 30, 184, hy + 30, 24), pal.alpha(pal.GOLD, 170), 1.6)
-    motifs.twinkle(c, 53, hy - 27, 7)
+        motifs.lantern(c, x, top + y + p.get("lantern_dy", 0), s, col, string_to=0)
+    motifs.skyline(c, w, top + fh + 2, 110, "board", windows=True, bottom=h)
+    if h > fh:
+        motifs.ledge(c, w, top + fh - 26, h, "board")
     # The board frame round the lattice, with a cell pattern exactly under the tiles.
-    x0, y0 = lx, ly
-    x1, y1 = lx + cols * cell, ly + rows * cell
-    c.glow(rrect(x0 - 12, y0 - 12, x1 + 12, y1 + 12, 18), (0, 0, 0, 220), 8)
-    c.fill(rrect(x0 - 12, y0 - 12, x1 + 12, y1 + 12, 18), Paint.linear([(0, pal.shade(pal.GOLD_DEEP, 0.9)),
-                                                                        (1, pal.shade(pal.GOLD_DEEP, 0.55))]))
-    c.stroke(rrect(x0 - 11, y0 - 11, x1 + 11, y1 + 11, 17), pal.GOLD_LIGHT, 1.6)
+    x0, y0 = lx, top + ly
+    x1, y1 = x0 + cols * cell, y0 + rows * cell
+    rim = p["rim"]
+    c.glow(rrect(x0 - rim, y0 - rim, x1 + rim, y1 + rim, 18), (0, 0, 0, 220), 8)
+    c.fill(rrect(x0 - rim, y0 - rim, x1 + rim, y1 + rim, 18), Paint.linear([(0, pal.shade(pal.GOLD_DEEP, 0.9)),
+                                                                            (1, pal.shade(pal.GOLD_DEEP, 0.55))]))
+    c.stroke(rrect(x0 - rim + 1, y0 - rim + 1, x1 + rim - 1, y1 + rim - 1, 17), pal.GOLD_LIGHT, 1.6)
     c.fill(rrect(x0 - 5, y0 - 5, x1 + 5, y1 + 5, 12), (16, 6, 34, 245))
     for r in range(rows):
         for col in range(cols):
@@ -93,28 +99,37 @@ def board_bg(c, w, h, p):
             cx0, cy0 = x0 + col * cell, y0 + r * cell
             c.fill(rrect(cx0 + 1.5, cy0 + 1.5, cx0 + cell - 1.5, cy0 + cell - 1.5, 8), shade)
     c.stroke(rrect(x0 - 5, y0 - 5, x1 + 5, y1 + 5, 12), pal.alpha(pal.GOLD, 140), 1.0)
-    for (cx, cy) in ((x0 - 12, y0 - 12), (x1 + 12, y0 - 12), (x0 - 12, y1 + 12), (x1 + 12, y1 + 12)):
+    for (cx, cy) in ((x0 - rim, y0 - rim), (x1 + rim, y0 - rim), (x0 - rim, y1 + rim), (x1 + rim, y1 + rim)):
         motifs.twinkle(c, cx, cy, 9)
     for x in range(30, int(w), 84):
-        motifs.diya(c, x + 12, h - 40, 24)
+        motifs.diya(c, x + 12, top + fh - 40, 24)
+
+
+def score_plate(c, w, h, p):
+    """The box behind the score label; the game puts it where the label goes."""
+    c.fill(rrect(1, 1, w - 1, h - 1, h * 0.42), (20, 8, 40, 170))
+    c.stroke(rrect(1, 1, w - 1, h - 1, h * 0.42), pal.alpha(pal.GOLD, 170), 1.6)
+    motifs.twinkle(c, 11, 7, 6)
 
 
 def plain_screen(c, w, h, p):
     """Sky backdrop for the settings, credits and leaderboard pages, with a title."""
-    motifs.sky(c, w, h, p["title"])
-    motifs.garland(c, -10, w + 10, -6, 34, p["title"])
-    motifs.lantern(c, 52, 108, 40, pal.ORANGE, string_to=0)
-    motifs.lantern(c, 428, 100, 44, pal.ROSE, string_to=0)
-    motifs.skyline(c, w, h + 2, 90, p["title"])
-    ty = p["title_y"]
+    top = _frame_top(h, p, h)
+    fh = p.get("frame", h)
+    motifs.sky(c, w, h, p["title"], frame=(top, fh))
+    motifs.garland(c, -10, w + 10, top - 6, 34, p["title"])
+    motifs.lantern(c, 52, top + 108, 40, pal.ORANGE, string_to=0)
+    motifs.lantern(c, 428, top + 100, 44, pal.ROSE, string_to=0)
+    motifs.skyline(c, w, top + fh + 2, 90, p["title"], bottom=h)
+    ty = top + p["title_y"]
     motifs.title(c, w / 2, ty, p["title"], 40)
     if "panel" in p:
         x0, y0, x1, y1 = p["panel"]
-        c.fill(rrect(x0, y0, x1, y1, 18), (18, 6, 38, 170))
-        c.stroke(rrect(x0, y0, x1, y1, 18), pal.alpha(pal.GOLD, 150), 1.6)
+        c.fill(rrect(x0, top + y0, x1, top + y1, 18), (18, 6, 38, 170))
+        c.stroke(rrect(x0, top + y0, x1, top + y1, 18), pal.alpha(pal.GOLD, 150), 1.6)
     for cap in p.get("captions", []):
-        widgets.icon(c, cap["icon"], 92, cap["y"], 26, pal.GOLD)
-        c.text(114, cap["y"], cap["text"], 24, fill=pal.CREAM, anchor="lm", shadow=(0, 1.5, (0, 0, 0, 170)))
+        widgets.icon(c, cap["icon"], 92, top + cap["y"], 26, pal.GOLD)
+        c.text(114, top + cap["y"], cap["text"], 24, fill=pal.CREAM, anchor="lm", shadow=(0, 1.5, (0, 0, 0, 170)))
 
 
 def dimmer(c, w, h, p):
@@ -248,6 +263,7 @@ PAINTERS = {
     "menu_bg": menu_bg,
     "splash": splash,
     "board_bg": board_bg,
+    "score_plate": score_plate,
     "screen_bg": plain_screen,
     "dimmer": dimmer,
     "solid": solid,

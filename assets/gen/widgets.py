@@ -73,11 +73,35 @@ def icon(c, name, x, y, s, col):
         raise ValueError("unknown icon %r" % name)
 
 
+# Between a button's icon and its label, at least this many points or a third of the icon.
+ICON_GAP = 8.0
+
+
+def _face(w, h, pressed):
+    """A button's corner radius, lip and face box (x0, y0, x1, y1)."""
+    r = min(h * 0.45, 22)
+    lip = min(5.0, h * 0.08)
+    dy = lip * 0.7 if pressed else 0.0
+    return r, lip, (2, 2 + dy, w - 2, h - 1 - lip + dy)
+
+
+def icon_label_layout(w, h, label, pressed=False, text_size=None):
+    """Where a button with an icon and a label puts them: icon centre x, icon size, label
+    centre x, label size and the line both sit on."""
+    r, lip, (fx0, fy0, fx1, fy1) = _face(w, h, pressed)
+    face_h = fy1 - fy0
+    isz = face_h * 0.5
+    ix = fx0 + r * 0.55 + isz * 0.5 + 4
+    left = ix + isz * 0.5 + max(ICON_GAP, isz / 3)
+    avail = fx1 - left - r * 0.4
+    size = textmod.fit(label, "bold", text_size or face_h * 0.46, avail)
+    return ix, isz, left + avail / 2, size, (fy0 + fy1) / 2
+
+
 def button(c, w, h, label=None, style="gold", pressed=False, icon_name=None, text_size=None):
     """A pill button filling the whole picture; the pressed state sinks and darkens."""
     top, bottom, rim, ink = pal.BUTTON[style]
-    r = min(h * 0.45, 22)
-    lip = min(5.0, h * 0.08)
+    r, lip, _ = _face(w, h, pressed)
     dy = lip * 0.7 if pressed else 0.0
     if pressed:
         top, bottom = pal.shade(top, 0.72), pal.shade(bottom, 0.7)
@@ -97,13 +121,9 @@ def button(c, w, h, label=None, style="gold", pressed=False, icon_name=None, tex
     face_h = fy1 - fy0
     size = text_size or face_h * 0.46
     if icon_name and label:
-        isz = face_h * 0.5
-        ix = fx0 + r * 0.55 + isz * 0.5 + 4
+        ix, isz, tx, size, _ = icon_label_layout(w, h, label, pressed, text_size)
         icon(c, icon_name, ix, cy, isz, ink)
-        avail = fx1 - (ix + isz * 0.5 + 6) - r * 0.4
-        size = textmod.fit(label, "bold", size, avail)
-        c.text(ix + isz * 0.5 + 4 + avail / 2, cy + 0.5, label, size, fill=ink,
-               shadow=(0, 1.2, pal.alpha(pal.shade(bottom, 0.4), 160)))
+        c.text(tx, cy + 0.5, label, size, fill=ink, shadow=(0, 1.2, pal.alpha(pal.shade(bottom, 0.4), 160)))
     elif label:
         # Text may run a little into the rounded ends; narrow buttons need the room.
         size = textmod.fit(label, "bold", size, w - 1.1 * r - 10)

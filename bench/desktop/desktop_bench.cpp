@@ -22,12 +22,12 @@
 #include "alloc_counter.h"
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
-#include "df_sdl/desktop_host.h"
-#include "df_sdl/gl_window.h"
 #include "df_gles2/gles2_renderer.h"
 #include "df_gles2/quad_program.h"
-#include "eng/director.h"
+#include "df_sdl/desktop_host.h"
+#include "df_sdl/gl_window.h"
 #include "eng/context.h"
+#include "eng/director.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/touch_dispatcher.h"
@@ -219,10 +219,10 @@ struct RoundFigures {
     int chains = 0;
 };
 
-constexpr int kPlayFrame = 450;               // 7.5 s: the menu is up
-constexpr int kFirstTimed = 60 * 25 / 2;      // 12.5 s: "go" has gone
-constexpr int kBoardEnds = 72 * 60;           // the sixtieth tick
-constexpr int kLastFrame = 88 * 60;           // fireworks over, the result screen up
+constexpr int kPlayFrame = 450;           // 7.5 s: the menu is up
+constexpr int kFirstTimed = 60 * 25 / 2;  // 12.5 s: "go" has gone
+constexpr int kBoardEnds = 72 * 60;       // the sixtieth tick
+constexpr int kLastFrame = 88 * 60;       // fireworks over, the result screen up
 
 // Opens the window and its context; without them the benchmark is skipped, saying why.
 bool openOrSkip(DesktopGame& game, benchmark::State& state) {
@@ -262,9 +262,12 @@ bool playRound(DesktopGame& game, RoundFigures& f) {
             if (!chain.empty()) ++f.chains;
         }
         if (!chain.empty()) {
-            if (chainStep == 0) touch(0, chain[0]);
-            else if (chainStep < chain.size()) touch(1, chain[chainStep]);
-            else touch(2, chain.back());
+            if (chainStep == 0)
+                touch(0, chain[0]);
+            else if (chainStep < chain.size())
+                touch(1, chain[chainStep]);
+            else
+                touch(2, chain.back());
             if (++chainStep > chain.size()) chain.clear();
         }
         const size_t a0 = df::bench::allocations();
@@ -413,8 +416,10 @@ void BM_RendererBoardFrame(benchmark::State& state) {
     for (auto _ : state) {
         const size_t a0 = df::bench::allocations();
         const double t0 = cpuMicros();
-        if (raw) loop.draw(floor, 0);
-        else game.renderer().render(f.boardFrame, win, win);
+        if (raw)
+            loop.draw(floor, 0);
+        else
+            game.renderer().render(f.boardFrame, win, win);
         state.SetIterationTime((cpuMicros() - t0) / 1e6);
         allocs += df::bench::allocations() - a0;
         ++n;

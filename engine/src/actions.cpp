@@ -155,9 +155,7 @@ static double sumDurations(const std::vector<Action*>& v) {
     return s;
 }
 
-Sequence* Sequence::create(std::initializer_list<Action*> actions) {
-    return create(std::vector<Action*>(actions));
-}
+Sequence* Sequence::create(std::initializer_list<Action*> actions) { return create(std::vector<Action*>(actions)); }
 
 Sequence* Sequence::create(const std::vector<Action*>& actions) {
     auto* s = new Sequence(actions);
@@ -287,8 +285,7 @@ Repeat* Repeat::create(Action* action, unsigned times) {
     return r;
 }
 
-Repeat::Repeat(Action* a, unsigned times)
-    : IntervalAction(a ? a->duration() * times : 0), inner_(a), times_(times) {
+Repeat::Repeat(Action* a, unsigned times) : IntervalAction(a ? a->duration() * times : 0), inner_(a), times_(times) {
     if (inner_) inner_->retain();
 }
 

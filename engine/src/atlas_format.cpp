@@ -103,7 +103,8 @@ AtlasDesc parseAtlas(std::string_view xml) {
         if (const Value* format = meta->find("format")) {
             double f = format->asNumber(-1);
             if (f != 0 && f != 1 && f != 2 && f != 3) {
-                desc.error = "unsupported atlas format " + (format->isString() ? format->asString() : std::to_string(f));
+                desc.error =
+                    "unsupported atlas format " + (format->isString() ? format->asString() : std::to_string(f));
                 return desc;
             }
         }

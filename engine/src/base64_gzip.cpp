@@ -78,8 +78,7 @@ bool looksLikeZlib(const uint8_t* data, size_t size) {
     return size >= 2 && (data[0] & 0x0f) == 8 && (data[0] >> 4) <= 7 && ((data[0] << 8) | data[1]) % 31 == 0;
 }
 
-bool inflateAuto(const uint8_t* data, size_t size, size_t maxOutput, std::vector<uint8_t>& out,
-                 std::string& error) {
+bool inflateAuto(const uint8_t* data, size_t size, size_t maxOutput, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
     int windowBits;
     if (looksLikeGzip(data, size)) {

@@ -14,8 +14,7 @@ bool decodeBase64(std::string_view text, std::vector<uint8_t>& out, std::string&
 
 // Inflates a gzip or zlib stream, told apart by its header. Output over maxOutput bytes,
 // a damaged stream or one that ends early is an error.
-bool inflateAuto(const uint8_t* data, size_t size, size_t maxOutput, std::vector<uint8_t>& out,
-                 std::string& error);
+bool inflateAuto(const uint8_t* data, size_t size, size_t maxOutput, std::vector<uint8_t>& out, std::string& error);
 
 bool looksLikeGzip(const uint8_t* data, size_t size);
 bool looksLikeZlib(const uint8_t* data, size_t size);

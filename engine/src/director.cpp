@@ -55,9 +55,7 @@ Vec2 Director::convertViewToDesign(Vec2 px) const {
     return {px.x / viewScale_, (frameSize_.height - px.y) / viewScale_};
 }
 
-Vec2 Director::convertDesignToView(Vec2 pt) const {
-    return {pt.x * viewScale_, frameSize_.height - pt.y * viewScale_};
-}
+Vec2 Director::convertDesignToView(Vec2 pt) const { return {pt.x * viewScale_, frameSize_.height - pt.y * viewScale_}; }
 
 void Director::runWithScene(Scene* scene) {
     if (!scene || scene_) return;

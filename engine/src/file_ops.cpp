@@ -1,10 +1,10 @@
 #include "eng/file_ops.h"
 
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -96,7 +96,8 @@ public:
             return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
         }
         if (!S_ISREG(st.st_mode)) return ReadResult::NotAFile;
-        const int fd = retry([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        const int fd =
+            retry([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
         if (fd < 0) {
             if (errno == ENOENT) return ReadResult::Missing;
             return errno == ELOOP ? ReadResult::NotAFile : ReadResult::Failed;
@@ -131,8 +132,8 @@ public:
     }
 
     bool writeFile(const std::string& path, const std::string& data) override {
-        const int fd = retry(
-            [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); });
+        const int fd =
+            retry([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); });
         if (fd < 0) return false;
         std::size_t done = 0;
         while (done < data.size()) {

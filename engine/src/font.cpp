@@ -193,10 +193,10 @@ Image Face::render(const std::u32string& text, float pixelSize, int maxSide) {
             for (int col = 0; col < int(bm.width); ++col) {
                 const int x = x0 + col;
                 if (x < 0 || x >= img.width) continue;
-                const uint8_t cov = mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
-                                         : uint8_t(bm.num_grays == 256 || bm.num_grays <= 1
-                                                       ? row[col]
-                                                       : row[col] * 255 / (bm.num_grays - 1));
+                const uint8_t cov =
+                    mono ? ((row[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
+                         : uint8_t(bm.num_grays == 256 || bm.num_grays <= 1 ? row[col]
+                                                                            : row[col] * 255 / (bm.num_grays - 1));
                 uint8_t& a = img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + 3];
                 a = std::max(a, cov);  // touching glyphs overlap, they do not add up
             }

@@ -11,8 +11,8 @@
 #include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "eng/image.h"
 
@@ -185,17 +185,13 @@ bool readJpeg(jpeg_decompress_struct& cinfo, JpegContext& ctx, const DecodeLimit
     switch (cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE:
         case JCS_YCbCr:
-        case JCS_RGB:
-            cinfo.out_color_space = JCS_EXT_RGBA;
-            break;
+        case JCS_RGB: cinfo.out_color_space = JCS_EXT_RGBA; break;
         case JCS_CMYK:
         case JCS_YCCK:
             cinfo.out_color_space = JCS_CMYK;
             cmyk = true;
             break;
-        default:
-            setMessage(ctx, "unsupported JPEG colour space %d", int(cinfo.jpeg_color_space));
-            return false;
+        default: setMessage(ctx, "unsupported JPEG colour space %d", int(cinfo.jpeg_color_space)); return false;
     }
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;

@@ -58,8 +58,8 @@ void writeToVector(png_structp png, png_bytep in, size_t length) {
 void flushNothing(png_structp) {}
 
 // Only trivially destructible locals here: a longjmp back to setjmp skips destructors.
-bool readPng(png_structp png, png_infop info, PngContext& ctx, const DecodeLimits& limits,
-             Image& out, std::vector<png_bytep>& rows) {
+bool readPng(png_structp png, png_infop info, PngContext& ctx, const DecodeLimits& limits, Image& out,
+             std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
 
     png_set_read_fn(png, &ctx, readFromMemory);
@@ -118,8 +118,7 @@ bool readPng(png_structp png, png_infop info, PngContext& ctx, const DecodeLimit
     return true;
 }
 
-bool writePng(png_structp png, png_infop info, PngContext& ctx, const Image& image,
-              std::vector<png_bytep>& rows) {
+bool writePng(png_structp png, png_infop info, PngContext& ctx, const Image& image, std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &ctx, writeToVector, flushNothing);
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGBA,
@@ -177,8 +176,7 @@ DecodeResult decodePng(const uint8_t* data, size_t size, const DecodeLimits& lim
 
 std::vector<uint8_t> encodePng(const Image& image) {
     std::vector<uint8_t> out;
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) {
+    if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) {
         return out;
     }
     PngContext ctx;
@@ -193,8 +191,7 @@ std::vector<uint8_t> encodePng(const Image& image) {
     bool ok = false;
     try {
         ok = writePng(png, info, ctx, image, rows);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     png_destroy_write_struct(&png, &info);
     if (!ok) out.clear();
     return out;

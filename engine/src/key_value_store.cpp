@@ -1,7 +1,7 @@
 #include "eng/key_value_store.h"
 
-#include <nlohmann/json.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <bit>
 #include <cerrno>
@@ -255,7 +255,8 @@ std::string serialise(std::uint64_t generation, const std::map<std::string, Valu
 std::string unreadable(FileOps::ReadResult read) {
     switch (read) {
         case FileOps::ReadResult::NotAFile: return "not a regular file";
-        case FileOps::ReadResult::TooLarge: return "larger than " + std::to_string(KeyValueStore::kMaxFileBytes) + " bytes";
+        case FileOps::ReadResult::TooLarge:
+            return "larger than " + std::to_string(KeyValueStore::kMaxFileBytes) + " bytes";
         default: return std::string("unreadable: ") + std::strerror(errno);
     }
 }
@@ -324,7 +325,8 @@ void KeyValueStore::load() {
     // higher generation in such a pair is damage that its checksum could not see.
     if (current_.copy == Copy::Valid && backup_.copy == Copy::Valid && current_.format == kLegacyFormat &&
         backup_.format == kLegacyFormat && backup_.generation > current_.generation) {
-        note(backupPath_, "generation " + std::to_string(backup_.generation) + " above the current file's, taken as older");
+        note(backupPath_,
+             "generation " + std::to_string(backup_.generation) + " above the current file's, taken as older");
         backup_.generation = current_.generation;
     }
 

@@ -33,7 +33,10 @@ void Layer::setTouchEnabled(bool enabled) {
     if (touchEnabled_ == enabled) return;
     touchEnabled_ = enabled;
     if (!running_) return;
-    if (enabled) registerWithTouchDispatcher(); else unregisterFromTouchDispatcher();
+    if (enabled)
+        registerWithTouchDispatcher();
+    else
+        unregisterFromTouchDispatcher();
 }
 
 void Layer::onEnter() {

@@ -8,9 +8,7 @@
 
 namespace eng {
 
-MenuItem::MenuItem() {
-    anchor_ = {0.5f, 0.5f};
-}
+MenuItem::MenuItem() { anchor_ = {0.5f, 0.5f}; }
 
 void MenuItem::activate() {
     if (!enabled_ || !callback_) return;
@@ -69,18 +67,19 @@ void MenuItemSprite::setEnabled(bool enabled) {
 
 void MenuItemSprite::setOpacity(uint8_t o) {
     Node::setOpacity(o);
-    for (Node* n : {normal_, pressed_, disabled_}) if (n) n->setOpacity(o);
+    for (Node* n : {normal_, pressed_, disabled_})
+        if (n) n->setOpacity(o);
 }
 
 void MenuItemSprite::setColor(Color3B c) {
     Node::setColor(c);
-    for (Node* n : {normal_, pressed_, disabled_}) if (n) n->setColor(c);
+    for (Node* n : {normal_, pressed_, disabled_})
+        if (n) n->setColor(c);
 }
 
 std::string MenuItemSprite::imageName() const { return normal_ ? normal_->imageName() : std::string(); }
 
-MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::string& pressedFile,
-                                     MenuCallback cb) {
+MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::string& pressedFile, MenuCallback cb) {
     auto* item = new MenuItemImage();
     item->init(Sprite::create(normalFile), Sprite::create(pressedFile), nullptr, std::move(cb));
     item->autorelease();
@@ -90,8 +89,8 @@ MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::s
 MenuItemImage* MenuItemImage::createWithFrames(const std::string& normalFrame, const std::string& pressedFrame,
                                                MenuCallback cb) {
     auto* item = new MenuItemImage();
-    item->init(Sprite::createWithSpriteFrameName(normalFrame), Sprite::createWithSpriteFrameName(pressedFrame),
-               nullptr, std::move(cb));
+    item->init(Sprite::createWithSpriteFrameName(normalFrame), Sprite::createWithSpriteFrameName(pressedFrame), nullptr,
+               std::move(cb));
     item->autorelease();
     return item;
 }

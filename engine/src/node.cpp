@@ -69,8 +69,7 @@ void Node::addChild(Node* child, int z, int tag) {
 void Node::insertChild(Node* child, int z) {
     child->z_ = z;
     child->arrival_ = ++g_arrival;
-    auto it = std::upper_bound(children_.begin(), children_.end(), z,
-                               [](int zz, const Node* n) { return zz < n->z_; });
+    auto it = std::upper_bound(children_.begin(), children_.end(), z, [](int zz, const Node* n) { return zz < n->z_; });
     children_.insert(it, child);
 }
 

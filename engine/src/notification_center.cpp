@@ -16,9 +16,9 @@ void NotificationCenter::removeObserver(const void* who, const std::string& name
 }
 
 void NotificationCenter::removeAllObservers(const void* who) {
-    observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
-                                    [&](const Observer& o) { return o.who == who; }),
-                     observers_.end());
+    observers_.erase(
+        std::remove_if(observers_.begin(), observers_.end(), [&](const Observer& o) { return o.who == who; }),
+        observers_.end());
 }
 
 void NotificationCenter::post(const std::string& name, Ref* object) {

@@ -71,17 +71,25 @@ public:
     void blend(const char* key, int& field, bool isSource) {
         double d;
         if (!read(key, d)) return;
-        static const int valid[] = {gl_blend::kZero,           gl_blend::kOne,
-                                    gl_blend::kSrcColor,       gl_blend::kOneMinusSrcColor,
-                                    gl_blend::kSrcAlpha,       gl_blend::kOneMinusSrcAlpha,
-                                    gl_blend::kDstAlpha,       gl_blend::kOneMinusDstAlpha,
-                                    gl_blend::kDstColor,       gl_blend::kOneMinusDstColor,
-                                    gl_blend::kConstantColor,  gl_blend::kOneMinusConstantColor,
-                                    gl_blend::kConstantAlpha,  gl_blend::kOneMinusConstantAlpha,
+        static const int valid[] = {gl_blend::kZero,
+                                    gl_blend::kOne,
+                                    gl_blend::kSrcColor,
+                                    gl_blend::kOneMinusSrcColor,
+                                    gl_blend::kSrcAlpha,
+                                    gl_blend::kOneMinusSrcAlpha,
+                                    gl_blend::kDstAlpha,
+                                    gl_blend::kOneMinusDstAlpha,
+                                    gl_blend::kDstColor,
+                                    gl_blend::kOneMinusDstColor,
+                                    gl_blend::kConstantColor,
+                                    gl_blend::kOneMinusConstantColor,
+                                    gl_blend::kConstantAlpha,
+                                    gl_blend::kOneMinusConstantAlpha,
                                     gl_blend::kSrcAlphaSaturate};
         const int count = isSource ? int(std::size(valid)) : int(std::size(valid)) - 1;  // saturate: source only
         // A whole number in int range first: converting any other double to int is undefined.
-        const bool whole = d == std::floor(d) && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max();
+        const bool whole =
+            d == std::floor(d) && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max();
         if (whole && std::find(valid, valid + count, int(d)) != valid + count) {
             field = int(d);
             return;
@@ -224,9 +232,11 @@ ParticleDescResult parseParticleDesc(std::string_view xml) {
         p.emissionRate = rate;
     }
 
-    if (const Value* name = root.find("textureFileName"); name && name->isString()) p.textureFileName = name->asString();
+    if (const Value* name = root.find("textureFileName"); name && name->isString())
+        p.textureFileName = name->asString();
     const Value* embedded = root.find("textureImageData");
-    const bool hasEmbedded = embedded && (embedded->isData() || (embedded->isString() && !isBlank(embedded->asString())));
+    const bool hasEmbedded =
+        embedded && (embedded->isData() || (embedded->isString() && !isBlank(embedded->asString())));
     if (hasEmbedded) {
         Image image;
         std::string why;

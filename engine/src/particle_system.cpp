@@ -238,8 +238,7 @@ void ParticleSystem::emit() {
     const Color4F end = randomColor(d.endColor, d.endColorVar, r);
     const float inv = p.timeToLive > 0 ? 1.0f / p.timeToLive : 0.0f;
     p.color = start;
-    p.deltaColor = {(end.r - start.r) * inv, (end.g - start.g) * inv, (end.b - start.b) * inv,
-                    (end.a - start.a) * inv};
+    p.deltaColor = {(end.r - start.r) * inv, (end.g - start.g) * inv, (end.b - start.b) * inv, (end.a - start.a) * inv};
 
     const float startSize = std::max(0.0f, d.startSize + d.startSizeVar * random11(r));
     const float endSize = d.endSize == -1 ? startSize : std::max(0.0f, d.endSize + d.endSizeVar * random11(r));

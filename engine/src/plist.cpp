@@ -116,9 +116,7 @@ const std::vector<uint8_t>& Value::data() const {
 const Value::ArrayItems& Value::array() const {
     return type_ == Type::Array ? std::get<ArrayItems>(storage_) : kEmptyArray;
 }
-const Value::DictItems& Value::dict() const {
-    return type_ == Type::Dict ? std::get<DictItems>(storage_) : kEmptyDict;
-}
+const Value::DictItems& Value::dict() const { return type_ == Type::Dict ? std::get<DictItems>(storage_) : kEmptyDict; }
 
 void Value::append(Value v) {
     if (type_ == Type::Array) std::get<ArrayItems>(storage_).push_back(std::move(v));
@@ -274,10 +272,11 @@ ParseResult parse(std::string_view xml, int maxDepth) {
     }
 
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed =
-        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = doc.load_buffer(
+        xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!parsed) {
-        result.error = std::string("malformed XML: ") + parsed.description() + " at offset " + std::to_string(parsed.offset);
+        result.error =
+            std::string("malformed XML: ") + parsed.description() + " at offset " + std::to_string(parsed.offset);
         return result;
     }
 

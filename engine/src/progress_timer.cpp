@@ -31,9 +31,7 @@ ProgressTimer::~ProgressTimer() {
     if (sprite_) sprite_->release();
 }
 
-void ProgressTimer::setPercentage(float p) {
-    percentage_ = std::isnan(p) ? 0.0f : std::clamp(p, 0.0f, 100.0f);
-}
+void ProgressTimer::setPercentage(float p) { percentage_ = std::isnan(p) ? 0.0f : std::clamp(p, 0.0f, 100.0f); }
 
 void ProgressTimer::setOpacity(uint8_t o) {
     Node::setOpacity(o);

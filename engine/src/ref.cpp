@@ -13,7 +13,10 @@ size_t g_live = 0;
 struct Pool {
     std::vector<Ref*> objects;
     std::vector<Ref*> draining;
-    Pool() { objects.reserve(1024); draining.reserve(1024); }
+    Pool() {
+        objects.reserve(1024);
+        draining.reserve(1024);
+    }
 };
 
 // Never destroyed, so objects released during exit still find it.

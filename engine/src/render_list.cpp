@@ -53,9 +53,8 @@ Color4B premultiplied(Color3B rgb, uint8_t opacity) {
     return {mul(rgb.r), mul(rgb.g), mul(rgb.b), opacity};
 }
 
-void RenderContext::addSprite(const Node* node, const Affine& toWorld, const Rect& local,
-                              uint32_t texture, float u0, float v0, float u1, float v1,
-                              Color4B c, BlendFunc blend, bool rotatedUV) {
+void RenderContext::addSprite(const Node* node, const Affine& toWorld, const Rect& local, uint32_t texture, float u0,
+                              float v0, float u1, float v1, Color4B c, BlendFunc blend, bool rotatedUV) {
     RenderQuad q;
     const Vec2 corners[4] = {{local.minX(), local.minY()},
                              {local.maxX(), local.minY()},
@@ -68,7 +67,10 @@ void RenderContext::addSprite(const Node* node, const Affine& toWorld, const Rec
         // The frame is stored turned a quarter clockwise in its atlas.
         const float ru[4] = {u0, u0, u1, u1};
         const float rv[4] = {v0, v1, v0, v1};
-        for (int i = 0; i < 4; ++i) { us[i] = ru[i]; vs[i] = rv[i]; }
+        for (int i = 0; i < 4; ++i) {
+            us[i] = ru[i];
+            vs[i] = rv[i];
+        }
     }
     for (int i = 0; i < 4; ++i) {
         const Vec2 w = toWorld.apply(corners[i]);

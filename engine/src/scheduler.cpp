@@ -33,8 +33,8 @@ Scheduler::Timer* Scheduler::find(const Ref* target, std::string_view key) const
     return nullptr;
 }
 
-void Scheduler::schedule(Ref* target, std::string_view key, ScheduleFn fn, double interval,
-                         unsigned repeat, double delay) {
+void Scheduler::schedule(Ref* target, std::string_view key, ScheduleFn fn, double interval, unsigned repeat,
+                         double delay) {
     if (!target || !fn) return;
     if (Timer* existing = find(target, key)) {
         existing->interval = std::max(0.0, interval);
@@ -70,9 +70,7 @@ void Scheduler::unscheduleAll(Ref* target) {
     if (!updating_) compact();
 }
 
-bool Scheduler::isScheduled(const Ref* target, std::string_view key) const {
-    return find(target, key) != nullptr;
-}
+bool Scheduler::isScheduled(const Ref* target, std::string_view key) const { return find(target, key) != nullptr; }
 
 void Scheduler::pauseTarget(Ref* target) { paused_[target] = true; }
 
@@ -125,9 +123,9 @@ void Scheduler::update(double dt) {
 
 void Scheduler::compact() {
     if (!dirty_ || updating_) return;
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [](const std::unique_ptr<Timer>& t) { return t->dead; }),
-                  timers_.end());
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(), [](const std::unique_ptr<Timer>& t) { return t->dead; }),
+        timers_.end());
     dirty_ = false;
 }
 

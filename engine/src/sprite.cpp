@@ -60,7 +60,10 @@ bool Sprite::initWithFile(const std::string& file) {
     Texture* t = TextureCache::get()->addImage(file);
     if (!t) {
         setTextureInternal(nullptr);
-        if (frame_) { frame_->release(); frame_ = nullptr; }
+        if (frame_) {
+            frame_->release();
+            frame_ = nullptr;
+        }
         rect_ = Rect();
         setContentSize(Size());
         return false;
@@ -92,7 +95,10 @@ bool Sprite::initWithTexture(Texture* texture) {
 }
 
 bool Sprite::initWithTexture(Texture* texture, const Rect& rect) {
-    if (frame_) { frame_->release(); frame_ = nullptr; }
+    if (frame_) {
+        frame_->release();
+        frame_ = nullptr;
+    }
     setTextureInternal(texture);
     imageName_ = texture ? texture->name() : std::string();
     rotated_ = false;
@@ -152,8 +158,8 @@ void Sprite::draw(RenderContext& ctx, const Affine& toWorld, uint8_t) {
     const float qx = (contentSize_.width - rect_.size.width) / 2 + frameOffset_.x;
     const float qy = (contentSize_.height - rect_.size.height) / 2 + frameOffset_.y;
     const Rect local(qx, qy, rect_.size.width, rect_.size.height);
-    ctx.addSprite(this, toWorld, local, texture_->id(), u0, v0, u1, v1, premultiplied(color_, opacity_),
-                  blend_, rotated_);
+    ctx.addSprite(this, toWorld, local, texture_->id(), u0, v0, u1, v1, premultiplied(color_, opacity_), blend_,
+                  rotated_);
 }
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& file, unsigned capacity) {

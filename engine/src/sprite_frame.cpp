@@ -10,8 +10,7 @@
 
 namespace eng {
 
-SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rectPx, bool rotated, Vec2 offsetPx,
-                                 Size originalPx) {
+SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rectPx, bool rotated, Vec2 offsetPx, Size originalPx) {
     auto* f = new SpriteFrame();
     f->texture_ = texture;
     if (texture) texture->retain();

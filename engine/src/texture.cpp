@@ -179,8 +179,10 @@ void TextureCache::textureDied(Texture* t) {
 void TextureCache::upload(Texture* t, const Image& image) {
     Renderer* r = Director::get()->renderer();
     if (!r) return;
-    if (t->pixelsPremultiplied_) r->uploadTexture(t->id_, image);
-    else r->uploadTexture(t->id_, premultiply(image));
+    if (t->pixelsPremultiplied_)
+        r->uploadTexture(t->id_, image);
+    else
+        r->uploadTexture(t->id_, premultiply(image));
 }
 
 Texture* TextureCache::pack(const std::string& name, const std::string& path, const Image& image) {
@@ -223,14 +225,15 @@ Texture* TextureCache::pack(const std::string& name, const std::string& path, co
     live_.push_back(t);
     t->cache_ = this;
     if (Renderer* r = Director::get()->renderer()) {
-        if (fresh) r->uploadTexture(page->id, page->pixels);
-        else r->uploadTextureRegion(page->id, page->pixels, x, y, region);
+        if (fresh)
+            r->uploadTexture(page->id, page->pixels);
+        else
+            r->uploadTextureRegion(page->id, page->pixels, x, y, region);
     }
     return t;
 }
 
-Texture* TextureCache::make(const std::string& name, const std::string& path, const Image& image,
-                            bool keepPixels) {
+Texture* TextureCache::make(const std::string& name, const std::string& path, const Image& image, bool keepPixels) {
     auto* t = new Texture();
     t->id_ = nextId_++;
     t->width_ = image.width;
@@ -319,7 +322,8 @@ Texture* TextureCache::standaloneFor(Texture* t) {
     img.height = t->height_;
     img.rgba.resize(size_t(img.width) * size_t(img.height) * 4);
     const int side = p->pixels.width;
-    const int x0 = int(std::lround(t->uv_.origin.x * float(side))), y0 = int(std::lround(t->uv_.origin.y * float(side)));
+    const int x0 = int(std::lround(t->uv_.origin.x * float(side))),
+              y0 = int(std::lround(t->uv_.origin.y * float(side)));
     const size_t row = size_t(img.width) * 4;
     for (int y = 0; y < img.height; ++y)
         std::copy_n(&p->pixels.rgba[(size_t(y0 + y) * size_t(side) + size_t(x0)) * 4], row, &img.rgba[size_t(y) * row]);

@@ -36,17 +36,22 @@ void TouchDispatcher::insert(const Entry& e) {
     entries_.insert(it, e);
 }
 
-void TouchDispatcher::addTargetedHandler(Ref* owner, TargetedTouchHandler* handler, int priority,
-                                         bool swallows) {
+void TouchDispatcher::addTargetedHandler(Ref* owner, TargetedTouchHandler* handler, int priority, bool swallows) {
     if (!owner || !handler) return;
     Entry e{owner, handler, true, priority, ++order_, swallows, false};
-    if (dispatching_) pending_.push_back(e); else insert(e);
+    if (dispatching_)
+        pending_.push_back(e);
+    else
+        insert(e);
 }
 
 void TouchDispatcher::addAllTouchesHandler(Ref* owner, AllTouchesHandler* handler, int priority) {
     if (!owner || !handler) return;
     Entry e{owner, handler, false, priority, ++order_, false, false};
-    if (dispatching_) pending_.push_back(e); else insert(e);
+    if (dispatching_)
+        pending_.push_back(e);
+    else
+        insert(e);
 }
 
 void TouchDispatcher::removeHandlersOf(const Ref* owner) {
@@ -56,11 +61,10 @@ void TouchDispatcher::removeHandlersOf(const Ref* owner) {
             dirty_ = true;
         }
     }
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                  [owner](const Entry& e) { return e.owner == owner; }),
-                   pending_.end());
-    claims_.erase(std::remove_if(claims_.begin(), claims_.end(),
-                                 [owner](const Claim& c) { return c.owner == owner; }),
+    pending_.erase(
+        std::remove_if(pending_.begin(), pending_.end(), [owner](const Entry& e) { return e.owner == owner; }),
+        pending_.end());
+    claims_.erase(std::remove_if(claims_.begin(), claims_.end(), [owner](const Claim& c) { return c.owner == owner; }),
                   claims_.end());
     if (!dispatching_) compact();
 }
@@ -83,8 +87,7 @@ size_t TouchDispatcher::handlerCount() const {
 
 void TouchDispatcher::compact() {
     if (dirty_) {
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                      [](const Entry& e) { return e.dead; }),
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.dead; }),
                        entries_.end());
         dirty_ = false;
     }
@@ -108,8 +111,7 @@ bool TouchDispatcher::claimed(int touchId, const Ref* owner) const {
 
 void TouchDispatcher::dropTouch(Touch* t) {
     const int id = t->getId();
-    claims_.erase(std::remove_if(claims_.begin(), claims_.end(),
-                                 [id](const Claim& c) { return c.touchId == id; }),
+    claims_.erase(std::remove_if(claims_.begin(), claims_.end(), [id](const Claim& c) { return c.touchId == id; }),
                   claims_.end());
     touches_.erase(std::remove(touches_.begin(), touches_.end(), t), touches_.end());
     t->release();
@@ -174,9 +176,12 @@ void TouchDispatcher::dispatch(Phase phase, const std::vector<int>& ids, const s
                     }
                 }
             } else if (claimed(t->getId(), e.owner)) {
-                if (phase == Phase::Moved) h->onTouchMoved(t);
-                else if (phase == Phase::Ended) h->onTouchEnded(t);
-                else h->onTouchCancelled(t);
+                if (phase == Phase::Moved)
+                    h->onTouchMoved(t);
+                else if (phase == Phase::Ended)
+                    h->onTouchEnded(t);
+                else
+                    h->onTouchCancelled(t);
                 swallowHere = e.swallows;
             }
             if (swallowHere) {

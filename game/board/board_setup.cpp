@@ -1,5 +1,6 @@
 // The board's state and the start of a round: layout, the grid fill and drop-in, the
 // ready and go cues, and the moment play begins.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
 #include "shell/saturating_add.h"
+#include "shell/screen_layout.h"
 
 namespace {
 
@@ -30,14 +32,24 @@ struct HudLayout {
     int scoreLabelInsetX, hudTopInset;
 };
 constexpr HudLayout kHudLayouts[] = {
-    {320, 480, {33, 540}, 4, 37},   {480, 800, {32, 590}, 4, 46},   {480, 854, {32, 642}, 6, 48},
-    {800, 1232, {32, 552}, 6, 35},  {720, 1280, {32, 622}, 6, 75},  {800, 1280, {32, 600}, 6, 35},
+    {320, 480, {33, 540}, 4, 37},   {480, 800, {32, 590}, 4, 46},  {480, 854, {32, 642}, 6, 48},
+    {800, 1232, {32, 552}, 6, 35},  {720, 1280, {32, 622}, 6, 75}, {800, 1280, {32, 600}, 6, 35},
     {1080, 1920, {32, 612}, 6, 35},
 };
-constexpr eng::Vec2 kOtherFrameBar{40, 612};
-// Unlisted frames take the table's most common pair.
+// Every other frame keeps the board on the painted frame of its background, which is centred
+// on the window: the offset is that of a centred 800-point window (0 on 480x800, 27 on the
+// 854-point ones).
+constexpr float kDesignHeight = 800;
+// There the clock bar sits 15.5 points over the board's frame, as on 320x480 and 1080x1920.
+constexpr float kOtherFrameBarX = 32;
+constexpr float kBarOverOffset = 585;
+// The HUD takes the table's most common pair, 35 points under the window's top, but stays
+// 664 to 792 points over the offset: no nearer the bar, no further from the board than on
+// 1080x1920.
 constexpr int kOtherFrameInsetX = 6;
-constexpr int kOtherFrameTopInset = 35;
+constexpr float kOtherFrameTopInset = 35;
+constexpr float kHudMinOverOffset = 664;
+constexpr float kHudMaxOverOffset = 792;
 
 constexpr int kVisibleTiles = InGameMainLayer::kColumns * InGameMainLayer::kVisibleRows;
 constexpr float kDropHeight = 480;
@@ -73,15 +85,19 @@ InGameMainLayer* InGameMainLayer::initLayer() {
     const eng::Size win = d->getWinSize();
     const eng::Size frame = d->getFrameSize();
 
-    layoutOffsetY = 0;
-    if (win.height > 820 && win.height < 860) {
-        layoutOffsetY = 27;
-    } else if (win.height == 740) {
-        layoutOffsetY = -48;
+    if (screen_layout::isListedFrame(frame)) {
+        layoutOffsetY = 0;
+        if (win.height > 820 && win.height < 860) {
+            layoutOffsetY = 27;
+        } else if (win.height == 740) {
+            layoutOffsetY = -48;
+        }
+        if (frame.height == 1232) layoutOffsetY = -35;
+        if (frame.height == 480) layoutOffsetY = -45;
+        if (frame.width == 800 && frame.height == 1280) layoutOffsetY = -20;
+    } else {
+        layoutOffsetY = (win.height - kDesignHeight) / 2;
     }
-    if (frame.height == 1232) layoutOffsetY = -35;
-    if (frame.height == 480) layoutOffsetY = -45;
-    if (frame.width == 800 && frame.height == 1280) layoutOffsetY = -20;
 
     removeAllChildren(true);
 
@@ -157,9 +173,11 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     insaneIndicator->setVisible(false);
     addChild(insaneIndicator, 2);
 
-    eng::Vec2 bar = kOtherFrameBar;
+    eng::Vec2 bar{kOtherFrameBarX, layoutOffsetY + kBarOverOffset};
     scoreLabelInsetX = kOtherFrameInsetX;
-    hudTopInset = kOtherFrameTopInset;
+    const float hudY = std::clamp(win.height - kOtherFrameTopInset, layoutOffsetY + kHudMinOverOffset,
+                                  layoutOffsetY + kHudMaxOverOffset);
+    hudTopInset = static_cast<int>(win.height - hudY);
     for (const HudLayout& l : kHudLayouts) {
         if (l.frameW == frame.width && l.frameH == frame.height) {
             bar = l.bar;
@@ -170,6 +188,11 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     }
     timerBar->setPosition(bar);
     timerBarBack->setPosition(timerBar->getPosition());
+
+    // The score label's box goes where the label will be, so the label sits in it on every frame.
+    eng::Sprite* scorePlate = eng::Sprite::create("ingame_score_bg.png");
+    scorePlate->setPosition(win.width / 4 - scoreLabelInsetX, win.height - hudTopInset);
+    addChild(scorePlate, 14);
 
     chainLength = 0;
     elapsedSeconds = 0;
@@ -203,6 +226,8 @@ void InGameMainLayer::loadGameStartAlert() {
     eng::Sprite* ready = eng::Sprite::create("ready.png");
     ready->setPosition(win.width / 2, win.height / 2);
     ready->setScale(1.3f);
+    // The fade only runs from the next frame; this one is drawn too.
+    ready->setOpacity(0);
     addChild(ready, 100, kCueTag);
     ready->runAction(eng::Sequence::create({
         eng::FadeIn::create(0.2),
@@ -216,6 +241,7 @@ void InGameMainLayer::loadGoTextMsg() {
     eng::Sprite* go = eng::Sprite::create("go.png");
     go->setPosition(win.width / 2, win.height / 2);
     go->setScale(1.3f);
+    go->setOpacity(0);
     addChild(go, 100, kCueTag);
     go->runAction(eng::Sequence::create({
         eng::CallFunc::create([this] { loadActualGame(); }),
@@ -235,8 +261,8 @@ void InGameMainLayer::loadActualGame() {
     scoreLabel->setPosition(win.width / 4 - scoreLabelInsetX, win.height - hudTopInset);
     addChild(scoreLabel, 15);
 
-    eng::MenuItemImage* pause = eng::MenuItemImage::create(
-        "ingame_btn_pause_1.png", "ingame_btn_pause_2.png", eng::menuHandler(this, &InGameMainLayer::callPause));
+    eng::MenuItemImage* pause = eng::MenuItemImage::create("ingame_btn_pause_1.png", "ingame_btn_pause_2.png",
+                                                           eng::menuHandler(this, &InGameMainLayer::callPause));
     pauseMenu = eng::Menu::create({pause});
     pauseMenu->setPosition(433, win.height - hudTopInset);
     addChild(pauseMenu, 5);
@@ -247,7 +273,8 @@ void InGameMainLayer::loadActualGame() {
     root->global_GameRounds = saturatingAdd(root->global_GameRounds, 1);
     root->writeGameData();
 
-    schedule("countDown", [this](float dt) { countDown(dt); }, 1.0);
+    schedule(
+        "countDown", [this](float dt) { countDown(dt); }, 1.0);
 
     setTouchEnabled(true);
     setBackKeyEnabled(true);

@@ -10,8 +10,19 @@ namespace {
 
 constexpr float kChainScale = 0.6f;
 
-// Fixed screen values, not moved by the layout offset.
-bool outsidePlayArea(eng::Vec2 p) { return p.y <= 66 || p.y >= 560 || p.x <= 21 || p.x >= 460; }
+constexpr float kTileHeight = 55;
+// The play area reaches this far below the bottom row and above the top row: y 66 to 560 for
+// 55-point tiles at a layout offset of 0.
+constexpr float kBelowBoard = 51.5f;
+constexpr float kAboveBoard = 2.5f;
+
+// The vertical bounds follow the board: fixed ones left the top row partly dead on windows
+// whose layout offset lifts the board.
+bool outsidePlayArea(eng::Vec2 p, int gridOriginY, float tileHeight) {
+    const float bottom = gridOriginY - tileHeight / 2 - kBelowBoard;
+    const float top = gridOriginY + (InGameMainLayer::kVisibleRows - 0.5f) * tileHeight + kAboveBoard;
+    return p.y <= bottom || p.y >= top || p.x <= 21 || p.x >= 460;
+}
 
 }  // namespace
 
@@ -86,7 +97,8 @@ void InGameMainLayer::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
                 chainBroken = true;
             }
         }
-        if (outsidePlayArea(p)) {
+        const float tileHeight = grid[0][0] ? grid[0][0]->getContentSize().height : kTileHeight;
+        if (outsidePlayArea(p, gridOriginY, tileHeight)) {
             cancelChain();
             return;
         }
@@ -110,4 +122,13 @@ void InGameMainLayer::cancelChain() {
     clearChainMarks();
     chainLength = 0;
     removeGlowMarkers();
+}
+
+void InGameMainLayer::endTouchOnPause() {
+    // Its lift comes while the round is paused and is not handled, so the chain must not wait
+    // for the next touch end.
+    cancelChain();
+    chargeChainLength = 0;
+    touchActive = false;
+    tapArmed = false;
 }

@@ -22,7 +22,7 @@ class Box;
 class InGameMainLayer : public eng::Layer {
 public:
     static constexpr int kColumns = 7;
-    static constexpr int kRows = 9;         // rows 0..7 visible, row 8 the hidden spawn row
+    static constexpr int kRows = 9;  // rows 0..7 visible, row 8 the hidden spawn row
     static constexpr int kVisibleRows = 8;
     static constexpr int kSpawnRow = 8;
 
@@ -53,6 +53,8 @@ public:
     void onTouchesBegan(const std::vector<eng::Touch*>& touches) override;
     void onTouchesMoved(const std::vector<eng::Touch*>& touches) override;
     void onTouchesEnded(const std::vector<eng::Touch*>& touches) override;
+    // A pause ends the touch in progress as a cancel does: nothing of it is scored later.
+    void endTouchOnPause();
     void DroppingTiles();
     void addTiles(int column, int row);
 

@@ -1,6 +1,5 @@
 // The round clock: sixty ticks, the time-up with its sweep and fireworks, and the insane
 // bonus that five successful touches in a row start.
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,10 +21,6 @@ namespace {
 
 constexpr int kRoundSeconds = 60;
 
-// Only on these frames does the clock lower the bar.
-constexpr eng::Size kBarFrames[] = {
-    {320, 480}, {480, 800}, {480, 854}, {800, 1232}, {720, 1280}, {800, 1280}, {1080, 1920},
-};
 // The single-precision value nearest 5/3: sixty ticks empty a full bar.
 constexpr float kBarStep = 1.6666666f;
 
@@ -59,12 +54,10 @@ constexpr const char* kFireworks = "Fireworks_impact.plist";
 }  // namespace
 
 void InGameMainLayer::countDown(float /*dt*/) {
-    const eng::Size frame = eng::Director::get()->getFrameSize();
     elapsedSeconds += 1;
     checkgridIsBlockd(elapsedSeconds);
-    if (std::find(std::begin(kBarFrames), std::end(kBarFrames), frame) != std::end(kBarFrames)) {
-        timerBar->setPercentage(timerBar->getPercentage() - kBarStep);
-    }
+    // On every frame: the bar is the player's clock.
+    timerBar->setPercentage(timerBar->getPercentage() - kBarStep);
     powerUpTickChecks();
     if (elapsedSeconds == kRoundSeconds) timeUp();
     retireTimedPowerTiles();
@@ -104,6 +97,8 @@ void InGameMainLayer::timeUp() {
     eng::Sprite* timesUp = eng::Sprite::create("Tup.png");
     timesUp->setPosition(win.width / 2, win.height / 2);
     timesUp->setScale(1.3f);
+    // The fade only runs from the next frame; this one is drawn too.
+    timesUp->setOpacity(0);
     timesUp->runAction(eng::Sequence::create({
         eng::FadeIn::create(0.5),
         eng::DelayTime::create(1.0),
@@ -120,7 +115,8 @@ void InGameMainLayer::unloadTimesUpAlert() {
             if (grid[c][r]) sweepTiles.push_back(grid[c][r]);
         }
     }
-    schedule("TickMe", [this](float dt) { TickMe(dt); }, 0, static_cast<unsigned>(sweepTiles.size()), 1.0);
+    schedule(
+        "TickMe", [this](float dt) { TickMe(dt); }, 0, static_cast<unsigned>(sweepTiles.size()), 1.0);
 }
 
 void InGameMainLayer::TickMe(float /*dt*/) {
@@ -151,21 +147,24 @@ void InGameMainLayer::tileUnloadCounter() {
     eng::ParticleSystem* p = eng::ParticleSystem::create(kFireworks);
     p->setPosition(375, 400);
     addChild(p);
-    scheduleOnce("animTwo", [this](float dt) { animTwo(dt); }, 1.0);
+    scheduleOnce(
+        "animTwo", [this](float dt) { animTwo(dt); }, 1.0);
 }
 
 void InGameMainLayer::animTwo(float /*dt*/) {
     eng::ParticleSystem* p = eng::ParticleSystem::create(kFireworks);
     p->setPosition(175, 300);
     addChild(p);
-    scheduleOnce("animThree", [this](float dt) { animThree(dt); }, 1.0);
+    scheduleOnce(
+        "animThree", [this](float dt) { animThree(dt); }, 1.0);
 }
 
 void InGameMainLayer::animThree(float /*dt*/) {
     eng::ParticleSystem* p = eng::ParticleSystem::create(kFireworks);
     p->setPosition(300, 250);
     addChild(p);
-    scheduleOnce("loadGameOverTransition", [this](float dt) { loadGameOverTransition(dt); }, 3.0);
+    scheduleOnce(
+        "loadGameOverTransition", [this](float dt) { loadGameOverTransition(dt); }, 3.0);
 }
 
 void InGameMainLayer::loadGameOverTransition(float /*dt*/) {
@@ -178,14 +177,12 @@ void InGameMainLayer::streakStep() {
     } else if (successStreak == 10) {
         streakTenthSecond = elapsedSeconds;
     }
+    // Every fifth successful touch in a row starts it. (A time limit from the streak's first
+    // and tenth seconds cannot hold at the fifth touch: the tenth is not taken yet, and once
+    // timer tiles set the clock below -10 it only dropped the streak.)
     if (successStreak == 5 && !insaneBonusOn) {
-        // The tenth touch's second is still 0 here, so this only holds once timer tiles have
-        // set the clock below -10: otherwise every fifth successful touch in a row starts it.
-        if (streakTenthSecond - streakFirstSecond > 10) {
-            successStreak = 0;
-        } else {
-            schedule("extraCountDown", [this](float dt) { extraCountDown(dt); }, 1.0);
-        }
+        schedule(
+            "extraCountDown", [this](float dt) { extraCountDown(dt); }, 1.0);
     }
 }
 

@@ -48,6 +48,7 @@ void InGameMainLayer::unloadToolTipHelp() {
 
 void InGameMainLayer::openPauseOverlay() {
     GameScene* root = GameScene::sharedScene();
+    endTouchOnPause();
     root->addChild(PauseLayer::initPauseLayer());
     root->isPaused = true;
     root->isGameRunning = false;

@@ -17,6 +17,7 @@
 #include "screens/k4_animation.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/screen_layout.h"
 
 namespace {
 
@@ -30,6 +31,44 @@ constexpr float kScoreDx = 120;
 constexpr float kRankDx = -200;
 constexpr float kStripeDx = -20;
 constexpr float kPhotoDx = -155;
+
+// Other frames keep the page on its centred background, laid out for 854-point windows.
+float pageMargin() {
+    eng::Director* d = eng::Director::get();
+    if (screen_layout::isListedFrame(d->getFrameSize())) return 0;
+    return screen_layout::unlistedTopMargin(d->getWinSize().height, 854);
+}
+
+// A name keeps this far from the photo's frame on the stripe and from the score.
+constexpr float kPhotoFrameRight = kPhotoDx + 23;
+constexpr float kNameGap = 6;
+constexpr float kNarrowestName = 0.75f;
+constexpr const char* kEllipsis = "\u2026";
+
+// Drops the last character of a UTF-8 text, all its bytes.
+void dropLastCharacter(std::string& s) {
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+    if (!s.empty()) s.pop_back();
+}
+
+// Narrows a long name, then shortens it by whole characters with an ellipsis, so that centred
+// on its place it keeps clear of the photo's frame and of the score beside it.
+void fitName(eng::Label* name, const eng::Label* score, float centre) {
+    const float x = centre + kNameDx;
+    const float scoreLeft = score->getPositionX() - score->getContentSize().width / 2;
+    const float room = 2 * std::min(x - (centre + kPhotoFrameRight) - kNameGap, scoreLeft - kNameGap - x);
+    float width = name->getContentSize().width;
+    if (room <= 0 || width <= room) return;
+    const float scale = std::max(kNarrowestName, room / width);
+    name->setScale(scale);
+    std::string text = name->getString();
+    while (width * scale > room && !text.empty()) {
+        dropLastCharacter(text);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        name->setString(text + kEllipsis);
+        width = name->getContentSize().width;
+    }
+}
 
 eng::Label* rowLabel(const std::string& text) {
     eng::Label* label = eng::Label::create(text, kFont, kFontSize);
@@ -110,7 +149,7 @@ FacebookLeaderboard* FacebookLeaderboard::initLayer() {
 
     eng::Menu* back = eng::Menu::create({eng::MenuItemImage::createWithFrames(
         "back_btn.png", "back_ro.png", eng::menuHandler(this, &FacebookLeaderboard::onBack))});
-    back->setPosition(78, 69.45f);
+    back->setPosition(78, 69.45f + pageMargin());
     addChild(back, 0, kBackMenuTag);
     return this;
 }
@@ -136,7 +175,8 @@ void FacebookLeaderboard::onFbLogin(eng::Ref* sender) {
     addChild(spinner, 101, kSpinnerTag);
     loadingAnimation = spinner;
 
-    schedule("tick", [this](float dt) { tick(dt); }, 1.0);
+    schedule(
+        "tick", [this](float dt) { tick(dt); }, 1.0);
     GameScene::sharedScene()->friendCountReceived = false;
 }
 
@@ -157,7 +197,7 @@ void FacebookLeaderboard::tick(float) {
     view->retain();
     if (scrollView) scrollView->release();
     scrollView = view;
-    view->setPosition(0, 120);
+    view->setPosition(0, 120 + pageMargin());
     // Shown from its top: the list's upper edge meets the viewport's.
     view->setContentOffset({0, kViewHeight - height}, false);
     view->setDirection(eng::ScrollView::Direction::Vertical);
@@ -170,10 +210,10 @@ void FacebookLeaderboard::tick(float) {
 
 void FacebookLeaderboard::loadFacebookLeaderboard() {
     const eng::Size w = eng::Director::get()->getWinSize();
-    eng::Menu* invite = eng::Menu::create({eng::MenuItemImage::create(
-        "leaderboard_challenge.png", "leaderboard_challenge_ro.png",
-        eng::menuHandler(this, &FacebookLeaderboard::onFbInviteFriends))});
-    invite->setPosition(w.width / 2 + 100, 60);
+    eng::Menu* invite = eng::Menu::create(
+        {eng::MenuItemImage::create("leaderboard_challenge.png", "leaderboard_challenge_ro.png",
+                                    eng::menuHandler(this, &FacebookLeaderboard::onFbInviteFriends))});
+    invite->setPosition(w.width / 2 + 100, 60 + pageMargin());
     addChild(invite, 1, kInviteMenuTag);
 }
 
@@ -204,6 +244,8 @@ void FacebookLeaderboard::addNextFriend(float) {
     eng::Label* score = rowLabel(root->friendScore);
     score->setPosition(centre + kScoreDx, y);
     listLayer->addChild(score, 1000);
+
+    fitName(name, score, centre);
 
     char rankText[16] = {};
     std::snprintf(rankText, sizeof rankText, "%d", root->friendRank);

@@ -10,27 +10,27 @@ void callText(const char* method, const std::string& text) {
 }
 }  // namespace
 
-void showVServe(const std::string& text) { callText("showVServe", text); }
-void goToRate(const std::string& text) { callText("goToRate", text); }
-void fb_CheckSession(const std::string& text) { callText("fb_CheckSession", text); }
-void sendFlurryEvent(const std::string& text) { callText("sendFlurryEvent", text); }
+void showVServe(const std::string& text) { callText(kShowVServe, text); }
+void goToRate(const std::string& text) { callText(kGoToRate, text); }
+void fb_CheckSession(const std::string& text) { callText(kFbCheckSession, text); }
+void sendFlurryEvent(const std::string& text) { callText(kSendFlurryEvent, text); }
 
 bool isInternetReachable() {
     eng::Host* h = eng::host();
     if (!h) return false;
-    return h->callStaticBool(kHostClass, "isInternetReachable").value_or(false);
+    return h->callStaticBool(kHostClass, kIsInternetReachable).value_or(false);
 }
 
 int getVersion() {
     eng::Host* h = eng::host();
     if (!h) return 0;
-    return h->callStaticInt(kHostClass, "getVersion").value_or(0);
+    return h->callStaticInt(kHostClass, kGetVersion).value_or(0);
 }
 
 long long getTime() {
     eng::Host* h = eng::host();
     if (!h) return 0;
-    return h->callStaticLong(kHostClass, "getTime").value_or(0);
+    return h->callStaticLong(kHostClass, kGetTime).value_or(0);
 }
 
 }  // namespace host_calls

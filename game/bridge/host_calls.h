@@ -8,6 +8,17 @@ namespace host_calls {
 
 inline constexpr const char* kHostClass = "com/corvashel/drummelfoss/Pondhost";
 
+// The host's methods, each name written once.
+inline constexpr const char* kShowVServe = "showVServe";
+inline constexpr const char* kGoToRate = "goToRate";
+inline constexpr const char* kFbCheckSession = "fb_CheckSession";
+inline constexpr const char* kSendFlurryEvent = "sendFlurryEvent";
+inline constexpr const char* kIsInternetReachable = "isInternetReachable";
+inline constexpr const char* kGetVersion = "getVersion";
+inline constexpr const char* kGetTime = "getTime";
+inline constexpr const char* kMethods[] = {kShowVServe,          kGoToRate,   kFbCheckSession, kSendFlurryEvent,
+                                           kIsInternetReachable, kGetVersion, kGetTime};
+
 void showVServe(const std::string& text);
 void goToRate(const std::string& text);
 void fb_CheckSession(const std::string& text);

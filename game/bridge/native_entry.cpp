@@ -18,7 +18,8 @@ GameScene* mailbox(const char* entry) {
 // A second delivery before the next frame keeps the one schedule: the later friend is added, once.
 void scheduleAddNextFriend() {
     FacebookLeaderboard* board = FacebookLeaderboard::sharedInstance();
-    board->schedule("addNextFriend", [board](float dt) { board->addNextFriend(dt); }, 0.001);
+    board->schedule(
+        "addNextFriend", [board](float dt) { board->addNextFriend(dt); }, 0.001);
 }
 
 }  // namespace

@@ -89,8 +89,7 @@ void InGameMainLayer::powerUpChecks() {
             case Earning::ChainCount:
                 if (this->*kind.chainCount >= kind.earnedAt) makePowerTile(this, kind);
                 break;
-            case Earning::LaneCharge:
-                break;  // at the clock tick
+            case Earning::LaneCharge: break;  // at the clock tick
         }
     }
     // Paid once for the touch, however many its chain took.

@@ -10,8 +10,10 @@
 #include "shell/sound_files.h"
 
 // The field and the name the state dump gives it, written once.
-#define BOARD_FIELD(field) {#field, &InGameMainLayer::field}
-#define ROOT_FIELD(field) {#field, &GameScene::field}
+#define BOARD_FIELD(field) \
+    { #field, &InGameMainLayer::field }
+#define ROOT_FIELD(field) \
+    { #field, &GameScene::field }
 
 namespace {
 
@@ -35,8 +37,11 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .earnedAt = 4,
         .powerSwitch = ROOT_FIELD(timerBonusOn),
         .switchStartsOn = true,
-        .columnDraw = 7, .rowDraw = 8, .lastFillRow = 7,
-        .lifetime = 4, .retireTurn = 0,
+        .columnDraw = 7,
+        .rowDraw = 8,
+        .lastFillRow = 7,
+        .lifetime = 4,
+        .retireTurn = 0,
         .triggers = kTapped | kReachedInArea,
         .effect = [](InGameMainLayer& board, Box&, int column, int row) { board.TimerPower(column, row); },
         .firingResetsStreak = true,
@@ -57,12 +62,14 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .earnedAt = 5,
         .powerSwitch = ROOT_FIELD(splashBonusOn),
         // Its blocks stay on the board from here.
-        .columnDraw = 6, .rowDraw = 5, .lastFillRow = 8,
-        .lifetime = 2, .retireTurn = 2,
+        .columnDraw = 6,
+        .rowDraw = 5,
+        .lastFillRow = 8,
+        .lifetime = 2,
+        .retireTurn = 2,
         .triggers = kTapped,
-        .effect = [](InGameMainLayer& board, Box& tile, int column, int row) {
-            board.SpalshPower(column, row, tile.colourId);
-        },
+        .effect = [](InGameMainLayer& board, Box& tile, int column,
+                     int row) { board.SpalshPower(column, row, tile.colourId); },
         .firingResetsStreak = true,
         .savedCounter = &GameScene::global_CountSplashUsed,
         .countedTriggers = kTapped,
@@ -79,8 +86,11 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .earnedAt = 4,
         .powerSwitch = ROOT_FIELD(starBonusOn),
         // Its diagonals never reach the spawn row from here.
-        .columnDraw = 6, .rowDraw = 5, .lastFillRow = 8,
-        .lifetime = 2, .retireTurn = 3,
+        .columnDraw = 6,
+        .rowDraw = 5,
+        .lastFillRow = 8,
+        .lifetime = 2,
+        .retireTurn = 3,
         .triggers = kTapped,
         .effect = [](InGameMainLayer& board, Box&, int column, int row) { board.StarPower(column, row); },
         .firingResetsStreak = false,  // its own tile does not set its streak back
@@ -100,8 +110,11 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .earnedBy = Earning::Streak,
         .earnedAt = 6,
         .powerSwitch = ROOT_FIELD(destroyerBonusOn),
-        .columnDraw = 7, .rowDraw = 8, .lastFillRow = 8,
-        .lifetime = 2, .retireTurn = 1,
+        .columnDraw = 7,
+        .rowDraw = 8,
+        .lastFillRow = 8,
+        .lifetime = 2,
+        .retireTurn = 1,
         .triggers = kTapped,
         .effect = [](InGameMainLayer& board, Box& tile, int, int) { board.SameTileRemove(&tile); },
         .firingResetsStreak = true,
@@ -121,7 +134,9 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .earnedBy = Earning::ChainCount,
         .earnedAt = 5,
         .chainCount = &InGameMainLayer::chainLength,
-        .columnDraw = 7, .rowDraw = 8, .lastFillRow = 8,
+        .columnDraw = 7,
+        .rowDraw = 8,
+        .lastFillRow = 8,
         .triggers = kClearedInChain,
         .payout = 150,
         .cleared = BOARD_FIELD(superTilesCleared),
@@ -132,7 +147,9 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .earnedBy = Earning::ChainCount,
         .earnedAt = 2,
         .chainCount = &InGameMainLayer::superTilesCleared,
-        .columnDraw = 7, .rowDraw = 8, .lastFillRow = 8,
+        .columnDraw = 7,
+        .rowDraw = 8,
+        .lastFillRow = 8,
         .triggers = kTapped | kReachedInArea,
         .effect = [](InGameMainLayer& board, Box&, int column, int row) { board.BombBlast(column, row); },
         .payout = 600,
@@ -144,7 +161,9 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .code = Box::kLaneClearer,
         .tiles = {{"laneClearer", 6, "ingame_PU_rocket.png", Look::Lane}},
         .earnedBy = Earning::LaneCharge,
-        .columnDraw = 7, .rowDraw = 8, .lastFillRow = 7,
+        .columnDraw = 7,
+        .rowDraw = 8,
+        .lastFillRow = 7,
         .triggers = kTapped | kReachedInArea,
         .effect = sweepRowThenColumn,
         .payout = 240,

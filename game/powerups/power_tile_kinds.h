@@ -33,9 +33,9 @@ enum class Earning {
 
 // How a power tile goes off, as bits.
 enum PowerTileTrigger : unsigned {
-    kTapped = 1u << 0,         // tapped while the touch is still a tap
-    kReachedInArea = 1u << 1,  // reached by a bomber's blast or a lane clearer's sweep
-    kClearedInChain = 1u << 2, // removed with a chain: counted, and paid once for the touch
+    kTapped = 1u << 0,          // tapped while the touch is still a tap
+    kReachedInArea = 1u << 1,   // reached by a bomber's blast or a lane clearer's sweep
+    kClearedInChain = 1u << 2,  // removed with a chain: counted, and paid once for the touch
 };
 
 struct PowerTileKind {

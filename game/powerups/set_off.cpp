@@ -5,8 +5,8 @@
 #include "eng/audio.h"
 #include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
-#include "shell/saturating_add.h"
 #include "shell/my_singleton.h"
+#include "shell/saturating_add.h"
 #include "shell/sound_files.h"
 
 namespace {

@@ -8,19 +8,20 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "shell/game_scene.h"
+#include "shell/screen_layout.h"
 
 namespace {
 
 constexpr float kCreditX = 240;
 constexpr float kRiseStep = 135;
 
-// Three 2 s climbs of 135 points; fades in with the first, out during the second half of the last.
+// Three 2 s climbs of 135 points; fades in with the first and out with the last, so the
+// picture is gone 1 s before its 6 s end.
 eng::Action* rise() {
     return eng::Sequence::create({
         eng::Spawn::create({eng::MoveBy::create(2, {0, kRiseStep}), eng::FadeIn::create(1)}),
         eng::MoveBy::create(2, {0, kRiseStep}),
-        eng::Spawn::create({eng::MoveBy::create(2, {0, kRiseStep}),
-                            eng::Sequence::create({eng::DelayTime::create(1), eng::FadeOut::create(1)})}),
+        eng::Spawn::create({eng::MoveBy::create(2, {0, kRiseStep}), eng::FadeOut::create(1)}),
     });
 }
 
@@ -49,8 +50,12 @@ AboutLayer* AboutLayer::initLayer() {
     topMargin = 0;
     loadAboutLayer();
     setBackKeyEnabled(true);
-    // Set after the back button was placed: only the credit pictures take the margin.
-    topMargin = eng::Director::get()->getVisibleSize().height > 820 ? 27 : 0;
+    // Set after the back button was placed: only the credit pictures take the margin, on
+    // other frames the one that keeps them on the centred background.
+    eng::Director* d = eng::Director::get();
+    const float h = d->getVisibleSize().height;
+    topMargin =
+        screen_layout::isListedFrame(d->getFrameSize()) ? (h > 820 ? 27 : 0) : screen_layout::unlistedTopMargin(h);
     return this;
 }
 
@@ -65,7 +70,8 @@ void AboutLayer::loadAboutLayer() {
     back->setPosition(78, topMargin + 69);
     addChild(back, 0, kBackMenuTag);
 
-    schedule("CreditDisplay", [this](float dt) { CreditDisplay(dt); }, 1.0);
+    schedule(
+        "CreditDisplay", [this](float dt) { CreditDisplay(dt); }, 1.0);
 }
 
 void AboutLayer::CreditDisplay(float) {

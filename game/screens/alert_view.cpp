@@ -18,8 +18,8 @@ AlertView* AlertView::create(const char* text1, const char* text2, const char* t
 
 AlertView::~AlertView() = default;
 
-bool AlertView::init(const char*, const char*, const char*, const char*, eng::Ref* target_,
-                     Callback firstCallback_, Callback secondCallback_) {
+bool AlertView::init(const char*, const char*, const char*, const char*, eng::Ref* target_, Callback firstCallback_,
+                     Callback secondCallback_) {
     target = target_;
     firstCallback = std::move(firstCallback_);
     secondCallback = std::move(secondCallback_);
@@ -65,7 +65,11 @@ void AlertView::button2Callback(eng::Ref*) { answer(secondCallback); }
 void AlertView::answer(const Callback& callback) {
     Callback call = callback;
     runAction(eng::Sequence::create({
-        eng::CallFuncO::create([call](eng::Ref* object) { if (call) call(object); }, target),
+        eng::CallFuncO::create(
+            [call](eng::Ref* object) {
+                if (call) call(object);
+            },
+            target),
         eng::CallFunc::create([this] { cleanUpCallback(); }),
     }));
 }

@@ -17,8 +17,8 @@ public:
                              eng::Ref* target, Callback firstCallback, Callback secondCallback);
     // Binds two member operations of the target.
     template <class T>
-    static AlertView* create(const char* text1, const char* text2, const char* text3, const char* text4,
-                             T* target, void (T::*firstCallback)(eng::Ref*), void (T::*secondCallback)(eng::Ref*)) {
+    static AlertView* create(const char* text1, const char* text2, const char* text3, const char* text4, T* target,
+                             void (T::*firstCallback)(eng::Ref*), void (T::*secondCallback)(eng::Ref*)) {
         return create(text1, text2, text3, text4, target, bind(target, firstCallback), bind(target, secondCallback));
     }
 

@@ -19,14 +19,16 @@ void MenuLayer::BackButtonFunc() {
     addChild(dimmer, 2005, kExitDimmerTag);
 
     const float panelWidth = panel->getContentSize().width;
-    eng::MenuItemImage* no = eng::MenuItemImage::create("PU_btnN.png", "PU_btnN.png", eng::menuHandler(this, &MenuLayer::onNo));
+    eng::MenuItemImage* no =
+        eng::MenuItemImage::create("PU_btnN.png", "PU_btnN.png", eng::menuHandler(this, &MenuLayer::onNo));
     // Both offsets use the No button's width.
     const float noWidth = no->getContentSize().width;
     eng::Menu* noMenu = eng::Menu::create({no});
     noMenu->setPosition(panelWidth / 2 - noWidth / 2 - 20, 60);
     panel->addChild(noMenu, 2005, kExitNoTag);
 
-    eng::MenuItemImage* yes = eng::MenuItemImage::create("PU_btnY.png", "PU_btnY.png", eng::menuHandler(this, &MenuLayer::onYes));
+    eng::MenuItemImage* yes =
+        eng::MenuItemImage::create("PU_btnY.png", "PU_btnY.png", eng::menuHandler(this, &MenuLayer::onYes));
     eng::Menu* yesMenu = eng::Menu::create({yes});
     yesMenu->setPosition(panelWidth / 2 + noWidth / 2 + 20, 60);
     panel->addChild(yesMenu, 2005, kExitYesTag);

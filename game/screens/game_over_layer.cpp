@@ -47,7 +47,8 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
     root->isGameRunning = false;
 
     const float frameHeight = director->getFrameSize().height;
-    eng::Sprite* background = eng::Sprite::create(frameHeight > 850 && frameHeight < 860 ? "Menu_bg_hd.png" : "Menu_bg.png");
+    eng::Sprite* background =
+        eng::Sprite::create(frameHeight > 850 && frameHeight < 860 ? "Menu_bg_hd.png" : "Menu_bg.png");
     background->setPosition(w.width / 2, w.height / 2);
     addChild(background, 8);
 
@@ -125,8 +126,8 @@ void GameOverLayer::onMainMenu(eng::Ref*) {
 void GameOverLayer::onFacebookShare(eng::Ref*) {
     GameScene* root = GameScene::sharedScene();
     char text[300] = {};
-    std::snprintf(text, sizeof text,
-                  "I just scored %d points in Drummel Foss. Beat my scores! Play Today! Its Free!", root->lastScore);
+    std::snprintf(text, sizeof text, "I just scored %d points in Drummel Foss. Beat my scores! Play Today! Its Free!",
+                  root->lastScore);
     host_calls::fb_CheckSession(text);
     root->playButtonSound();
 }

@@ -9,6 +9,7 @@
 #include "screens/instructions_layer.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/screen_layout.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -32,7 +33,9 @@ MenuLayer* MenuLayer::initLayer() {
     const eng::Size w = director->getWinSize();
 
     setBackKeyEnabled(true);
-    topMargin = (w.height > 820 && w.height < 860) ? 27 : 0;
+    // Other frames keep the buttons on their places on the centred background.
+    topMargin = screen_layout::isListedFrame(director->getFrameSize()) ? ((w.height > 820 && w.height < 860) ? 27 : 0)
+                                                                       : screen_layout::unlistedTopMargin(w.height);
 
     if (root->isSoundOn) {
         eng::Audio::get()->stopBackgroundMusic();
@@ -49,12 +52,13 @@ MenuLayer* MenuLayer::initLayer() {
     root->leaderboardFromMenu = true;
 
     const float frameHeight = director->getFrameSize().height;
-    eng::Sprite* background = eng::Sprite::create(frameHeight > 820 && frameHeight < 860 ? "Menu_bg_hd.png" : "Menu_bg.png");
+    eng::Sprite* background =
+        eng::Sprite::create(frameHeight > 820 && frameHeight < 860 ? "Menu_bg_hd.png" : "Menu_bg.png");
     background->setPosition(w.width / 2, w.height / 2);
     addChild(background, 1);
 
-    eng::Menu* play = eng::Menu::create({eng::MenuItemImage::create(
-        "Menu_btn_P_1.png", "Menu_btn_P_2.png", eng::menuHandler(this, &MenuLayer::onPlay))});
+    eng::Menu* play = eng::Menu::create({eng::MenuItemImage::create("Menu_btn_P_1.png", "Menu_btn_P_2.png",
+                                                                    eng::menuHandler(this, &MenuLayer::onPlay))});
     play->setPosition(kButtonX, topMargin + kPlayY);
     addChild(play, 2);
 
@@ -62,8 +66,8 @@ MenuLayer* MenuLayer::initLayer() {
     removeChildByTag(kSoundOffTag, true);
     addSoundButton(root->isSoundOn);
 
-    eng::Menu* help = eng::Menu::create({eng::MenuItemImage::create(
-        "Menu_btn_I_1.png", "Menu_btn_I_2.png", eng::menuHandler(this, &MenuLayer::onHelp))});
+    eng::Menu* help = eng::Menu::create({eng::MenuItemImage::create("Menu_btn_I_1.png", "Menu_btn_I_2.png",
+                                                                    eng::menuHandler(this, &MenuLayer::onHelp))});
     help->setPosition(kButtonX, topMargin + kHelpY);
     addChild(help, 2);
 
@@ -76,11 +80,10 @@ MenuLayer* MenuLayer::initLayer() {
 }
 
 void MenuLayer::addSoundButton(bool soundOn) {
-    eng::MenuItemImage* item =
-        soundOn ? eng::MenuItemImage::create("Menu_btn_SOn_1.png", "Menu_btn_SOn_2.png",
-                                             eng::menuHandler(this, &MenuLayer::onSettings))
-                : eng::MenuItemImage::create("Menu_btn_SOff_1.png", "Menu_btn_SOff_2.png",
-                                             eng::menuHandler(this, &MenuLayer::onSettings));
+    eng::MenuItemImage* item = soundOn ? eng::MenuItemImage::create("Menu_btn_SOn_1.png", "Menu_btn_SOn_2.png",
+                                                                    eng::menuHandler(this, &MenuLayer::onSettings))
+                                       : eng::MenuItemImage::create("Menu_btn_SOff_1.png", "Menu_btn_SOff_2.png",
+                                                                    eng::menuHandler(this, &MenuLayer::onSettings));
     eng::Menu* menu = eng::Menu::create({item});
     menu->setPosition(kButtonX, topMargin + kSoundY);
     addChild(menu, 2, soundOn ? kSoundOnTag : kSoundOffTag);

@@ -67,11 +67,10 @@ PauseLayer* PauseLayer::initLayer() {
 }
 
 void PauseLayer::addSoundButton(bool soundOn, int z, int tag) {
-    eng::MenuItemImage* item =
-        soundOn ? eng::MenuItemImage::create("paused_btn_SOn_1.png", "paused_btn_SOn_2.png",
-                                             eng::menuHandler(this, &PauseLayer::onSettings))
-                : eng::MenuItemImage::create("paused_btn_SOff_1.png", "paused_btn_SOff_2.png",
-                                             eng::menuHandler(this, &PauseLayer::onSettings));
+    eng::MenuItemImage* item = soundOn ? eng::MenuItemImage::create("paused_btn_SOn_1.png", "paused_btn_SOn_2.png",
+                                                                    eng::menuHandler(this, &PauseLayer::onSettings))
+                                       : eng::MenuItemImage::create("paused_btn_SOff_1.png", "paused_btn_SOff_2.png",
+                                                                    eng::menuHandler(this, &PauseLayer::onSettings));
     eng::Menu* menu = eng::Menu::create({item});
     menu->setPosition(pausePanel->getContentSize().width / 2, kColumnBottom);
     pausePanel->addChild(menu, z, tag);

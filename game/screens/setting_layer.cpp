@@ -9,6 +9,7 @@
 #include "eng/sprite.h"
 #include "eng/touch.h"
 #include "shell/game_scene.h"
+#include "shell/screen_layout.h"
 
 SettingLayer* SettingLayer::initSettingLayer() {
     auto* layer = new SettingLayer();
@@ -28,6 +29,9 @@ void SettingLayer::loadMainHelpScreen() {
     topMargin = 0;
     const eng::Size w = eng::Director::get()->getVisibleSize();
     if (w.height > 820) topMargin = 27;
+    // Other frames keep the page on its centred background.
+    if (!screen_layout::isListedFrame(eng::Director::get()->getFrameSize()))
+        topMargin = screen_layout::unlistedTopMargin(w.height);
 
     background = eng::Sprite::create("settings_bg.png");
     setBackKeyEnabled(true);
@@ -40,11 +44,12 @@ void SettingLayer::loadMainHelpScreen() {
     back->setPosition(78, 69 + topMargin);
     addChild(back, 0, kBackMenuTag);
 
-    // The background is centred, so its captions, and the tracks under them, rise with the margin.
+    // The background is centred, so its captions, and the tracks under them, move with the
+    // window's middle (the margin would leave them on the captions on windows under 800 points).
+    const float shift = w.height / 2 - kDesignHeight / 2;
     eng::Audio* audio = eng::Audio::get();
-    addSlider(kMusicTrackY + topMargin, audio->getBackgroundMusicVolume(), musicKnob, musicKnobPressed, musicKnobRect);
-    addSlider(kEffectsTrackY + topMargin, audio->getEffectsVolume(), effectsKnob, effectsKnobPressed,
-              effectsKnobRect);
+    addSlider(kMusicTrackY + shift, audio->getBackgroundMusicVolume(), musicKnob, musicKnobPressed, musicKnobRect);
+    addSlider(kEffectsTrackY + shift, audio->getEffectsVolume(), effectsKnob, effectsKnobPressed, effectsKnobRect);
 }
 
 void SettingLayer::addSlider(float y, float volume, eng::Sprite*& knob, eng::Sprite*& pressed, KnobRect& rect) {

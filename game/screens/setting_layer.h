@@ -17,6 +17,8 @@ public:
     static constexpr float kTrackRight = 400;
     static constexpr float kMusicTrackY = 470;
     static constexpr float kEffectsTrackY = 350;
+    // The tracks' heights above are for a window this tall; they follow the window's middle.
+    static constexpr float kDesignHeight = 800;
 
     // Touch area of a knob, lower-left corner in world coordinates.
     struct KnobRect {

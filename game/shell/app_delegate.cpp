@@ -1,5 +1,6 @@
 #include "shell/app_delegate.h"
 
+#include "board/in_game_main_layer.h"
 #include "bridge/host_calls.h"
 #include "eng/audio.h"
 #include "eng/director.h"
@@ -58,6 +59,7 @@ void AppDelegate::applicationDidEnterBackground() {
         MySingleton* gm = MySingleton::sharedGameManager();
         gm->isPopupOpen = true;
         gm->isGameActive = false;
+        if (InGameMainLayer* board = InGameMainLayer::sharedScene()) board->endTouchOnPause();
         root->addChild(PauseLayer::initPauseLayer());
         root->isPaused = true;
         root->isGameRunning = false;

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "bridge/facebook_leaderboard.h"
 #include "eng/director.h"
 #include "eng/notification_center.h"
 #include "eng/texture.h"
-#include "bridge/facebook_leaderboard.h"
 #include "shell/app_delegate.h"
 
 namespace {

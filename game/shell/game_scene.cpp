@@ -1,5 +1,7 @@
 #include "shell/game_scene.h"
 
+#include <algorithm>
+
 #include "board/in_game_main_layer.h"
 #include "bridge/host_calls.h"
 #include "eng/actions.h"
@@ -11,6 +13,7 @@
 #include "eng/user_default.h"
 #include "powerups/power_tile_kinds.h"
 #include "screens/menu_layer.h"
+#include "shell/screen_layout.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -78,10 +81,14 @@ void GameScene::startBootSequence() {
     background->setPosition(w.width / 2, w.height / 2);
     addChild(background, 200);
 
+    // Other frames taller than 854 points keep the logo where the 854-point windows have it on
+    // the centred background, 213.5 points under its middle.
+    const bool listed = screen_layout::isListedFrame(eng::Director::get()->getFrameSize());
+    const float logoY = listed ? w.height / 4 : std::max(w.height / 4, w.height / 2 - 213.5f);
     background->runAction(eng::Sequence::create({
-        eng::CallFunc::create([this, w] {
+        eng::CallFunc::create([this, w, logoY] {
             companyLogo = eng::Sprite::create("logo.png");
-            companyLogo->setPosition(w.width / 2, w.height / 4);
+            companyLogo->setPosition(w.width / 2, logoY);
             addChild(companyLogo, 201, kLogoTag);
         }),
         eng::DelayTime::create(2.0),

@@ -5,6 +5,6 @@
 #include <climits>
 
 inline int saturatingAdd(int a, int b) {
-    return static_cast<int>(std::clamp(static_cast<long long>(a) + b, static_cast<long long>(INT_MIN),
-                                       static_cast<long long>(INT_MAX)));
+    return static_cast<int>(
+        std::clamp(static_cast<long long>(a) + b, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
 }

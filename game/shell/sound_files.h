@@ -24,7 +24,7 @@ inline constexpr SoundFile kButtonClick{"Sounds/MATCH 3 BUTTON.mp3", Preload::No
 
 // In the order the root layer preloads them.
 inline constexpr const SoundFile* kSoundFiles[] = {
-    &kFireworks, &kMusic,      &kAnar,          &kCracker,      &kBigBomb,   &kChakri,
+    &kFireworks,   &kMusic,     &kAnar,          &kCracker,     &kBigBomb,     &kChakri,
     &kBomberBlast, &kLaneSweep, &kPowerUpEarned, &kInsaneBonus, &kButtonClick,
 };
 

@@ -16,9 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "df_headless/runtime.h"
-#include "headless_player/headless_player.h"
 #include "desktop_player/desktop_player.h"
+#include "df_headless/runtime.h"
 #include "df_sdl/desktop_host.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
@@ -28,8 +27,11 @@
 #include "eng/renderer.h"
 #include "eng/user_default.h"
 #include "gl_fixture.h"
+#include "headless_player/headless_player.h"
+#include "screens/setting_layer.h"
 #include "script/script.h"
 #include "shell/entry.h"
+#include "shell/game_scene.h"
 #include "shell/my_singleton.h"
 
 namespace fs = std::filesystem;
@@ -256,9 +258,9 @@ TEST(DesktopPlayer, ScreenshotsMatchTheHeadlessRenderList) {
     }
     std::ofstream(tmp / "round.txt") << "start\nadvance 7.5\ntap " << num(play.x) << " " << num(play.y) << "\n";
     const int rc = runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--script", tmp / "round.txt",
-                                   "--screenshot", tmp / "menu.png", "--at", num(menu.frame / 60.0),
-                                   "--screenshot", tmp / "board.png", "--at", num(board.frame / 60.0),
-                                   "--screenshot", tmp / "result.png", "--at", num(result.frame / 60.0)});
+                                   "--screenshot", tmp / "menu.png", "--at", num(menu.frame / 60.0), "--screenshot",
+                                   tmp / "board.png", "--at", num(board.frame / 60.0), "--screenshot",
+                                   tmp / "result.png", "--at", num(result.frame / 60.0)});
     if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
     ASSERT_EQ(rc, 0);
 
@@ -275,6 +277,29 @@ TEST(DesktopPlayer, ScreenshotsMatchTheHeadlessRenderList) {
     expectMatches(cb, "board", 40);
     EXPECT_GE(cb.types.count("Box"), 40u) << "the tiles themselves must be among the pixels compared";
     expectMatches(compare(result, r), "result", 3);
+}
+
+TEST(DesktopPlayer, ScriptsOpenTheScreensNoScreenOpens) {
+    if (assetsRoot().empty()) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    TempDir tmp;
+    Capture settings;
+    {
+        HeadlessGame g(480, 800, tmp / "headless");
+        g.rt().advance(7.1);
+        GameScene::sharedScene()->removeAllChildren(true);
+        GameScene::sharedScene()->addChild(SettingLayer::initSettingLayer());
+        g.rt().advance(1);
+        settings = g.capture();
+    }
+    std::ofstream(tmp / "settings.txt") << "start\nadvance 7.1\nopen SettingLayer\n";
+    const int rc =
+        runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--script", tmp / "settings.txt",
+                        "--screenshot", tmp / "settings.png", "--at", num(settings.frame / 60.0)});
+    if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
+    ASSERT_EQ(rc, 0);
+    const Comparison c = compare(settings, readPng(tmp / "settings.png"));
+    expectMatches(c, "settings", 3);
+    EXPECT_EQ(c.images.count("settings_bg.png"), 1u);
 }
 
 TEST(DesktopPlayer, ScreenshotsKeepTheFrameSizeBehindASmallerWindow) {
@@ -322,8 +347,8 @@ TEST(DesktopPlayer, RunsEveryScriptLineAsTheHeadlessPlayerDoes) {
 
     std::ostringstream headlessOut, headlessErr;
     std::istringstream none;
-    std::vector<std::string> args{"drummelfoss", "--headless", "--assets", assetsRoot(), "--data",
-                                  tmp / "headless", "--script", tmp / "every.txt"};
+    std::vector<std::string> args{"drummelfoss", "--headless",     "--assets", assetsRoot(),
+                                  "--data",      tmp / "headless", "--script", tmp / "every.txt"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     ASSERT_EQ(df::player::runHeadless(int(argv.size()), argv.data(), none, headlessOut, headlessErr), 0)
@@ -331,8 +356,8 @@ TEST(DesktopPlayer, RunsEveryScriptLineAsTheHeadlessPlayerDoes) {
 
     std::ostringstream desktopOut;
     std::streambuf* saved = std::cout.rdbuf(desktopOut.rdbuf());
-    const int rc = runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--script",
-                                   tmp / "every.txt", "--screenshot", tmp / "end.png", "--at", "20"});
+    const int rc = runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "desktop", "--script", tmp / "every.txt",
+                                   "--screenshot", tmp / "end.png", "--at", "20"});
     std::cout.rdbuf(saved);
     if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
     ASSERT_EQ(rc, 0);
@@ -399,8 +424,8 @@ TEST(DesktopPlayer, MouseKeysAndFocusBecomeAReplayableScript) {
     std::vector<std::string> log;
     eng::setLogSink([&](const std::string& line) { log.push_back(line); });
     MySingleton::resetForTests();
-    const int rc = runDesktopWith({"--assets", assetsRoot(), "--data", tmp / "data", "--scale", "0.5", "--record",
-                                   tmp / "play.txt"});
+    const int rc = runDesktopWith(
+        {"--assets", assetsRoot(), "--data", tmp / "data", "--scale", "0.5", "--record", tmp / "play.txt"});
     eng::setLogSink(nullptr);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     if (rc == df::desktop::kExitNoDisplay) GTEST_SKIP() << "no display or GLES 2 context can be made here";
@@ -415,9 +440,15 @@ TEST(DesktopPlayer, MouseKeysAndFocusBecomeAReplayableScript) {
         if (!l.empty() && l[0] != '#') lines.push_back(l);
     // Moves between two frames collapse into the last; two back keys are two presses; one
     // focus loss with a minimise is one trip to the background.
-    const std::vector<std::string> want = {
-        "host getVersion " + std::to_string(df::sdl::DesktopHost::buildVersion()),
-        "start", "down 200 400", "move 220 380", "up 220 380", "back", "back", "background", "foreground"};
+    const std::vector<std::string> want = {"host getVersion " + std::to_string(df::sdl::DesktopHost::buildVersion()),
+                                           "start",
+                                           "down 200 400",
+                                           "move 220 380",
+                                           "up 220 380",
+                                           "back",
+                                           "back",
+                                           "background",
+                                           "foreground"};
     EXPECT_EQ(lines, want) << all.str();
     EXPECT_NE(all.str().find("--clock"), std::string::npos) << "the replay needs the wall clock";
 
@@ -441,8 +472,10 @@ TEST(DesktopPlayer, WithoutAnyVideoDriverItExitsWithItsOwnStatus) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     TempDir tmp;
     const int rc = runDesktopWith({"--data", tmp / "data", "--screenshot", tmp / "x.png", "--at", "1"});
-    if (old) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
+    if (old)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(rc, df::desktop::kExitNoDisplay);
     EXPECT_FALSE(fs::exists(tmp / "x.png"));
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "df_sdl/gl_window.h"
 #include "df_gles2/gles2_renderer.h"
+#include "df_sdl/gl_window.h"
 #include "eng/image.h"
 #include "eng/render_list.h"
 
@@ -57,9 +57,8 @@ inline std::string str(Rgba p) {
 }
 
 // A quad over the design rectangle (x, y, w, h); uv top-left origin as the engine makes them.
-inline eng::RenderQuad makeQuad(float x, float y, float w, float h, uint32_t texture, eng::Color4B c,
-                                float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1,
-                                eng::BlendFunc blend = {}) {
+inline eng::RenderQuad makeQuad(float x, float y, float w, float h, uint32_t texture, eng::Color4B c, float u0 = 0,
+                                float v0 = 0, float u1 = 1, float v1 = 1, eng::BlendFunc blend = {}) {
     eng::RenderQuad q{};
     q.v[0] = {x, y, u0, v1, c.r, c.g, c.b, c.a};
     q.v[1] = {x + w, y, u1, v1, c.r, c.g, c.b, c.a};

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "alloc_counter.h"
-#include "eng/director.h"
 #include "eng/context.h"
+#include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/texture.h"
 #include "gl_fixture.h"
@@ -34,8 +34,8 @@ TEST_F(Gles2Renderer, UntexturedQuadCoversItsDesignRectangleWithALowerLeftOrigin
 
 TEST_F(Gles2Renderer, TextureRowZeroIsTheTopAndOversizedRectanglesStretchTheEdges) {
     // Top row red | green, bottom row blue | white.
-    renderer->uploadTexture(1, solidImage(2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
-                                                 {255, 255, 255, 255}}));
+    renderer->uploadTexture(
+        1, solidImage(2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}));
     eng::RenderList list;
     list.addQuad(makeQuad(0, 0, 64, 64, 1, kWhite));
     eng::Image img = draw(list, {64, 64}, {64, 64});
@@ -212,7 +212,8 @@ protected:
         for (int i = 0; i < w * h; ++i)
             img.rgba.insert(img.rgba.end(), {uint8_t(colour.r), uint8_t(colour.g), uint8_t(colour.b), 255});
         const std::vector<uint8_t> png = eng::encodePng(img);
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         return eng::TextureCache::get()->addImage(name);
     }
     // A quad showing the whole picture, through its rectangle of the page.

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "df_sdl/mixer_audio.h"
 #include "eng/log.h"
@@ -34,8 +40,10 @@ public:
         setenv(name, value, 1);
     }
     ~EnvVar() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -43,6 +51,58 @@ private:
     bool had_ = false;
     std::string old_;
 };
+
+// The mixer's real output: SDL's disk audio driver writes what it mixes to a file (16-bit
+// stereo at 44.1 kHz, as MixerAudio opens it), as fast as it can. `play` runs once the device
+// is open; the recording ends after `seconds` of sound.
+std::vector<int16_t> recordMix(const std::function<void(df::sdl::MixerAudio&)>& play, double seconds) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("df-mix-" + std::to_string(::getpid()) + ".raw");
+    {
+        EnvVar driver("SDL_AUDIODRIVER", "disk");
+        EnvVar out("SDL_DISKAUDIOFILE", file.c_str());
+        EnvVar pace("SDL_DISKAUDIODELAY", "0");
+        df::sdl::MixerAudio audio;
+        if (!audio.open()) return {};
+        play(audio);
+        const std::uintmax_t bytes = std::uintmax_t(seconds * 44100) * 4;
+        std::error_code ec;
+        for (int i = 0; i < 20000 && std::filesystem::file_size(file, ec) < bytes; ++i) SDL_Delay(1);
+        audio.close();
+    }
+    std::error_code ec;
+    std::vector<int16_t> samples(std::filesystem::file_size(file, ec) / 2);
+    std::ifstream(file, std::ios::binary)
+        .read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
+    std::filesystem::remove(file, ec);
+    return samples;
+}
+
+size_t fullScale(const std::vector<int16_t>& samples) {
+    size_t n = 0;
+    for (int16_t v : samples) n += (v == 32767 || v == -32768) ? 1 : 0;
+    return n;
+}
+
+TEST(MixerAudio, IdenticalEffectsStartedTogetherDoNotClip) {
+    if (!std::getenv("DF_ASSETS")) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    const std::string cracker = sound("Diwali Game Cracker 1.mp3");
+    // A chain of n tiles starts one cracker for each tile, all in the same frame.
+    for (unsigned n : {1u, 5u, 20u}) {
+        SCOPED_TRACE(n);
+        const std::vector<int16_t> mix = recordMix(
+            [&](df::sdl::MixerAudio& audio) {
+                for (unsigned id = 1; id <= n; ++id)
+                    audio.playEffect("Sounds/Diwali Game Cracker 1.mp3", cracker, id, false);
+            },
+            1.0);
+        if (mix.empty()) GTEST_SKIP() << "SDL's disk audio driver does not open here";
+        int peak = 0;
+        for (int16_t v : mix) peak = std::max(peak, std::abs(int(v)));
+        EXPECT_GT(peak, 16000) << "the crackers are heard";
+        EXPECT_EQ(fullScale(mix), 0u) << "peak " << peak;
+    }
+}
 
 TEST(MixerAudio, VolumesGoFromZeroToOneOntoTheMixersScale) {
     const struct {
@@ -88,6 +148,79 @@ TEST(MixerAudio, StoppingAnIdHaltsOnlyTheChannelThatStillPlaysIt) {
     audio.end();
     EXPECT_EQ(channelOf(audio, 8), -1);
     EXPECT_EQ(channelOf(audio, 9), -1);
+}
+
+TEST(MixerAudio, CopiesStartedTogetherShareOneVoiceUntilTheLastIsStopped) {
+    if (!std::getenv("DF_ASSETS")) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    EnvVar driver("SDL_AUDIODRIVER", "dummy");
+    df::sdl::MixerAudio audio;
+    if (!audio.open()) GTEST_SKIP() << "not even the dummy audio driver opens here";
+    const std::string name = "Sounds/Diwali Game Cracker 1.mp3", file = sound("Diwali Game Cracker 1.mp3");
+    audio.setEffectsVolume(0.25f);
+    for (unsigned id = 1; id <= 3; ++id) audio.playEffect(name, file, id, false);
+    const int ch = channelOf(audio, 1);
+    ASSERT_GE(ch, 0) << Mix_GetError();
+    EXPECT_EQ(audio.channelCopies(ch), 3);
+    EXPECT_EQ(Mix_Volume(ch, -1), 96);  // three copies' sum, a quarter each
+    int voices = 0;
+    for (int c = 0; c < df::sdl::MixerAudio::kChannels; ++c) voices += Mix_Playing(c) ? 1 : 0;
+    EXPECT_EQ(voices, 1);
+    audio.playEffect(name, file, 4, false);
+    audio.playEffect(name, file, 5, false);
+    EXPECT_EQ(Mix_Volume(ch, -1), 128);  // never past full scale
+    audio.stopEffect(2);
+    EXPECT_EQ(audio.channelCopies(ch), 4);
+    EXPECT_TRUE(Mix_Playing(ch));
+    for (unsigned id : {1u, 3u, 4u}) audio.stopEffect(id);
+    EXPECT_EQ(audio.channelEffect(ch), 5u);
+    audio.stopEffect(5);
+    EXPECT_FALSE(Mix_Playing(ch));
+
+    // Started a mixing period apart, a copy plays on a voice of its own.
+    audio.playEffect(name, file, 6, false);
+    SDL_Delay(60);
+    audio.playEffect(name, file, 7, false);
+    EXPECT_NE(channelOf(audio, 6), channelOf(audio, 7));
+    audio.end();
+}
+
+// The distance in frames after which the left channel repeats what it played at `from`,
+// searched from `low` to `high` frames later.
+long repeatsAfter(const std::vector<int16_t>& mix, long from, long low, long high) {
+    const long window = 22050, frames = long(mix.size() / 2);
+    double best = 1e300;
+    long bestOffset = -1;
+    for (long off = low; off <= high && from + off + window < frames; ++off) {
+        double e = 0;
+        for (long i = 0; i < window && e < best; i += 3) {
+            const double d = double(mix[size_t(2 * (from + i))]) - mix[size_t(2 * (from + off + i))];
+            e += d * d;
+        }
+        if (e < best) best = e, bestOffset = off;
+    }
+    return bestOffset;
+}
+
+// The menu music is a 10 s loop; the mixer must play it back to back with nothing between.
+TEST(MixerAudio, TheMenuMusicLoopsWithoutAGap) {
+    if (!std::getenv("DF_ASSETS")) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    const std::vector<int16_t> mix = recordMix(
+        [&](df::sdl::MixerAudio& audio) {
+            audio.playMusic("Sounds/PunjabiBeats.mp3", sound("PunjabiBeats.mp3"), true);
+        },
+        32.0);
+    if (mix.empty()) GTEST_SKIP() << "SDL's disk audio driver does not open here";
+    const long rate = df::sdl::MixerAudio::kRate;
+    for (long from : {2 * rate, 12 * rate}) {
+        EXPECT_EQ(repeatsAfter(mix, from, rate * 98 / 10, rate * 103 / 10), 10 * rate) << "from " << from;
+    }
+    // Across the seams at 10 and 20 s: no stretch of silence longer than 5 ms.
+    long run = 0, longest = 0;
+    for (size_t i = size_t(rate); i < size_t(25 * rate) && 2 * i < mix.size(); ++i) {
+        run = std::abs(int(mix[2 * i])) < 40 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, rate / 200) << longest << " silent frames";
 }
 
 TEST(MixerAudio, MusicLoopsForeverWhenAskedAndPausesWithTheApp) {

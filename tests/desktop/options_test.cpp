@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "desktop_player/desktop_player.h"
 #include "desktop_player/desktop_options.h"
+#include "desktop_player/desktop_player.h"
 
 namespace {
 
@@ -82,8 +82,10 @@ TEST(DesktopOptions, HelpAndBadLinesNeverOpenAWindow) {
     char* badArgv[] = {prog, bad, badValue, nullptr};
     EXPECT_EQ(df::desktop::runDesktop(2, helpArgv), 0);
     EXPECT_EQ(df::desktop::runDesktop(3, badArgv), 2);
-    if (old) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
+    if (old)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

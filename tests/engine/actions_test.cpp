@@ -1,9 +1,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine_fixture.h"
 #include "eng/actions.h"
 #include "eng/node.h"
+#include "engine_fixture.h"
 
 namespace {
 
@@ -34,14 +34,19 @@ struct EndStateCase {
 
 TEST_F(ActionsTest, TimingAndEndStateOfEveryAction) {
     const EndStateCase cases[] = {
-        {"move to", [] { return eng::MoveTo::create(0.5, {100, 50}); }, 30,
-         [](eng::Node* n) { EXPECT_EQ(n->getPosition(), eng::Vec2(100, 50)); }},
-        {"move by", [] { return eng::MoveBy::create(0.25, {-10, 480}); }, 15,
-         [](eng::Node* n) { EXPECT_EQ(n->getPosition(), eng::Vec2(-10, 480)); }},
+        {"move to",
+         [] {
+             return eng::MoveTo::create(0.5, {100, 50});
+         },
+         30, [](eng::Node* n) { EXPECT_EQ(n->getPosition(), eng::Vec2(100, 50)); }},
+        {"move by",
+         [] {
+             return eng::MoveBy::create(0.25, {-10, 480});
+         },
+         15, [](eng::Node* n) { EXPECT_EQ(n->getPosition(), eng::Vec2(-10, 480)); }},
         {"fade in from anything", [] { return eng::FadeIn::create(0.2); }, 12,
          [](eng::Node* n) { EXPECT_EQ(n->getOpacity(), 255); }},
-        {"fade out", [] { return eng::FadeOut::create(0.7); }, 42,
-         [](eng::Node* n) { EXPECT_EQ(n->getOpacity(), 0); }},
+        {"fade out", [] { return eng::FadeOut::create(0.7); }, 42, [](eng::Node* n) { EXPECT_EQ(n->getOpacity(), 0); }},
         {"fade to", [] { return eng::FadeTo::create(0.1, 150); }, 6,
          [](eng::Node* n) { EXPECT_EQ(n->getOpacity(), 150); }},
         {"scale to", [] { return eng::ScaleTo::create(0.15, 1.1f); }, 9,
@@ -49,14 +54,25 @@ TEST_F(ActionsTest, TimingAndEndStateOfEveryAction) {
         {"delay", [] { return eng::DelayTime::create(1.0); }, 60, [](eng::Node*) {}},
         {"blink leaves it visible", [] { return eng::Blink::create(1.0, 3); }, 60,
          [](eng::Node* n) { EXPECT_TRUE(n->isVisible()); }},
-        {"sequence adds durations", [] {
+        {"sequence adds durations",
+         [] {
              return eng::Sequence::create({eng::FadeIn::create(0.2), eng::FadeOut::create(0.7)});
-         }, 54, [](eng::Node* n) { EXPECT_EQ(n->getOpacity(), 0); }},
-        {"spawn lasts its longest", [] {
+         },
+         54, [](eng::Node* n) { EXPECT_EQ(n->getOpacity(), 0); }},
+        {"spawn lasts its longest",
+         [] {
              return eng::Spawn::create({eng::MoveBy::create(2.0, {0, 135}), eng::FadeIn::create(1.0)});
-         }, 120, [](eng::Node* n) { EXPECT_EQ(n->getPosition().y, 135); EXPECT_EQ(n->getOpacity(), 255); }},
-        {"repeat runs n times", [] { return eng::Repeat::create(eng::MoveBy::create(0.1, {1, 0}), 3); }, 18,
-         [](eng::Node* n) { EXPECT_FLOAT_EQ(n->getPosition().x, 3); }},
+         },
+         120,
+         [](eng::Node* n) {
+             EXPECT_EQ(n->getPosition().y, 135);
+             EXPECT_EQ(n->getOpacity(), 255);
+         }},
+        {"repeat runs n times",
+         [] {
+             return eng::Repeat::create(eng::MoveBy::create(0.1, {1, 0}), 3);
+         },
+         18, [](eng::Node* n) { EXPECT_FLOAT_EQ(n->getPosition().x, 3); }},
         {"instant call alone takes one step", [] { return eng::CallFunc::create([] {}); }, 1, [](eng::Node*) {}},
     };
     for (const EndStateCase& c : cases) {
@@ -75,10 +91,16 @@ TEST_F(ActionsTest, SequenceCallsBackAtTheRightStepAndInOrder) {
     std::vector<std::pair<int, unsigned long long>> calls;
     const auto start = director()->frameCount();
     n->runAction(eng::Sequence::create({
-        eng::CallFunc::create([&] { calls.push_back({1, director()->frameCount() - start}); }),
+        eng::CallFunc::create([&] {
+            calls.push_back({1, director()->frameCount() - start});
+        }),
         eng::DelayTime::create(0.5),
-        eng::CallFunc::create([&] { calls.push_back({2, director()->frameCount() - start}); }),
-        eng::CallFunc::create([&] { calls.push_back({3, director()->frameCount() - start}); }),
+        eng::CallFunc::create([&] {
+            calls.push_back({2, director()->frameCount() - start});
+        }),
+        eng::CallFunc::create([&] {
+            calls.push_back({3, director()->frameCount() - start});
+        }),
     }));
     frames(40);
     ASSERT_EQ(calls.size(), 3u);

@@ -104,10 +104,11 @@ TEST(AtlasFormat, UnreadableEntriesAreRejectedOneByOne) {
     ASSERT_TRUE(d.ok()) << d.error;
     ASSERT_EQ(d.frames.size(), 1u);
     EXPECT_EQ(d.frames[0].name, "good.png");
-    const char* names[] = {"notdict.png", "badrect.png", "numberrect.png", "badoffset.png", "badsource.png",
-                           "nanold.png", "missingold.png", "empty.png"};
+    const char* names[] = {"notdict.png",   "badrect.png", "numberrect.png", "badoffset.png",
+                           "badsource.png", "nanold.png",  "missingold.png", "empty.png"};
     ASSERT_EQ(d.rejected.size(), std::size(names));
-    for (size_t i = 0; i < std::size(names); ++i) EXPECT_NE(d.rejected[i].find(names[i]), std::string::npos) << d.rejected[i];
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_NE(d.rejected[i].find(names[i]), std::string::npos) << d.rejected[i];
 }
 
 TEST(AtlasFormat, DocumentLevelErrors) {
@@ -120,7 +121,8 @@ TEST(AtlasFormat, DocumentLevelErrors) {
         {"root is an array", "<plist><array/></plist>", "root is not a dictionary"},
         {"no frames", plist("<key>metadata</key><dict/>"), "no \"frames\""},
         {"frames is an array", plist("<key>frames</key><array/>"), "no \"frames\""},
-        {"unknown format", plist("<key>frames</key><dict/><key>metadata</key><dict><key>format</key><integer>9</integer></dict>"),
+        {"unknown format",
+         plist("<key>frames</key><dict/><key>metadata</key><dict><key>format</key><integer>9</integer></dict>"),
          "unsupported atlas format"},
     };
     for (const auto& c : cases) {

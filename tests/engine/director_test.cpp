@@ -1,22 +1,24 @@
 #include <cmath>
 #include <vector>
 
-#include "engine_fixture.h"
 #include "eng/actions.h"
 #include "eng/context.h"
 #include "eng/image.h"
 #include "eng/layer.h"
 #include "eng/menu.h"
 #include "eng/renderer.h"
+#include "engine_fixture.h"
 
 namespace {
 
 class DirectorTest : public EngineTest {};
 
 TEST_F(DirectorTest, FixedWidthResolutionForTheDeviceFrames) {
-    struct Case { float w, h, winH, scale; };
+    struct Case {
+        float w, h, winH, scale;
+    };
     const Case cases[] = {
-        {320, 480, 720, 320.f / 480}, {480, 800, 800, 1},       {480, 854, 854, 1},
+        {320, 480, 720, 320.f / 480},  {480, 800, 800, 1},      {480, 854, 854, 1},
         {800, 1232, 740, 800.f / 480}, {720, 1280, 854, 1.5f},  {800, 1280, 768, 800.f / 480},
         {1080, 1920, 854, 2.25f},      {600, 1024, 820, 1.25f},
     };
@@ -114,10 +116,10 @@ TEST_F(DirectorTest, FrameCallbackRunsFixedStepsAndDrawsOnce) {
     EXPECT_EQ(eng::frame(dt / 2), 0);
     EXPECT_EQ(eng::frame(dt / 2), 1);
     EXPECT_EQ(eng::frame(3 * dt), 3);
-    EXPECT_EQ(renderer.draws, 3);      // once per frame that stepped, not per step
-    EXPECT_EQ(eng::frame(100.0), 4);   // a long stall runs a few steps only
-    EXPECT_EQ(eng::frame(dt), 1);      // and the rest of it is dropped
-    EXPECT_EQ(eng::frame(-1.0), 0);    // a clock that went back
+    EXPECT_EQ(renderer.draws, 3);     // once per frame that stepped, not per step
+    EXPECT_EQ(eng::frame(100.0), 4);  // a long stall runs a few steps only
+    EXPECT_EQ(eng::frame(dt), 1);     // and the rest of it is dropped
+    EXPECT_EQ(eng::frame(-1.0), 0);   // a clock that went back
     director()->stopAnimation();
     EXPECT_EQ(eng::frame(dt), 0);
     director()->startAnimation();

@@ -68,7 +68,8 @@ Bytes makeJpeg(const JpegRecipe& recipe) {
     Bytes samples(size_t(recipe.width) * recipe.height * n);
     for (int y = 0; y < recipe.height; ++y) {
         for (int x = 0; x < recipe.width; ++x) {
-            std::memcpy(&samples[(size_t(y) * recipe.width + x) * n], q.samples[quadrantOf(x, y, recipe.width, recipe.height)], n);
+            std::memcpy(&samples[(size_t(y) * recipe.width + x) * n],
+                        q.samples[quadrantOf(x, y, recipe.width, recipe.height)], n);
         }
     }
     return encodeJpeg(recipe, samples);
@@ -309,12 +310,12 @@ TEST(ImagePng, HeadersClaimingImpossibleSizesFailBeforeDecoding) {
 
 TEST(ImageJpeg, DecodesAtTheRightSizeWithRoughlyTheRightColours) {
     const JpegRecipe recipes[] = {
-        {37, 23, JpegKind::Rgb, false},  {40, 32, JpegKind::Rgb, true}, {19, 30, JpegKind::Gray, false},
-        {24, 24, JpegKind::Gray, true},  {24, 16, JpegKind::Cmyk, false}, {1, 1, JpegKind::Rgb, false},
+        {37, 23, JpegKind::Rgb, false}, {40, 32, JpegKind::Rgb, true},   {19, 30, JpegKind::Gray, false},
+        {24, 24, JpegKind::Gray, true}, {24, 16, JpegKind::Cmyk, false}, {1, 1, JpegKind::Rgb, false},
     };
     for (const JpegRecipe& s : recipes) {
-        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " kind " +
-                     std::to_string(int(s.kind)) + (s.progressive ? " progressive" : ""));
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " kind " + std::to_string(int(s.kind)) +
+                     (s.progressive ? " progressive" : ""));
         Bytes file = makeJpeg(s);
         DecodeResult r = eng::decodeImage(file.data(), file.size());
         ASSERT_TRUE(r.ok()) << r.error;
@@ -327,7 +328,8 @@ TEST(ImageJpeg, DecodesAtTheRightSizeWithRoughlyTheRightColours) {
             for (int y : ys) {
                 const uint8_t* px = &r.image.rgba[(size_t(y) * s.width + x) * 4];
                 const uint8_t* want = q.rgb[quadrantOf(x, y, s.width, s.height)];
-                for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], want[c], 16) << "at " << x << "," << y << " channel " << c;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(px[c], want[c], 16) << "at " << x << "," << y << " channel " << c;
                 EXPECT_EQ(px[3], 255);
             }
         }
@@ -340,11 +342,9 @@ TEST(ImageJpeg, HeadersClaimingImpossibleSizesFail) {
         uint16_t w, h;
         const char* error;
     } cases[] = {
-        {65000, 65000, "over the limit"},
-        {4097, 4096, "over the limit"},
-        {16, 0, "Empty JPEG image"},
-        {0, 16, "Empty JPEG image"},
-        {2000, 2000, "Corrupt JPEG data"},  // allowed size, but the scan holds far too little data
+        {65000, 65000, "over the limit"}, {4097, 4096, "over the limit"},    {16, 0, "Empty JPEG image"},
+        {0, 16, "Empty JPEG image"},      {2000, 2000, "Corrupt JPEG data"},  // allowed size, but the scan holds far
+                                                                              // too little data
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -378,10 +378,13 @@ TEST(ImageLimits, EachCapIsEnforced) {
         {"png over the pixel cap", png64, with([](DecodeLimits& l) { l.maxPixels = 64 * 64 - 1; }), "over the limit"},
         {"jpeg at the pixel cap", jpeg64, with([](DecodeLimits& l) { l.maxPixels = 64 * 64; }), nullptr},
         {"jpeg over the pixel cap", jpeg64, with([](DecodeLimits& l) { l.maxPixels = 64 * 64 - 1; }), "over the limit"},
-        {"png over the input cap", png64, with([&](DecodeLimits& l) { l.maxInputBytes = png64.size() - 1; }), "input limit"},
-        {"jpeg over the input cap", jpeg64, with([&](DecodeLimits& l) { l.maxInputBytes = jpeg64.size() - 1; }), "input limit"},
+        {"png over the input cap", png64, with([&](DecodeLimits& l) { l.maxInputBytes = png64.size() - 1; }),
+         "input limit"},
+        {"jpeg over the input cap", jpeg64, with([&](DecodeLimits& l) { l.maxInputBytes = jpeg64.size() - 1; }),
+         "input limit"},
         {"png over the memory cap", png64, with([](DecodeLimits& l) { l.maxMemoryBytes = 64 * 64 * 4; }), "needs more"},
-        {"jpeg over the memory cap", jpeg64, with([](DecodeLimits& l) { l.maxMemoryBytes = 64 * 64 * 4; }), "needs about"},
+        {"jpeg over the memory cap", jpeg64, with([](DecodeLimits& l) { l.maxMemoryBytes = 64 * 64 * 4; }),
+         "needs about"},
         {"progressive over the scan cap", progressive, with([](DecodeLimits& l) { l.maxScans = 3; }), "scan count"},
         {"progressive under the default caps", progressive, {}, nullptr},
         {"baseline with a one-scan cap", jpeg64, with([](DecodeLimits& l) { l.maxScans = 1; }), nullptr},
@@ -427,12 +430,21 @@ struct Sample {
 std::vector<Sample> hostileSamples() {
     return {
         {"png", eng::encodePng(makePattern(8, 8)), 8},
-        {"interlaced png", [] {
+        {"interlaced png",
+         [] {
              Bytes unused;
-             PngRecipe s{"", PNG_COLOR_TYPE_RGBA, 8, PNG_INTERLACE_ADAM7, 6, 6, false, false,
-                       [](int x, int y, unsigned v[4], uint8_t*) { v[0] = v[1] = v[2] = v[3] = unsigned(x * y); }};
+             PngRecipe s{"",
+                         PNG_COLOR_TYPE_RGBA,
+                         8,
+                         PNG_INTERLACE_ADAM7,
+                         6,
+                         6,
+                         false,
+                         false,
+                         [](int x, int y, unsigned v[4], uint8_t*) { v[0] = v[1] = v[2] = v[3] = unsigned(x * y); }};
              return writeRawPng(s, unused);
-         }(), 8},
+         }(),
+         8},
         {"baseline jpeg", makeJpeg({16, 16}), 3},
         {"progressive jpeg", makeJpeg({16, 16, JpegKind::Rgb, true}), 3},
         {"gray jpeg", makeJpeg({9, 9, JpegKind::Gray}), 3},

@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
 #include "eng/layer.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "eng/touch.h"
+#include "engine_fixture.h"
 
 namespace {
 
@@ -67,14 +67,14 @@ TEST_F(InputTest, TargetedHandlersComeFirstByPriorityAndSwallow) {
     scene->addChild(Recorder::targeted("late", 5, false));
     scene->addChild(Recorder::targeted("early", -10, false));
     touch({100, 100});
-    EXPECT_EQ(g_log, (std::vector<std::string>{"early:began", "late:began", "all:all-began", "early:moved",
-                                                "late:moved", "all:all-moved", "early:ended", "late:ended",
-                                                "all:all-ended"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"early:began", "late:began", "all:all-began", "early:moved", "late:moved",
+                                        "all:all-moved", "early:ended", "late:ended", "all:all-ended"}));
     g_log.clear();
     scene->addChild(Recorder::targeted("swallower", 0, true));
     touch({100, 100});
-    EXPECT_EQ(g_log, (std::vector<std::string>{"early:began", "swallower:began", "early:moved",
-                                                "swallower:moved", "early:ended", "swallower:ended"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"early:began", "swallower:began", "early:moved", "swallower:moved",
+                                               "early:ended", "swallower:ended"}));
 }
 
 TEST_F(InputTest, EqualPrioritiesNewestFirstAndOnlyClaimersFollowTheTouch) {
@@ -177,7 +177,10 @@ TEST_F(MenuTest, ClaimsOnlyWhenEverythingUpTheTreeIsVisibleAndEnabled) {
     m->addItem(i);
     holder->addChild(m);
     scene->addChild(holder);
-    struct Case { const char* name; std::function<void(bool)> toggle; };
+    struct Case {
+        const char* name;
+        std::function<void(bool)> toggle;
+    };
     const Case cases[] = {
         {"hidden ancestor", [&](bool on) { holder->setVisible(on); }},
         {"hidden menu", [&](bool on) { m->setVisible(on); }},

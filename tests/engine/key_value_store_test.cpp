@@ -2,8 +2,8 @@
 #include "eng/log.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,11 +14,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cfloat>
+#include <chrono>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -152,9 +152,7 @@ Values progress1() {
             {"kAppiraterReminderRequestDate", 0.0}};
 }
 Values progress2() { return merged(progress1(), {{"GameRounds", 2}, {"HighScore", 1250}}); }
-Values progress3() {
-    return merged(progress2(), {{"GameRounds", 3}, {"TotalCoins", 48}, {"kAppiraterUseCount", 4}});
-}
+Values progress3() { return merged(progress2(), {{"GameRounds", 3}, {"TotalCoins", 48}, {"kAppiraterUseCount", 4}}); }
 
 // Passes everything to the real file system, except for one scripted fault.
 class ScriptedOps : public FileOps {
@@ -182,8 +180,9 @@ public:
     }
     bool exists(const std::string& path) override { return real().exists(path); }
     bool writeFile(const std::string& path, const std::string& data) override {
-        return step("writeFile", [&] { return real().writeFile(path, data); },
-                    [&] { real().writeFile(path, data.substr(0, data.size() / 2)); });
+        return step(
+            "writeFile", [&] { return real().writeFile(path, data); },
+            [&] { real().writeFile(path, data.substr(0, data.size() / 2)); });
     }
     bool syncFile(const std::string& path) override {
         return step("syncFile", [&] { return real().syncFile(path); });
@@ -260,8 +259,8 @@ TEST_F(KeyValueStoreTest, EveryTypeSurvivesANewInstance) {
     EXPECT_TRUE(std::signbit(reopened.getDouble("negativeZero", 1.0)));
 
     const auto entries = reopened.entries();
-    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
-                               [](const auto& a, const auto& b) { return a.key < b.key; }));
+    EXPECT_TRUE(
+        std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; }));
 
     // The file is plain JSON that a person can read and check.
     const json doc = json::parse(readText(reopened.path()));
@@ -734,8 +733,10 @@ TEST_F(KeyValueStoreTest, LoadingSaysWhichCopyItTookWhenItWasNotSimplyTheCurrent
          "store: loaded " + backup + " (generation 1); " + current + ": not valid JSON (truncated?)"},
         {"damaged backup", [&] { writeText(backup, ""); },
          "store: loaded " + current + " (generation 2); " + backup + ": empty file"},
-        {"current missing", [&] { fs::remove(current); }, "store: loaded " + backup + " (generation 1); " + current + ": missing"},
-        {"newer tmp", [&] { writeText(tmp, newer); }, "store: loaded " + tmp + " (generation 3); " + current + ": older"},
+        {"current missing", [&] { fs::remove(current); },
+         "store: loaded " + backup + " (generation 1); " + current + ": missing"},
+        {"newer tmp", [&] { writeText(tmp, newer); },
+         "store: loaded " + tmp + " (generation 3); " + current + ": older"},
         {"no valid copy",
          [&] {
              writeText(current, "{");
@@ -769,16 +770,9 @@ TEST_F(KeyValueStoreTest, EntriesThisBuildCannotHoldAreSkipped) {
     }
     const json doc = json::parse(readText(file()));
     const json edits[] = {
-        {{"int", 2147483648LL}},
-        {{"int", -2147483649LL}},
-        {{"int", 1.5}},
-        {{"bool", 1}},
-        {{"double", "1.5"}},
-        {{"bytes", "abc"}},
-        {{"bytes", "zz"}},
-        {{"colour", "red"}},
-        {{"int", 1}, {"bool", true}},
-        json::object(),
+        {{"int", 2147483648LL}},      {{"int", -2147483649LL}}, {{"int", 1.5}},    {{"bool", 1}},
+        {{"double", "1.5"}},          {{"bytes", "abc"}},       {{"bytes", "zz"}}, {{"colour", "red"}},
+        {{"int", 1}, {"bool", true}}, json::object(),
     };
     for (const json& edit : edits) {
         SCOPED_TRACE(edit.dump());
@@ -872,9 +866,12 @@ const Obstacle kObstacles[] = {
     {"a directory tree", directoryTree, Kind::Directory},
     {"an empty directory", [](const std::string& p, const std::string&) { fs::create_directory(p); }, Kind::Directory},
     {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, Kind::Fifo},
-    {"a link to another file", [](const std::string& p, const std::string& v) { fs::create_symlink(v, p); }, Kind::Link},
-    {"a link to nowhere", [](const std::string& p, const std::string& v) { fs::create_symlink(v + ".none", p); }, Kind::Link},
-    {"a link to /dev/zero", [](const std::string& p, const std::string&) { fs::create_symlink("/dev/zero", p); }, Kind::Link},
+    {"a link to another file", [](const std::string& p, const std::string& v) { fs::create_symlink(v, p); },
+     Kind::Link},
+    {"a link to nowhere", [](const std::string& p, const std::string& v) { fs::create_symlink(v + ".none", p); },
+     Kind::Link},
+    {"a link to /dev/zero", [](const std::string& p, const std::string&) { fs::create_symlink("/dev/zero", p); },
+     Kind::Link},
 };
 
 TEST(KeyValueStoreOddFiles, AnythingButAFileIsADamagedCopyAndSavingClearsOurTempAndBackup) {
@@ -959,7 +956,8 @@ TEST_F(KeyValueStoreTest, FilesLargerThanTheBoundAreDamagedCopiesAndAreNeverWrit
     EXPECT_FALSE(fs::exists(file() + ".tmp"));
     store.setString("kAppiraterFirstUseDate", "1718000000");
     ASSERT_TRUE(store.flush()) << store.lastError();
-    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), merged(progress2(), {{"kAppiraterFirstUseDate", std::string("1718000000")}}));
+    EXPECT_EQ(valuesOf(KeyValueStore(dir.path)),
+              merged(progress2(), {{"kAppiraterFirstUseDate", std::string("1718000000")}}));
 }
 
 TEST(FileOpsPosix, ReadsOnlyRegularFilesOfBoundedSize) {
@@ -1115,8 +1113,8 @@ TEST(KeyValueStoreFaults, AFailedStepKeepsTheLastSavedValuesAndARetrySavesAll) {
         for (const Mode& m : modes) {
             for (int k = 0; k < static_cast<int>(steps.size()); ++k) {
                 if (m.writesOnly && steps[k] != "writeFile") continue;
-                SCOPED_TRACE(std::string(s.name) + ", " + m.name + " at " + steps[k] + " (step " +
-                             std::to_string(k) + ")");
+                SCOPED_TRACE(std::string(s.name) + ", " + m.name + " at " + steps[k] + " (step " + std::to_string(k) +
+                             ")");
                 Prepared p;
                 prepare(s, p);
                 ScriptedOps ops;
@@ -1173,8 +1171,8 @@ TEST(KeyValueStoreFaults, ACrashAtAnyStepLeavesALoadableCopy) {
         for (const Mode& m : modes) {
             for (int k = 0; k < static_cast<int>(steps.size()); ++k) {
                 if (m.writesOnly && steps[k] != "writeFile") continue;
-                SCOPED_TRACE(std::string(s.name) + ", " + m.name + " at " + steps[k] + " (step " +
-                             std::to_string(k) + ")");
+                SCOPED_TRACE(std::string(s.name) + ", " + m.name + " at " + steps[k] + " (step " + std::to_string(k) +
+                             ")");
                 Prepared p;
                 prepare(s, p);
                 const Values unsaved = merged(p.saved, progress3());

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <string>
 
-#include "media_fixture.h"
 #include "eng/label.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -116,7 +116,10 @@ TEST_F(LabelTest, InvalidUtf8BecomesTheReplacementCharacter) {
         std::string bad;
         std::string same;
     } cases[] = {
-        {"stray byte", "1\xFF" "2", "1" + fffd + "2"},
+        {"stray byte",
+         "1\xFF"
+         "2",
+         "1" + fffd + "2"},
         {"lone continuation", "\x80", fffd},
         {"truncated sequence", "1\xE2\x82", "1" + fffd + fffd},
         {"overlong slash", "\xC0\xAF", fffd + fffd},

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
 #include "eng/file_utils.h"
 #include "eng/image.h"
 #include "eng/log.h"
 #include "eng/render_list.h"
 #include "eng/texture.h"
+#include "engine_fixture.h"
 
 class MediaTest : public EngineTest {
 protected:

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "engine_fixture.h"
 #include "eng/layer.h"
 #include "eng/node.h"
+#include "engine_fixture.h"
 
 namespace {
 

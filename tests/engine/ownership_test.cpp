@@ -1,7 +1,7 @@
-#include "engine_fixture.h"
 #include "eng/actions.h"
 #include "eng/node.h"
 #include "eng/ref_array.h"
+#include "engine_fixture.h"
 
 namespace {
 
@@ -40,11 +40,13 @@ TEST_F(OwnershipTest, RemovingANodeFromItsOwnCallbacksIsSafe) {
         std::function<void(eng::Node*)> arm;
     };
     const Case cases[] = {
-        {"action call-back", [](eng::Node* n) {
+        {"action call-back",
+         [](eng::Node* n) {
              n->runAction(eng::Sequence::create({eng::CallFunc::create([n] { n->removeFromParent(true); }),
                                                  eng::CallFunc::create([] { ADD_FAILURE() << "ran after removal"; })}));
          }},
-        {"scheduled call", [](eng::Node* n) {
+        {"scheduled call",
+         [](eng::Node* n) {
              n->schedule("gone", [n](float) {
                  n->unscheduleAllSelectors();
                  n->stopAllActions();
@@ -52,7 +54,8 @@ TEST_F(OwnershipTest, RemovingANodeFromItsOwnCallbacksIsSafe) {
              });
              n->runAction(eng::MoveBy::create(1.0, {1, 1}));
          }},
-        {"call-back removing its parent", [](eng::Node* n) {
+        {"call-back removing its parent",
+         [](eng::Node* n) {
              eng::Node* child = eng::Node::create();
              n->addChild(child);
              child->runAction(eng::CallFunc::create([n] { n->removeFromParent(true); }));

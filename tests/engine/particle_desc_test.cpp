@@ -24,7 +24,8 @@ std::string base64(const Bytes& in) {
     static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t n = uint32_t(in[i]) << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) | (i + 2 < in.size() ? in[i + 2] : 0);
+        uint32_t n =
+            uint32_t(in[i]) << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) | (i + 2 < in.size() ? in[i + 2] : 0);
         out += table[n >> 18 & 63];
         out += table[n >> 12 & 63];
         out += i + 1 < in.size() ? table[n >> 6 & 63] : '=';
@@ -133,33 +134,47 @@ TEST(ParticleDesc, AbsurdValuesAreClampedWithAWarning) {
         double expected;
         const char* warning;  // nullptr: accepted silently
     } cases[] = {
-        {"maxParticles", "<integer>50000</integer>", [](const ParticleDesc& d) { return d.maxParticles; }, 2000, "clamped to 2000"},
-        {"maxParticles", "<integer>0</integer>", [](const ParticleDesc& d) { return d.maxParticles; }, 1, "clamped to 1"},
-        {"maxParticles", "<real>nan</real>", [](const ParticleDesc& d) { return d.maxParticles; }, double(defaults.maxParticles), "not a finite"},
-        {"maxParticles", "<string>many</string>", [](const ParticleDesc& d) { return d.maxParticles; }, double(defaults.maxParticles), "not a finite"},
+        {"maxParticles", "<integer>50000</integer>", [](const ParticleDesc& d) { return d.maxParticles; }, 2000,
+         "clamped to 2000"},
+        {"maxParticles", "<integer>0</integer>", [](const ParticleDesc& d) { return d.maxParticles; }, 1,
+         "clamped to 1"},
+        {"maxParticles", "<real>nan</real>", [](const ParticleDesc& d) { return d.maxParticles; },
+         double(defaults.maxParticles), "not a finite"},
+        {"maxParticles", "<string>many</string>", [](const ParticleDesc& d) { return d.maxParticles; },
+         double(defaults.maxParticles), "not a finite"},
         {"maxParticles", "<string>40</string>", [](const ParticleDesc& d) { return d.maxParticles; }, 40, nullptr},
         {"duration", "<real>-1</real>", [](const ParticleDesc& d) { return d.duration; }, -1, nullptr},
         {"duration", "<real>-3</real>", [](const ParticleDesc& d) { return d.duration; }, -1, "for ever"},
         {"duration", "<real>1e9</real>", [](const ParticleDesc& d) { return d.duration; }, 60, "clamped to 60"},
         {"emitterType", "<integer>7</integer>", [](const ParticleDesc& d) { return d.emitterType; }, 0, "unknown"},
         {"particleLifespan", "<real>3600</real>", [](const ParticleDesc& d) { return d.life; }, 60, "clamped to 60"},
-        {"particleLifespan", "<real>inf</real>", [](const ParticleDesc& d) { return d.life; }, defaults.life, "not a finite"},
-        {"particleLifespanVariance", "<real>-0.5</real>", [](const ParticleDesc& d) { return d.lifeVar; }, 0.5, nullptr},
-        {"startParticleSize", "<real>1e7</real>", [](const ParticleDesc& d) { return d.startSize; }, 2048, "clamped to 2048"},
+        {"particleLifespan", "<real>inf</real>", [](const ParticleDesc& d) { return d.life; }, defaults.life,
+         "not a finite"},
+        {"particleLifespanVariance", "<real>-0.5</real>", [](const ParticleDesc& d) { return d.lifeVar; }, 0.5,
+         nullptr},
+        {"startParticleSize", "<real>1e7</real>", [](const ParticleDesc& d) { return d.startSize; }, 2048,
+         "clamped to 2048"},
         {"startParticleSize", "<real>-4</real>", [](const ParticleDesc& d) { return d.startSize; }, 0, "clamped to 0"},
         {"finishParticleSize", "<real>-1</real>", [](const ParticleDesc& d) { return d.endSize; }, -1, nullptr},
         {"finishParticleSize", "<real>-2</real>", [](const ParticleDesc& d) { return d.endSize; }, 0, "clamped to 0"},
         {"startColorRed", "<real>3</real>", [](const ParticleDesc& d) { return d.startColor.r; }, 1, "clamped to 1"},
-        {"finishColorAlpha", "<real>-0.5</real>", [](const ParticleDesc& d) { return d.endColor.a; }, 0, "clamped to 0"},
-        {"startColorVarianceBlue", "<real>-2</real>", [](const ParticleDesc& d) { return d.startColorVar.b; }, 1, "clamped to 1"},
+        {"finishColorAlpha", "<real>-0.5</real>", [](const ParticleDesc& d) { return d.endColor.a; }, 0,
+         "clamped to 0"},
+        {"startColorVarianceBlue", "<real>-2</real>", [](const ParticleDesc& d) { return d.startColorVar.b; }, 1,
+         "clamped to 1"},
         {"speed", "<real>1e30</real>", [](const ParticleDesc& d) { return d.speed; }, 1e5, "clamped"},
         {"gravityy", "<real>-1e30</real>", [](const ParticleDesc& d) { return d.gravity.y; }, -1e5, "clamped"},
-        {"blendFuncSource", "<integer>12345</integer>", [](const ParticleDesc& d) { return d.blendSrc; }, double(defaults.blendSrc), "not a GL blend factor"},
+        {"blendFuncSource", "<integer>12345</integer>", [](const ParticleDesc& d) { return d.blendSrc; },
+         double(defaults.blendSrc), "not a GL blend factor"},
         {"blendFuncSource", "<integer>776</integer>", [](const ParticleDesc& d) { return d.blendSrc; }, 776, nullptr},
-        {"blendFuncDestination", "<integer>776</integer>", [](const ParticleDesc& d) { return d.blendDst; }, double(defaults.blendDst), "not a GL blend factor"},
-        {"blendFuncDestination", "<real>771.5</real>", [](const ParticleDesc& d) { return d.blendDst; }, double(defaults.blendDst), "not a GL blend factor"},
-        {"blendFuncSource", "<real>4.1e18</real>", [](const ParticleDesc& d) { return d.blendSrc; }, double(defaults.blendSrc), "not a GL blend factor"},
-        {"blendFuncDestination", "<integer>-3000000000</integer>", [](const ParticleDesc& d) { return d.blendDst; }, double(defaults.blendDst), "not a GL blend factor"},
+        {"blendFuncDestination", "<integer>776</integer>", [](const ParticleDesc& d) { return d.blendDst; },
+         double(defaults.blendDst), "not a GL blend factor"},
+        {"blendFuncDestination", "<real>771.5</real>", [](const ParticleDesc& d) { return d.blendDst; },
+         double(defaults.blendDst), "not a GL blend factor"},
+        {"blendFuncSource", "<real>4.1e18</real>", [](const ParticleDesc& d) { return d.blendSrc; },
+         double(defaults.blendSrc), "not a GL blend factor"},
+        {"blendFuncDestination", "<integer>-3000000000</integer>", [](const ParticleDesc& d) { return d.blendDst; },
+         double(defaults.blendDst), "not a GL blend factor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.valueXml);
@@ -189,8 +204,8 @@ TEST(ParticleDesc, EmissionRateIsPoolOverLifetime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.maxParticles) + " / " + std::to_string(c.life));
-        ParticleDescResult r = eng::parseParticleDesc(doc(kTexture + entry("maxParticles", real(c.maxParticles)) +
-                                                          entry("particleLifespan", real(c.life))));
+        ParticleDescResult r = eng::parseParticleDesc(
+            doc(kTexture + entry("maxParticles", real(c.maxParticles)) + entry("particleLifespan", real(c.life))));
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_FLOAT_EQ(r.desc.emissionRate, c.rate);
     }
@@ -203,9 +218,9 @@ TEST(ParticleDesc, AnExplicitRateOverridesAndIsClamped) {
     } cases[] = {{400, 400}, {1e9, 120000}, {-5, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
-        ParticleDescResult r = eng::parseParticleDesc(doc(kTexture + entry("maxParticles", real(40)) +
-                                                          entry("particleLifespan", real(0.8)) +
-                                                          entry("emissionRate", real(c.given))));
+        ParticleDescResult r =
+            eng::parseParticleDesc(doc(kTexture + entry("maxParticles", real(40)) +
+                                       entry("particleLifespan", real(0.8)) + entry("emissionRate", real(c.given))));
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_FLOAT_EQ(r.desc.emissionRate, c.rate);
     }
@@ -281,7 +296,8 @@ TEST(ParticleDesc, DocumentLevelErrors) {
         {"root is an array", "<plist><array/></plist>", "root is not a dictionary"},
         {"no texture at all", doc(entry("maxParticles", "<integer>5</integer>")), "neither textureFileName"},
         {"blank embedded data only", doc(entry("textureImageData", "<string>  </string>")), "neither textureFileName"},
-        {"texture name of the wrong type", doc(entry("textureFileName", "<integer>5</integer>")), "neither textureFileName"},
+        {"texture name of the wrong type", doc(entry("textureFileName", "<integer>5</integer>")),
+         "neither textureFileName"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

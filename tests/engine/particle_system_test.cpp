@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "media_fixture.h"
 #include "eng/director.h"
 #include "eng/particle_system.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ protected:
         static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::string out;
         for (size_t i = 0; i < in.size(); i += 3) {
-            const uint32_t n = uint32_t(in[i]) << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) |
-                               (i + 2 < in.size() ? in[i + 2] : 0);
+            const uint32_t n =
+                uint32_t(in[i]) << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) | (i + 2 < in.size() ? in[i + 2] : 0);
             out += t[n >> 18 & 63];
             out += t[n >> 12 & 63];
             out += i + 1 < in.size() ? t[n >> 6 & 63] : '=';

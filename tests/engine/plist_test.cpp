@@ -14,7 +14,9 @@ const char* kHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
 
-std::string doc(const std::string& body) { return std::string(kHeader) + "<plist version=\"1.0\">" + body + "</plist>"; }
+std::string doc(const std::string& body) {
+    return std::string(kHeader) + "<plist version=\"1.0\">" + body + "</plist>";
+}
 
 std::string nested(const std::string& open, const std::string& close, const std::string& leaf, int depth) {
     std::string s;
@@ -70,7 +72,8 @@ TEST(Plist, ParsesEveryTypeKeepingDictOrder) {
 
 TEST(Plist, BareRootValueAndWhitespaceOnlyStrings) {
     // DOCTYPE-looking text inside content is only text.
-    auto r = eng::plist::parse("<array><string> </string><string/><string><![CDATA[<!DOCTYPE x [y]>]]></string></array>");
+    auto r =
+        eng::plist::parse("<array><string> </string><string/><string><![CDATA[<!DOCTYPE x [y]>]]></string></array>");
     ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_EQ(r.root.array().size(), 3u);
     EXPECT_EQ(r.root.array()[0].asString(), " ");
@@ -112,7 +115,8 @@ TEST(Plist, MalformedDocumentsAreErrors) {
         {"base64 partial group", doc("<data>AAE</data>"), "middle of a group"},
         {"base64 data after padding", doc("<data>AA==AAAA</data>"), "after padding"},
         {"base64 misplaced padding", doc("<data>A===</data>"), "padding"},
-        {"internal DTD subset", "<!DOCTYPE plist [<!ENTITY a \"b\">]><plist><string>&a;</string></plist>", "internal subset"},
+        {"internal DTD subset", "<!DOCTYPE plist [<!ENTITY a \"b\">]><plist><string>&a;</string></plist>",
+         "internal subset"},
         {"unknown root", "<html/>", "unknown element"},
     };
     for (const auto& c : cases) {
@@ -195,8 +199,9 @@ TEST(Plist, AccessorsConvertOrFallBack) {
 }
 
 TEST(Plist, FindOnlyLooksInsideDicts) {
-    auto r = eng::plist::parse(doc("<dict><key>a</key><integer>1</integer><key>b</key><true/>"
-                                   "<key>a</key><integer>2</integer></dict>"));
+    auto r =
+        eng::plist::parse(doc("<dict><key>a</key><integer>1</integer><key>b</key><true/>"
+                              "<key>a</key><integer>2</integer></dict>"));
     ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_NE(r.root.find("a"), nullptr);
     EXPECT_EQ(r.root.find("a")->asNumber(), 2);  // the later entry wins

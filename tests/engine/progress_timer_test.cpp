@@ -1,9 +1,9 @@
 #include <cmath>
 #include <limits>
 
-#include "media_fixture.h"
 #include "eng/progress_timer.h"
 #include "eng/sprite.h"
+#include "media_fixture.h"
 
 namespace {
 

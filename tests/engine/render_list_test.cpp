@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "media_fixture.h"
 #include "eng/sprite.h"
+#include "media_fixture.h"
 
 namespace {
 

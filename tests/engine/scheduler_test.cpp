@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "engine_fixture.h"
 #include "eng/node.h"
+#include "engine_fixture.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ TEST_F(SchedulerTest, IntervalRepeatAndDelayTable) {
         scene->addChild(n);
         const unsigned long long start = director()->frameCount();
         std::vector<unsigned long long> seen;
-        n->schedule("tick", [&](float) { seen.push_back(director()->frameCount() - start); }, c.interval,
-                    c.repeat, c.delay);
+        n->schedule(
+            "tick", [&](float) { seen.push_back(director()->frameCount() - start); }, c.interval, c.repeat, c.delay);
         frames(c.framesRun);
         EXPECT_EQ(seen, c.expectedFrames);
         n->removeFromParent();
@@ -44,8 +44,10 @@ TEST_F(SchedulerTest, ReschedulingKeepsOneScheduleWithTheNewInterval) {
     eng::Node* n = eng::Node::create();
     scene->addChild(n);
     int runs = 0;
-    n->schedule("tick", [&](float) { ++runs; }, 1.0);
-    n->schedule("tick", [&](float) { runs += 100; }, 0.5);
+    n->schedule(
+        "tick", [&](float) { ++runs; }, 1.0);
+    n->schedule(
+        "tick", [&](float) { runs += 100; }, 0.5);
     frames(60);
     EXPECT_EQ(runs, 2);  // the first call kept, every half second
 }

@@ -1,10 +1,10 @@
 #include <vector>
 
-#include "media_fixture.h"
 #include "eng/menu.h"
 #include "eng/scroll_view.h"
 #include "eng/sprite.h"
 #include "eng/touch.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -103,9 +103,9 @@ TEST_F(ScrollViewTest, PastTheEndsItBouncesBack) {
     const struct {
         const char* name;
         bool bounce;
-        float dragBy;      // finger movement in y from the top-in-view offset -320
-        float heldAt;      // offset while the finger is down
-        float settledAt;   // offset after release
+        float dragBy;     // finger movement in y from the top-in-view offset -320
+        float heldAt;     // offset while the finger is down
+        float settledAt;  // offset after release
     } cases[] = {
         {"down past the top row, half rate", true, -100, -370, -320},
         {"in, then past the other end", true, 400, 0 + 80 / 2.0f, 0},
@@ -154,9 +154,8 @@ TEST_F(ScrollViewTest, ButtonsInTheContentStillTakeTaps) {
     eng::ScrollView* sv = list();
     eng::Texture* tex = eng::TextureCache::get()->addImageData("btn", solid(100, 60));
     int pressed = 0;
-    eng::MenuItemSprite* item = eng::MenuItemSprite::create(eng::Sprite::createWithTexture(tex),
-                                                            eng::Sprite::createWithTexture(tex),
-                                                            [&](eng::Ref*) { ++pressed; });
+    eng::MenuItemSprite* item = eng::MenuItemSprite::create(
+        eng::Sprite::createWithTexture(tex), eng::Sprite::createWithTexture(tex), [&](eng::Ref*) { ++pressed; });
     eng::Menu* menu = eng::Menu::create({item});
     menu->setPosition(260, 320 + 240);  // shown at the middle of the view with the top in view
     sv->getContainer()->addChild(menu);

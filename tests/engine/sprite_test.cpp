@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "media_fixture.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ TEST_F(SpriteTest, ContentSizeIsPixelsOverContentScale) {
 TEST_F(SpriteTest, FromFileAndFromFrameName) {
     writePng("tile.png", solid(20, 10, 255, 0, 0));
     eng::Texture* sheet = eng::TextureCache::get()->addImageData("sheet", solid(64, 64));
-    eng::SpriteFrameCache::get()->addSpriteFrame(eng::SpriteFrame::create(sheet, eng::Rect(32, 0, 16, 8)), "tile_frame");
+    eng::SpriteFrameCache::get()->addSpriteFrame(eng::SpriteFrame::create(sheet, eng::Rect(32, 0, 16, 8)),
+                                                 "tile_frame");
 
     eng::Sprite* fromFile = eng::Sprite::create("tile.png");
     eng::Sprite* fromFrame = eng::Sprite::createWithSpriteFrameName("tile_frame");

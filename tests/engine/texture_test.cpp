@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "media_fixture.h"
 #include "eng/director.h"
 #include "eng/image.h"
 #include "eng/particle_system.h"
 #include "eng/renderer.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
+#include "media_fixture.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ eng::Image pattern(int w, int h, uint8_t tag) {
     img.height = h;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.rgba.insert(img.rgba.end(), {uint8_t(x * 255 / std::max(1, w - 1)),
-                                             uint8_t(y * 255 / std::max(1, h - 1)), tag, 255});
+            img.rgba.insert(img.rgba.end(),
+                            {uint8_t(x * 255 / std::max(1, w - 1)), uint8_t(y * 255 / std::max(1, h - 1)), tag, 255});
     return img;
 }
 
@@ -41,7 +41,7 @@ class Recorder : public eng::Renderer {
 public:
     struct Upload {
         uint32_t id;
-        int w, h;              // of the pixels sent
+        int w, h;            // of the pixels sent
         int x = -1, y = -1;  // region uploads only
     };
     void uploadTexture(uint32_t id, const eng::Image& image) override {
@@ -240,12 +240,11 @@ TEST_F(TextureTest, BigPicturesMemoryTexturesAndAtlasesStayWhole) {
         int w, h;
         bool packed;
     } cases[] = {
-        {1.0f, 256, 256, true},
-        {1.0f, 300, 300, false},   // more than 256 x 256 points
-        {2.25f, 300, 300, true},   // 133 points square on the biggest art set
-        {1.0f, 480, 76, true},     // a full-width strip
-        {1.0f, 600, 20, false},    // longer than 512 points
-        {1.0f, 480, 854, false},   // a background
+        {1.0f, 256, 256, true},  {1.0f, 300, 300, false},  // more than 256 x 256 points
+        {2.25f, 300, 300, true},                           // 133 points square on the biggest art set
+        {1.0f, 480, 76, true},                             // a full-width strip
+        {1.0f, 600, 20, false},                            // longer than 512 points
+        {1.0f, 480, 854, false},                           // a background
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.scale);

@@ -123,19 +123,24 @@ TEST_F(AboutLayerTest, TheFirstPictureComesAfterASecondAndShowsFullyASecondLater
     EXPECT_LT(first->getOpacity(), 255);
     frames(1);
     EXPECT_EQ(first->getOpacity(), 255);
-    // It rises 135 points every 2 s, fades out over its last second and then leaves the page.
+    // It rises 135 points every 2 s; it fades out over the second before its last one, so
+    // it is gone 1 s before its 6 s end, and then it leaves the page.
     struct Step {
         int frames;
         float y;
         int opacity;
         bool onPage;
     };
-    const Step steps[] = {{60, 275, 255, true}, {120, 410, 255, true}, {60, 477.5f, 255, true}, {60, 545, 0, false}};
+    const Step steps[] = {{60, 275, 255, true},
+                          {120, 410, 255, true},
+                          {30, 443.75f, 127, true},
+                          {30, 477.5f, 0, true},
+                          {60, 545, 0, false}};
     for (const Step& st : steps) {
         frames(st.frames);
         SCOPED_TRACE(runtime->gameTime());
         EXPECT_FLOAT_EQ(first->getPositionY(), st.y);
-        EXPECT_EQ(first->getOpacity(), st.opacity);
+        EXPECT_NEAR(first->getOpacity(), st.opacity, 1);
         EXPECT_EQ(first->getParent() == page, st.onPage);
     }
 }

@@ -100,7 +100,11 @@ TEST_F(AlertViewTest, BackdropFadesAndWindowBounces) {
     eng::Node* bd = backdrop(p);
     eng::Node* win = window(p);
     // Frames after the popup is shown: 0.1 s fade to 150; 1.1 at 0.15 s, 0.9 at 0.25 s, 1.0 at 0.3 s.
-    struct Mark { int frame; int opacity; float scale; };
+    struct Mark {
+        int frame;
+        int opacity;
+        float scale;
+    };
     const Mark marks[] = {{5, -1, -1}, {6, 150, -1}, {9, 150, 1.1f}, {15, 150, 0.9f}, {18, 150, 1.0f}, {30, 150, 1.0f}};
     int at = 0;
     for (const Mark& m : marks) {
@@ -141,7 +145,10 @@ TEST_F(AlertViewTest, WindowSizeIsTheWindowMenusRectangle) {
 }
 
 TEST_F(AlertViewTest, AnswerCallsBackWithTheTargetThenLeavesInTheSameStep) {
-    struct Case { const char* button; const char* callback; };
+    struct Case {
+        const char* button;
+        const char* callback;
+    };
     const Case cases[] = {{"PU_4_btn_1.png", "first"}, {"PU_4_btn_2.png", "second"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -164,7 +171,10 @@ TEST_F(AlertViewTest, AnswerCallsBackWithTheTargetThenLeavesInTheSameStep) {
 }
 
 TEST_F(AlertViewTest, CallbackMayRemoveThePopupOrItsParent) {
-    struct Case { const char* name; std::function<void(Probe*)> then; };
+    struct Case {
+        const char* name;
+        std::function<void(Probe*)> then;
+    };
     const Case cases[] = {
         {"removes the popup", [](Probe* t) { t->removeChildByTag(100, true); }},
         {"removes its parent", [](Probe* t) { t->removeFromParent(true); }},

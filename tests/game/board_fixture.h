@@ -60,11 +60,11 @@ protected:
     }
     static const char* colourName(char letter) {
         switch (letter) {
-        case 'r': return "red";
-        case 'g': return "grey";
-        case 'b': return "brown";
-        case 'p': return "purple";
-        default: return nullptr;
+            case 'r': return "red";
+            case 'g': return "grey";
+            case 'b': return "brown";
+            case 'p': return "purple";
+            default: return nullptr;
         }
     }
     // Visible rows as text, row 7 first, one letter a column: r grey g b p; '.' keeps the tile.

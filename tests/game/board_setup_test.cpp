@@ -90,7 +90,10 @@ TEST_F(BoardSetupTest, LayoutFollowsTheWindowAndTheFrame) {
         {720, 1280, 854, 27, "ingame_BG.png", {32, 622}, 6, 75},
         {800, 1280, 768, -20, "ingame_BG.png", {32, 600}, 6, 35},
         {1080, 1920, 854, 27, "ingame_BG.png", {32, 612}, 6, 35},
-        {600, 1024, 820, 0, "ingame_BG.png", {40, 612}, 6, 35},  // not in the table
+        // Not in the table: the board on its centred background, the bar 15.5 points over
+        // the board's frame, the HUD 35 points under the top.
+        {600, 1024, 820, 10, "ingame_BG.png", {32, 595}, 6, 35},
+        {1080, 2400, 1067, 133.5f, "ingame_BG.png", {32, 718.5f}, 6, 141},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -147,8 +150,7 @@ TEST_F(BoardSetupTest, TilesDropInFromTheLowerLeftToTheUpperRight) {
     openBoardUntilFilled();
     for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
         for (int r = 0; r < InGameMainLayer::kRows; ++r) {
-            const eng::Vec2 expected =
-                r == InGameMainLayer::kSpawnRow ? cell(c, r) : cell(c, r) + eng::Vec2(0, 480);
+            const eng::Vec2 expected = r == InGameMainLayer::kSpawnRow ? cell(c, r) : cell(c, r) + eng::Vec2(0, 480);
             EXPECT_EQ(tile(c, r)->getPosition(), expected) << c << "," << r;
         }
     }
@@ -244,6 +246,23 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
     b->tileLoadCounter();
     frames(2);
     EXPECT_EQ(cues("ready.png"), 1u);
+}
+
+TEST_F(BoardSetupTest, TheCuesFadeInFromNothingOnTheirFirstFrame) {
+    bootToMenu();
+    openBoardUntilFilled();
+    std::set<std::string> seen;
+    for (int frame = 0; frame < 200 && seen.size() < 2; ++frame) {
+        for (eng::Node* n : board()->getChildren()) {
+            const std::string image = n->imageName();
+            if ((image != "ready.png" && image != "go.png") || seen.count(image)) continue;
+            seen.insert(image);
+            // The frame the cue is added is drawn too: a full-opacity cue there flashes.
+            EXPECT_EQ(int(n->getOpacity()), 0) << image;
+        }
+        frames(1);
+    }
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(BoardSetupTest, SetUpResetsTheRoundStateLeftBeforeIt) {

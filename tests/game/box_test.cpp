@@ -23,7 +23,11 @@ protected:
 };
 
 TEST_F(BoxTest, EveryKindByNameWithItsIdAndPicture) {
-    struct Case { const char* name; int colourId; const char* image; };
+    struct Case {
+        const char* name;
+        int colourId;
+        const char* image;
+    };
     const Case cases[] = {
         {"red", 1, "ingame_tile_1.png"},
         {"grey", 2, "ingame_tile_2.png"},
@@ -74,7 +78,11 @@ TEST_F(BoxTest, NamesAreComparedExactlyAndUnknownOnesStayBlank) {
 }
 
 TEST_F(BoxTest, SuperGlowPulsesFromTheTileCornerInItsOwnColourSlot) {
-    struct Case { const char* name; int slot; int pulseFrames; };
+    struct Case {
+        const char* name;
+        int slot;
+        int pulseFrames;
+    };
     const Case cases[] = {{"redSuper", 0, 18}, {"greySuper", 1, 30}, {"greenSuper", 4, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +118,12 @@ TEST_F(BoxTest, SuperWithoutGlowLooksLikeThePlainTile) {
 }
 
 TEST_F(BoxTest, SparklesOnLaneClearerAndBomberPlayForEverAtTheCentre) {
-    struct Case { const char* name; const char* firstFrame; int z; bool stored; };
+    struct Case {
+        const char* name;
+        const char* firstFrame;
+        int z;
+        bool stored;
+    };
     const Case cases[] = {{"laneClearer", "greenBSpar01.png", 0, false},
                           {"bomberTile", "greenBombSpar01.png", 2, true}};
     for (const Case& c : cases) {

@@ -25,9 +25,15 @@ protected:
         }
         return s;
     }
-    Cells inChain() { return where([](const Box* t) { return t->inChain == 1; }); }
-    Cells visited() { return where([](const Box* t) { return t->visited; }); }
-    Cells shrunk() { return where([](const Box* t) { return t->getScale() != 1.0f; }); }
+    Cells inChain() {
+        return where([](const Box* t) { return t->inChain == 1; });
+    }
+    Cells visited() {
+        return where([](const Box* t) { return t->visited; });
+    }
+    Cells shrunk() {
+        return where([](const Box* t) { return t->getScale() != 1.0f; });
+    }
     eng::Vec2 lastCell() { return board()->lastCell; }
 };
 
@@ -46,34 +52,101 @@ struct DragCase {
 TEST_F(ChainInputTest, DrawingAChain) {
     const DragCase cases[] = {
         {"red red grey red red red counts three after the grey",
-         {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {0, 5}}, {{0, 2}}, {},
-         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}, 3,
+         {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {0, 5}},
+         {{0, 2}},
+         {},
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}},
+         3,
          {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {0, 5}},
          {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}},
-         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}, false, false, {0, 5}},
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}},
+         false,
+         false,
+         {0, 5}},
         {"a tile two cells up joins without the one between",
-         {{0, 0}, {0, 2}}, {{0, 1}}, {}, {{0, 0}, {0, 2}}, 2,
-         {{0, 0}, {0, 2}}, {{0, 0}, {0, 2}}, {{0, 0}, {0, 2}}, false, false, {0, 2}},
+         {{0, 0}, {0, 2}},
+         {{0, 1}},
+         {},
+         {{0, 0}, {0, 2}},
+         2,
+         {{0, 0}, {0, 2}},
+         {{0, 0}, {0, 2}},
+         {{0, 0}, {0, 2}},
+         false,
+         false,
+         {0, 2}},
         {"up a column then along a row is one chain",
-         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}}, {}, {},
-         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}}, 5,
-         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}}, {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}},
-         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}}, false, false, {2, 2}},
+         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}},
+         {},
+         {},
+         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}},
+         5,
+         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}},
+         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}},
+         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}},
+         false,
+         false,
+         {2, 2}},
         {"a diagonal step adds nothing and the end stays",
-         {{0, 0}, {1, 1}, {0, 3}}, {}, {}, {{0, 0}, {1, 1}, {0, 3}}, 2,
-         {{0, 0}, {0, 3}}, {{0, 0}, {0, 3}}, {{0, 0}, {0, 3}}, false, false, {0, 3}},
+         {{0, 0}, {1, 1}, {0, 3}},
+         {},
+         {},
+         {{0, 0}, {1, 1}, {0, 3}},
+         2,
+         {{0, 0}, {0, 3}},
+         {{0, 0}, {0, 3}},
+         {{0, 0}, {0, 3}},
+         false,
+         false,
+         {0, 3}},
         {"back onto the first tile breaks the chain and nothing joins after",
-         {{0, 0}, {0, 1}, {0, 2}, {1, 0}}, {}, {}, {{0, 0}, {0, 1}, {0, 2}, {0, 0}, {1, 0}}, 0,
-         {}, {}, {{0, 0}, {0, 1}, {0, 2}}, false, true, {0, 0}},
+         {{0, 0}, {0, 1}, {0, 2}, {1, 0}},
+         {},
+         {},
+         {{0, 0}, {0, 1}, {0, 2}, {0, 0}, {1, 0}},
+         0,
+         {},
+         {},
+         {{0, 0}, {0, 1}, {0, 2}},
+         false,
+         true,
+         {0, 0}},
         {"back onto the last tile does nothing",
-         {{0, 0}, {0, 1}}, {}, {}, {{0, 0}, {0, 1}, {0, 1}}, 2,
-         {{0, 0}, {0, 1}}, {{0, 0}, {0, 1}}, {{0, 0}, {0, 1}}, false, false, {0, 1}},
+         {{0, 0}, {0, 1}},
+         {},
+         {},
+         {{0, 0}, {0, 1}, {0, 1}},
+         2,
+         {{0, 0}, {0, 1}},
+         {{0, 0}, {0, 1}},
+         {{0, 0}, {0, 1}},
+         false,
+         false,
+         {0, 1}},
         {"another colour between keeps a one-tile chain a tap",
-         {{0, 0}}, {{1, 0}}, {}, {{0, 0}, {1, 0}, {0, 0}}, 0,
-         {{0, 0}}, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}, true, false, {1, 0}},
+         {{0, 0}},
+         {{1, 0}},
+         {},
+         {{0, 0}, {1, 0}, {0, 0}},
+         0,
+         {{0, 0}},
+         {{0, 0}, {1, 0}},
+         {{0, 0}, {1, 0}},
+         true,
+         false,
+         {1, 0}},
         {"a start on the shared edge of two tiles takes both",
-         {{0, 0}, {1, 0}}, {}, {{27.5f, 0}}, {{0, 0}}, 2,
-         {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}, true, false, {1, 0}},
+         {{0, 0}, {1, 0}},
+         {},
+         {{27.5f, 0}},
+         {{0, 0}},
+         2,
+         {{0, 0}, {1, 0}},
+         {{0, 0}, {1, 0}},
+         {{0, 0}, {1, 0}},
+         true,
+         false,
+         {1, 0}},
     };
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +224,41 @@ TEST_F(ChainInputTest, EachEdgeOfThePlayAreaCancels) {
         EXPECT_TRUE(board()->glowSprites.empty());
         EXPECT_TRUE(shrunk().empty());
         runtime->touchUp(1, p);
+    }
+}
+
+class PlayAreaTest : public BoardTest {};
+
+// Mend: the play area's vertical bounds move with the board, so the whole top row answers on
+// every frame (at a fixed y of 560 its upper part was dead on 854-point windows).
+TEST_F(PlayAreaTest, ThePlayAreaMovesWithTheBoard) {
+    const struct {
+        int w, h;
+    } frames[] = {{320, 480}, {480, 800}, {480, 854}, {800, 1232}, {720, 1280}, {800, 1280}, {1080, 1920}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h));
+        startRound(f.w, f.h);
+        paintWithoutGroups();
+        // 2.5 points over the top row and 51.5 under the bottom one, as at 480x800.
+        const float top = tile(0, 7)->getBoundingBox().maxY() + 2.5f;
+        const float bottom = tile(0, 0)->getBoundingBox().minY() - 51.5f;
+        for (const Cell& c : {Cell{2, 6}, Cell{3, 6}, Cell{3, 7}}) place(c.first, c.second, "red");
+        // Lifted just inside the top edge of the top row.
+        const eng::Vec2 topEdge{centre(3, 7).x, tile(3, 7)->getBoundingBox().maxY() - 1};
+        dragPoints({centre(2, 6), centre(3, 6), topEdge});
+        EXPECT_EQ(manager()->currentScore, 180);
+
+        // A point on its way through pixels may move by a fraction of a point.
+        for (const eng::Vec2& edge : {eng::Vec2{240, top + 1}, eng::Vec2{240, bottom - 1}}) {
+            place(3, 3, "red");
+            place(3, 4, "red");
+            runtime->touchDown(1, centre(3, 3));
+            runtime->touchMove(1, centre(3, 4));
+            ASSERT_EQ(board()->glowSprites.size(), 2u);
+            runtime->touchMove(1, edge);
+            EXPECT_TRUE(board()->glowSprites.empty()) << edge.y;
+            runtime->touchUp(1, edge);
+        }
     }
 }
 

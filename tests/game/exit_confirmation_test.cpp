@@ -8,10 +8,11 @@
 
 namespace {
 
-
 class ExitConfirmationTest : public GameTest {
 protected:
-    MenuLayer* menu() { return root()->getChildrenCount() ? dynamic_cast<MenuLayer*>(root()->getChildren()[0]) : nullptr; }
+    MenuLayer* menu() {
+        return root()->getChildrenCount() ? dynamic_cast<MenuLayer*>(root()->getChildren()[0]) : nullptr;
+    }
     size_t childrenTagged(int tag) {
         size_t n = 0;
         for (eng::Node* c : menu()->getChildren()) n += c->getTag() == tag ? 1 : 0;
@@ -25,10 +26,13 @@ protected:
 };
 
 TEST_F(ExitConfirmationTest, BackKeyShowsThePanelOverTheDimmedMenu) {
-    struct Case { int w, h; const char* dimmer; };
+    struct Case {
+        int w, h;
+        const char* dimmer;
+    };
     const Case cases[] = {
         {480, 800, "alpha.png"}, {480, 854, "alpha_hd.png"}, {480, 821, "alpha_hd.png"},
-        {480, 820, "alpha.png"}, {480, 860, "alpha.png"},   {720, 1280, "alpha.png"},
+        {480, 820, "alpha.png"}, {480, 860, "alpha.png"},    {720, 1280, "alpha.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -63,7 +67,8 @@ TEST_F(ExitConfirmationTest, BackKeyShowsThePanelOverTheDimmedMenu) {
         // Panel coordinates: both offsets use the No button's width.
         const float P = panel->getContentSize().width, N = no->getContentSize().width;
         EXPECT_EQ(panel->convertToNodeSpace(worldCentre(no)), eng::Vec2(P / 2 - N / 2 - 20, 60));
-        EXPECT_EQ(panel->convertToNodeSpace(worldCentre(findButton(yesMenu, "PU_btnY.png"))), eng::Vec2(P / 2 + N / 2 + 20, 60));
+        EXPECT_EQ(panel->convertToNodeSpace(worldCentre(findButton(yesMenu, "PU_btnY.png"))),
+                  eng::Vec2(P / 2 + N / 2 + 20, 60));
     }
 }
 

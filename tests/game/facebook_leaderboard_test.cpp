@@ -75,7 +75,6 @@ protected:
         for (const std::string& line : log) n += line.find(text) != std::string::npos;
         return n;
     }
-
 };
 
 TEST_F(FacebookLeaderboardTest, BuildsBackgroundBackButtonAndHoldsTheBackKey) {
@@ -252,6 +251,50 @@ TEST_F(FacebookLeaderboardTest, RowsWithAndWithoutAPhoto) {
     ASSERT_EQ(row.size(), 4u);
     for (eng::Node* n : row) EXPECT_NE(n->getPositionX(), 105);
     EXPECT_EQ(board->photos.size(), 1u);
+}
+
+// A long name stays between the photo's frame on the stripe (x 82 to 128) and the score: it
+// is narrowed a little and then shortened with an ellipsis; a short one is left as it is.
+TEST_F(FacebookLeaderboardTest, ALongNameStaysClearOfThePhotoAndTheScore) {
+    bootToMenu();
+    FacebookLeaderboard* board = openWithCount(4);
+    const struct {
+        const char* name;
+        const char* score;
+        bool whole;
+    } cases[] = {
+        {"Ann", "1200", true},
+        {"Maximilian Fitzgerald-Worthington", "1234567", false},
+        {"Ана-Мария Константинопольская", "98765", false},
+        {"Christopher Lee", "3000", true},
+    };
+    int rank = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nativeFbFriendInfo(++rank, c.name, c.score);
+        frames(1);
+        const std::vector<eng::Node*> row = rowAt(board, 320 - 40 - float(rank - 1) * 80);
+        ASSERT_EQ(row.size(), 4u);
+        eng::Node* name = row[1]->getZOrder() == 1000 ? row[1] : row[2];
+        eng::Node* score = row[3];
+        const eng::Rect n = name->getBoundingBox(), sc = score->getBoundingBox();
+        EXPECT_GE(n.minX(), 128 + 4);
+        EXPECT_LE(n.maxX(), sc.minX() - 6);
+        EXPECT_EQ(name->getPositionX(), 240);
+        EXPECT_GE(name->getScale(), 0.75f);
+        if (c.whole) {
+            EXPECT_EQ(name->text(), c.name);
+            EXPECT_EQ(name->getScale(), 1);
+        } else {
+            // What is shown is the name's start and an ellipsis, cut between whole characters.
+            const std::string shown = name->text(), ellipsis = "\u2026";
+            ASSERT_GT(shown.size(), ellipsis.size());
+            EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+            const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+            EXPECT_EQ(std::string(c.name).rfind(kept, 0), 0u);
+            EXPECT_GT(kept.size(), 8u);
+        }
+    }
 }
 
 TEST_F(FacebookLeaderboardTest, PhotoLengthsAndBadBytesNeverBreakARow) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 class GameOverLayerTest : public BoardTest {
 protected:
     GameOverLayer* result() {
@@ -42,7 +41,10 @@ protected:
 };
 
 TEST_F(GameOverLayerTest, LayoutByFrame) {
-    struct Case { int w, h; const char* background; };
+    struct Case {
+        int w, h;
+        const char* background;
+    };
     const Case cases[] = {{480, 800, "Menu_bg.png"}, {480, 854, "Menu_bg_hd.png"}, {720, 1280, "Menu_bg.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -69,7 +71,10 @@ TEST_F(GameOverLayerTest, LayoutByFrame) {
         EXPECT_EQ(g->resultPanel->getPosition(), eng::Vec2(win.width / 2, win.height / 2 - 40));
 
         const float panel = g->resultPanel->getContentSize().width;
-        struct LabelCase { eng::Label* label; float y; };
+        struct LabelCase {
+            eng::Label* label;
+            float y;
+        };
         for (const LabelCase& l : {LabelCase{g->finalScoreLabel, 274.92f}, LabelCase{g->highScoreLabel, 184.92f}}) {
             ASSERT_NE(l.label, nullptr);
             EXPECT_EQ(l.label->getParent(), g->resultPanel);
@@ -80,7 +85,11 @@ TEST_F(GameOverLayerTest, LayoutByFrame) {
             EXPECT_EQ(l.label->getPosition(), eng::Vec2(panel / 2, l.y));
         }
 
-        struct ButtonCase { const char* image; int tag; bool fromRight; };
+        struct ButtonCase {
+            const char* image;
+            int tag;
+            bool fromRight;
+        };
         const ButtonCase buttons[] = {
             {"gameO_btn_P_1.png", 11, true}, {"gameO_btn_menu_1.png", 12, false}, {"gameO_btn_fb_1.png", -1, false}};
         for (const ButtonCase& b : buttons) {
@@ -101,7 +110,9 @@ TEST_F(GameOverLayerTest, LayoutByFrame) {
 }
 
 TEST_F(GameOverLayerTest, BuildingBanksTheRoundOnce) {
-    struct Case { int high, coins, score, roundCoins, highAfter; };
+    struct Case {
+        int high, coins, score, roundCoins, highAfter;
+    };
     const Case cases[] = {
         {300, 40, 500, 25, 500},  // beaten
         {300, 40, 300, 30, 300},  // equalled: not raised
@@ -183,7 +194,11 @@ TEST_F(GameOverLayerTest, MenuAndBackKeyLeaveForTheMenu) {
 }
 
 TEST_F(GameOverLayerTest, ShareSendsTheScoreTextThenClicks) {
-    struct Case { int score; bool hostHasIt; const char* text; };
+    struct Case {
+        int score;
+        bool hostHasIt;
+        const char* text;
+    };
     const Case cases[] = {
         {4321, true, "I just scored 4321 points in Drummel Foss. Beat my scores! Play Today! Its Free!"},
         {INT_MIN, true, "I just scored -2147483648 points in Drummel Foss. Beat my scores! Play Today! Its Free!"},

@@ -8,10 +8,11 @@
 
 namespace {
 
-
 class InstructionsTest : public GameTest {
 protected:
-    MenuLayer* menu() { return root()->getChildrenCount() ? dynamic_cast<MenuLayer*>(root()->getChildren()[0]) : nullptr; }
+    MenuLayer* menu() {
+        return root()->getChildrenCount() ? dynamic_cast<MenuLayer*>(root()->getChildren()[0]) : nullptr;
+    }
     InstructionsLayer* help() {
         if (!menu()) return nullptr;
         for (eng::Node* c : menu()->getChildren()) {
@@ -63,7 +64,10 @@ TEST_F(InstructionsTest, BuildsTheFirstPageWithTheRightArrow) {
 }
 
 TEST_F(InstructionsTest, BackdropByFrameHeight) {
-    struct Case { int h; const char* backdrop; };
+    struct Case {
+        int h;
+        const char* backdrop;
+    };
     const Case cases[] = {{800, "alpha.png"}, {854, "alpha_hd.png"}, {820, "alpha.png"}, {860, "alpha.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.h);
@@ -79,14 +83,16 @@ TEST_F(InstructionsTest, PagingWalksThePagesAndStopsSilentlyAtTheEnds) {
     bootToMenu();
     openHelp();
     enum Arrow { Left, Right };
-    struct Step { Arrow arrow; int page; const char* picture; bool left, right, sound; };
+    struct Step {
+        Arrow arrow;
+        int page;
+        const char* picture;
+        bool left, right, sound;
+    };
     const Step steps[] = {
-        {Left, 0, "instruction_1.png", false, true, false},
-        {Right, 1, "instruction_3.png", true, true, true},
-        {Right, 2, "instruction_2.png", true, false, true},
-        {Right, 2, "instruction_2.png", true, false, false},
-        {Left, 1, "instruction_3.png", true, true, true},
-        {Left, 0, "instruction_1.png", false, true, true},
+        {Left, 0, "instruction_1.png", false, true, false}, {Right, 1, "instruction_3.png", true, true, true},
+        {Right, 2, "instruction_2.png", true, false, true}, {Right, 2, "instruction_2.png", true, false, false},
+        {Left, 1, "instruction_3.png", true, true, true},   {Left, 0, "instruction_1.png", false, true, true},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
@@ -96,7 +102,10 @@ TEST_F(InstructionsTest, PagingWalksThePagesAndStopsSilentlyAtTheEnds) {
             findButton(arrowMenu, s.arrow == Left ? "instruction_btn_left.png" : "instruction_btn_right.png");
         const size_t before = clicks();
         // A hidden arrow takes no touch; its action is still called to prove it does nothing.
-        if (arrowMenu->isVisible()) runtime->tap(worldCentre(arrow)); else arrow->activate();
+        if (arrowMenu->isVisible())
+            runtime->tap(worldCentre(arrow));
+        else
+            arrow->activate();
         frames(1);
         EXPECT_EQ(help()->pageIndex, s.page);
         EXPECT_EQ(shown(), s.picture);

@@ -42,7 +42,13 @@ TEST_F(K4AnimationTest, FramesAreNumberedWithTwoDigitsFromOneAndLoopForEver) {
 }
 
 TEST_F(K4AnimationTest, AFiniteRunLeavesItsParentWhenItsLastPassEnds) {
-    struct Case { const char* prefix; int frameCount; float delay; int repeat; int lastFrame; };
+    struct Case {
+        const char* prefix;
+        int frameCount;
+        float delay;
+        int repeat;
+        int lastFrame;
+    };
     const Case cases[] = {
         {"greenBombBlast", 11, 0.03f, 1, 20},     // 0.33 s
         {"greenBombBlast", 11, 0.03f, 2, 40},     // 0.66 s

@@ -40,21 +40,30 @@ protected:
 };
 
 TEST_F(MenuTest, ButtonsAndBackgroundFollowTheWindow) {
-    struct Case { int w, h; float play, help, sound; const char* bg; };
+    struct Case {
+        int w, h;
+        float play, help, sound;
+        const char* bg;
+    };
     const Case cases[] = {
         {480, 800, 362, 272, 182, "Menu_bg.png"},
         {480, 854, 389, 299, 209, "Menu_bg_hd.png"},
         {720, 1280, 389, 299, 209, "Menu_bg.png"},  // 854 points, but 1280 pixels high
-        {480, 820, 362, 272, 182, "Menu_bg.png"},
-        {480, 860, 362, 272, 182, "Menu_bg.png"},
+        // Not listed frames: the buttons keep their places on the centred picture, and the
+        // picture's _hd variant needs a frame height strictly between 820 and 860.
+        {480, 820, 372, 282, 192, "Menu_bg.png"},
+        {480, 860, 392, 302, 212, "Menu_bg.png"},
+        {1080, 2400, 495.5f, 405.5f, 315.5f, "Menu_bg.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         bootToMenu(c.w, c.h);
         ASSERT_NE(menu(), nullptr);
         EXPECT_FLOAT_EQ(menu()->topMargin, c.play - 362);
-        const struct { const char* image; float y; } buttons[] = {
-            {"Menu_btn_P_1.png", c.play}, {"Menu_btn_I_1.png", c.help}, {"Menu_btn_SOn_1.png", c.sound}};
+        const struct {
+            const char* image;
+            float y;
+        } buttons[] = {{"Menu_btn_P_1.png", c.play}, {"Menu_btn_I_1.png", c.help}, {"Menu_btn_SOn_1.png", c.sound}};
         for (const auto& b : buttons) {
             eng::MenuItem* item = button(b.image);
             ASSERT_NE(item, nullptr) << b.image;
@@ -85,7 +94,8 @@ TEST_F(MenuTest, BuildPlaysMusicSavesResetsFlagsAndHostsThePrompt) {
     const auto& ev = runtime->audio().events;
     ASSERT_GE(ev.size(), before + 2);
     EXPECT_TRUE(ev[before].music && ev[before].op == "stop");
-    EXPECT_TRUE(ev[before + 1].music && ev[before + 1].op == "play" && ev[before + 1].file == kMusic && ev[before + 1].loop);
+    EXPECT_TRUE(ev[before + 1].music && ev[before + 1].op == "play" && ev[before + 1].file == kMusic &&
+                ev[before + 1].loop);
     EXPECT_EQ(eng::KeyValueStore(dataDir).getInteger("GameRounds"), 1);  // a first run made permanent
     EXPECT_FALSE(manager()->isPopupOpen || manager()->isExitConfirmOpen || manager()->isStartingGame);
     EXPECT_FALSE(root()->isGameRunning);
@@ -120,7 +130,12 @@ TEST_F(MenuTest, PlayReplacesTheMenuWithABoard) {
 TEST_F(MenuTest, SoundSwitchTogglesWithoutAClick) {
     bootToMenu();
     const size_t clicks = runtime->audio().effectPlays(kClick);
-    struct Step { bool soundAfter; int shownTag, goneTag; const char* effectsOp; const char* musicOp; };
+    struct Step {
+        bool soundAfter;
+        int shownTag, goneTag;
+        const char* effectsOp;
+        const char* musicOp;
+    };
     const Step steps[] = {{false, 1001, 1000, "pause-all", "pause"}, {true, 1000, 1001, "resume-all", "resume"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.soundAfter);
@@ -130,8 +145,9 @@ TEST_F(MenuTest, SoundSwitchTogglesWithoutAClick) {
         ASSERT_NE(menu()->getChildByTag(s.shownTag), nullptr);
         EXPECT_EQ(menu()->getChildByTag(s.goneTag), nullptr);
         EXPECT_EQ(menu()->getChildByTag(s.shownTag)->getZOrder(), 2);
-        EXPECT_NE(findButton(menu()->getChildByTag(s.shownTag), s.soundAfter ? "Menu_btn_SOn_1.png" : "Menu_btn_SOff_1.png"),
-                  nullptr);
+        EXPECT_NE(
+            findButton(menu()->getChildByTag(s.shownTag), s.soundAfter ? "Menu_btn_SOn_1.png" : "Menu_btn_SOff_1.png"),
+            nullptr);
         const auto& ev = runtime->audio().events;
         ASSERT_EQ(ev.size(), before + 2);
         EXPECT_EQ(ev[before].op, s.effectsOp);

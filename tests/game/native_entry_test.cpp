@@ -36,7 +36,6 @@ protected:
         for (const std::string& line : log) n += line.find(text) != std::string::npos;
         return n;
     }
-
 };
 
 const Bytes kPhoto = {0xFF, 0xD8, 0xFF, 0xE0, 0x10, 0x20, 0x30, 0x40, 0x50, 0xFF, 0xD9};

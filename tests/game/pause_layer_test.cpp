@@ -23,13 +23,13 @@ protected:
     }
     void open(Opener how) {
         switch (how) {
-        case Opener::Button: runtime->tap(board()->pauseMenu->getPosition()); break;
-        case Opener::BackKey: ASSERT_TRUE(runtime->backKey()); break;
-        case Opener::Background:
-            shellEnterBackground();
-            frames(30);  // nothing is drawn while in the background
-            shellEnterForeground();
-            break;
+            case Opener::Button: runtime->tap(board()->pauseMenu->getPosition()); break;
+            case Opener::BackKey: ASSERT_TRUE(runtime->backKey()); break;
+            case Opener::Background:
+                shellEnterBackground();
+                frames(30);  // nothing is drawn while in the background
+                shellEnterForeground();
+                break;
         }
         ASSERT_NE(overlay(), nullptr);
     }
@@ -44,7 +44,12 @@ protected:
 };
 
 TEST_F(PauseLayerTest, PanelAndButtonColumnByFrame) {
-    struct Case { int w, h; bool soundOn; const char* dimmer; const char* sound; };
+    struct Case {
+        int w, h;
+        bool soundOn;
+        const char* dimmer;
+        const char* sound;
+    };
     const Case cases[] = {
         {480, 800, true, "alpha.png", "paused_btn_SOn_1.png"},
         {480, 854, true, "alpha_hd.png", "paused_btn_SOn_1.png"},
@@ -92,9 +97,14 @@ TEST_F(PauseLayerTest, PanelAndButtonColumnByFrame) {
 }
 
 TEST_F(PauseLayerTest, EachOpenerFreezesTheClockUntilResume) {
-    struct Case { Opener how; const char* name; bool popup; };
-    const Case cases[] = {
-        {Opener::Button, "button", false}, {Opener::BackKey, "back key", true}, {Opener::Background, "background", true}};
+    struct Case {
+        Opener how;
+        const char* name;
+        bool popup;
+    };
+    const Case cases[] = {{Opener::Button, "button", false},
+                          {Opener::BackKey, "back key", true},
+                          {Opener::Background, "background", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startRound();
@@ -153,12 +163,55 @@ TEST_F(PauseLayerTest, ResumeDropsAHalfDrawnChain) {
         EXPECT_TRUE(board()->glowSprites.empty());
         EXPECT_EQ(childrenShowing<eng::Sprite>(kGlow), 0u);
         for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
-            for (int r = 0; r < InGameMainLayer::kVisibleRows; ++r) EXPECT_EQ(tile(c, r)->getScale(), 1.f) << c << "," << r;
+            for (int r = 0; r < InGameMainLayer::kVisibleRows; ++r)
+                EXPECT_EQ(tile(c, r)->getScale(), 1.f) << c << "," << r;
         }
         EXPECT_EQ(manager()->isExitConfirmOpen, !byBackKey);
         EXPECT_TRUE(manager()->isGameActive);
         EXPECT_FALSE(director()->isPaused());
         runtime->touchUp(1, centre(1, 0));
+    }
+}
+
+// Mend: a drag that a pause interrupts ends as a cancel does; after Resume nothing of it is
+// left to be scored with the next touch.
+TEST_F(PauseLayerTest, APauseEndsTheTouchInProgressWithoutScoringIt) {
+    const struct {
+        Opener how;
+        const char* name;
+    } openers[] = {{Opener::Button, "button"}, {Opener::BackKey, "back key"}, {Opener::Background, "background"}};
+    for (const auto& o : openers) {
+        SCOPED_TRACE(o.name);
+        startRound();
+        paint({"", "", "", "", "", "", "", "rrb"});
+        Box* first = tile(0, 0);
+        Box* second = tile(1, 0);
+        runtime->touchDown(1, centre(0, 0));
+        runtime->touchMove(1, centre(1, 0));
+        ASSERT_EQ(board()->chainLength, 2);
+        open(o.how);
+
+        EXPECT_EQ(board()->chainLength, 0);
+        EXPECT_EQ(board()->chargeChainLength, 0);
+        EXPECT_FALSE(board()->touchActive);
+        EXPECT_FALSE(board()->tapArmed);
+        EXPECT_TRUE(board()->glowSprites.empty());
+        EXPECT_EQ(childrenShowing<eng::Sprite>(kGlow), 0u);
+        for (Box* t : {first, second}) {
+            EXPECT_EQ(t->inChain, 0);
+            EXPECT_FALSE(t->visited);
+            EXPECT_EQ(t->getScale(), 1.f);
+        }
+
+        runtime->touchUp(1, centre(1, 0));
+        tapButton("paused_btn_rs_1.png");
+        ASSERT_EQ(overlay(), nullptr);
+        runtime->touchDown(1, centre(2, 0));
+        runtime->touchUp(1, centre(2, 0));
+        EXPECT_EQ(manager()->currentScore, 0);
+        EXPECT_EQ(tile(0, 0), first);
+        EXPECT_EQ(tile(1, 0), second);
+        EXPECT_EQ(board()->successStreak, 0);
     }
 }
 
@@ -182,7 +235,12 @@ TEST_F(PauseLayerTest, ResumeSkipsEmptyCellsAndAMissingBoard) {
 }
 
 TEST_F(PauseLayerTest, RetryAndMenuLeaveWithoutBankingTheRound) {
-    struct Case { const char* button; int life; const char* after; bool newBoard; };
+    struct Case {
+        const char* button;
+        int life;
+        const char* after;
+        bool newBoard;
+    };
     const Case cases[] = {
         {"paused_btn_rst_1.png", 10, "InGameMainLayer", true},
         {"paused_btn_rst_1.png", 0, "MenuLayer", false},
@@ -231,8 +289,15 @@ TEST_F(PauseLayerTest, RetryAndMenuLeaveWithoutBankingTheRound) {
 TEST_F(PauseLayerTest, SoundSwitchPressedTwiceSavesEachTimeAndKeepsTheOverlay) {
     startRound();
     open(Opener::Button);
-    struct Step { int bricks; bool soundAfter; int shownTag, goneTag; const char* picture; bool click;
-                  const char* effectsOp; const char* musicOp; };
+    struct Step {
+        int bricks;
+        bool soundAfter;
+        int shownTag, goneTag;
+        const char* picture;
+        bool click;
+        const char* effectsOp;
+        const char* musicOp;
+    };
     const Step steps[] = {
         {11, false, 1001, 1000, "paused_btn_SOff_1.png", true, "pause-all", "pause"},
         {12, true, 1000, 1001, "paused_btn_SOn_1.png", false, "resume-all", "resume"},

@@ -54,7 +54,11 @@ TEST_F(PowerUpsTest, FourSuccessesMakeOneTimerTileAtATime) {
 }
 
 TEST_F(PowerUpsTest, AChainOfFiveMakesASuperTileAndFourDoesNot) {
-    struct Case { std::string row; int length; int supers; };
+    struct Case {
+        std::string row;
+        int length;
+        int supers;
+    };
     const Case cases[] = {{"rrrr...", 4, 0}, {"rrrrr..", 5, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -69,7 +73,11 @@ TEST_F(PowerUpsTest, AChainOfFiveMakesASuperTileAndFourDoesNot) {
 }
 
 TEST_F(PowerUpsTest, TwoSuperTilesInOneChainMakeABomberAndOneBonus) {
-    struct Case { int supers; int bombers; int bonus; };
+    struct Case {
+        int supers;
+        int bombers;
+        int bonus;
+    };
     const Case cases[] = {{1, 0, 150}, {2, 1, 150}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.supers);
@@ -107,7 +115,11 @@ TEST_F(PowerUpsTest, ATapWithoutAChainLowersAPositiveCharge) {
 }
 
 TEST_F(PowerUpsTest, BomberBlastsItsBlockAndPays) {
-    struct Case { int c, r; int cleared; bool insane; };
+    struct Case {
+        int c, r;
+        int cleared;
+        bool insane;
+    };
     const Case cases[] = {{3, 3, 9, false}, {0, 0, 4, false}, {6, 7, 4, false}, {3, 7, 6, false}, {3, 3, 9, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.c << "," << k.r << (k.insane ? " insane" : ""));
@@ -214,9 +226,9 @@ TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
         int kind;
         int InGameMainLayer::*streak;  // null: the kind keeps none
         bool streakKept;
-        int InGameMainLayer::*fired;   // null: the kind marks none
+        int InGameMainLayer::*fired;  // null: the kind marks none
         bool InGameMainLayer::*onBoard;
-        int GameScene::*saved;         // null: no saved counter counts it
+        int GameScene::*saved;  // null: no saved counter counts it
     };
     const Case cases[] = {
         {"StarPowerTile", Box::kStar, &InGameMainLayer::starStreak, true, nullptr, &InGameMainLayer::starTileOnBoard,
@@ -280,7 +292,10 @@ TEST_F(PowerUpsTest, ALaneClearerReachedByABlastSweepsButIsNoTap) {
 }
 
 TEST_F(PowerUpsTest, StarClearsBothDiagonals) {
-    struct Case { int c, r, cleared; bool insane; };
+    struct Case {
+        int c, r, cleared;
+        bool insane;
+    };
     const Case cases[] = {{2, 1, 9, false}, {0, 0, 7, false}, {2, 1, 9, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.c << "," << k.r);
@@ -308,9 +323,14 @@ TEST_F(PowerUpsTest, StarLeavesOtherPowerTilesOnItsDiagonals) {
 
 TEST_F(PowerUpsTest, ColourRemoverClearsItsColourOrOnlyItself) {
     // Red → red, Blue → grey, Yellow → brown, Purple → purple.
-    struct Case { const char* name; char target; };
-    const Case cases[] = {{"RedColorRemonedTile", 'r'}, {"BlueColorRemonedTile", 'g'},
-                          {"YellowColorRemonedTile", 'b'}, {"PurpleColorRemonedTile", 'p'}};
+    struct Case {
+        const char* name;
+        char target;
+    };
+    const Case cases[] = {{"RedColorRemonedTile", 'r'},
+                          {"BlueColorRemonedTile", 'g'},
+                          {"YellowColorRemonedTile", 'b'},
+                          {"PurpleColorRemonedTile", 'p'}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         // A board of one other colour, with three tiles of the target.
@@ -381,7 +401,11 @@ TEST_F(PowerUpsTest, ATimerFiredAtFiftyEightEndsTheRoundNineTicksLater) {
 }
 
 TEST_F(PowerUpsTest, TimedTilesRetireAfterTheirTicks) {
-    struct Case { void (InGameMainLayer::*generate)(); int kind; int lifetime; };
+    struct Case {
+        void (InGameMainLayer::*generate)();
+        int kind;
+        int lifetime;
+    };
     const Case cases[] = {{&InGameMainLayer::GenerateTimerPower, Box::kTimer, 5},
                           {&InGameMainLayer::GenerateStarPower, Box::kStar, 3},
                           {&InGameMainLayer::GenerateSpalshPower, Box::kSplash, 3},
@@ -401,7 +425,12 @@ TEST_F(PowerUpsTest, TimedTilesRetireAfterTheirTicks) {
 }
 
 TEST_F(PowerUpsTest, SwitchesGateTheTimedKinds) {
-    struct Case { bool GameScene::*sw; int InGameMainLayer::*streak; int at; int kind; };
+    struct Case {
+        bool GameScene::*sw;
+        int InGameMainLayer::*streak;
+        int at;
+        int kind;
+    };
     const Case cases[] = {{&GameScene::timerBonusOn, &InGameMainLayer::timerStreak, 4, Box::kTimer},
                           {&GameScene::splashBonusOn, &InGameMainLayer::splashStreak, 5, Box::kSplash},
                           {&GameScene::starBonusOn, &InGameMainLayer::starStreak, 4, Box::kStar},

@@ -13,16 +13,15 @@
 
 namespace {
 
-
 class RateAppTest : public GameTest {
 protected:
-    MenuLayer* menu() { return root()->getChildrenCount() ? dynamic_cast<MenuLayer*>(root()->getChildren()[0]) : nullptr; }
+    MenuLayer* menu() {
+        return root()->getChildrenCount() ? dynamic_cast<MenuLayer*>(root()->getChildren()[0]) : nullptr;
+    }
     RateAppK4* prompt() { return menu() ? dynamic_cast<RateAppK4*>(menu()->getChildByTag(99)) : nullptr; }
     AlertView* popup() { return prompt() ? dynamic_cast<AlertView*>(prompt()->getChildByTag(100)) : nullptr; }
     eng::KeyValueStore* store() { return root()->userDefault; }
-    bool asking() {
-        return popup() && director()->touchDispatcher().hasHandlersOf(prompt());
-    }
+    bool asking() { return popup() && director()->touchDispatcher().hasHandlersOf(prompt()); }
     // One more visit to the menu, the n-th of this version.
     void visit(int n) {
         store()->setInteger("kAppiraterUseCount", n - 1);
@@ -74,7 +73,11 @@ TEST_F(RateAppTest, ReplacedMenusLeaveNoPromptBehind) {
 }
 
 TEST_F(RateAppTest, NoNetworkMeansNoPrompt) {
-    struct Case { const char* name; bool missing; bool reachable; };
+    struct Case {
+        const char* name;
+        bool missing;
+        bool reachable;
+    };
     const Case cases[] = {{"unreachable", false, false}, {"no such method", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,11 +205,14 @@ TEST_F(RateAppTest, HandlerSwallowsTouchesOutsideTheWindowOnly) {
     ASSERT_TRUE(asking());
     const eng::Rect r = windowRect();
     ASSERT_GT(r.size.width, 0);
-    struct Case { eng::Vec2 p; bool claimed; };
+    struct Case {
+        eng::Vec2 p;
+        bool claimed;
+    };
     const Case cases[] = {
-        {{r.midX(), r.midY()}, false}, {{r.minX(), r.minY()}, false}, {{r.maxX(), r.maxY()}, false},
-        {{r.minX() - 1, r.midY()}, true}, {{r.maxX() + 1, r.midY()}, true},
-        {{r.midX(), r.minY() - 1}, true}, {{r.midX(), r.maxY() + 1}, true},
+        {{r.midX(), r.midY()}, false},    {{r.minX(), r.minY()}, false},    {{r.maxX(), r.maxY()}, false},
+        {{r.minX() - 1, r.midY()}, true}, {{r.maxX() + 1, r.midY()}, true}, {{r.midX(), r.minY() - 1}, true},
+        {{r.midX(), r.maxY() + 1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);

@@ -47,10 +47,15 @@ protected:
     }
 };
 
-TEST_F(RoundClockTest, TheBarFallsOnlyOnTheListedFrames) {
-    struct Case { int w, h; bool falls; };
-    const Case cases[] = {{320, 480, true},  {480, 800, true},  {480, 854, true},   {800, 1232, true},
-                          {720, 1280, true}, {800, 1280, true}, {1080, 1920, true}, {600, 1024, false}};
+// Mend: on the frames outside the layout table the bar stayed full all round.
+TEST_F(RoundClockTest, TheBarFallsOnEveryFrame) {
+    struct Case {
+        int w, h;
+        bool falls;
+    };
+    const Case cases[] = {{320, 480, true},   {480, 800, true},  {480, 854, true},
+                          {800, 1232, true},  {720, 1280, true}, {800, 1280, true},
+                          {1080, 1920, true}, {600, 1024, true}, {1080, 2400, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         startRound(c.w, c.h);
@@ -61,7 +66,7 @@ TEST_F(RoundClockTest, TheBarFallsOnlyOnTheListedFrames) {
     }
 }
 
-TEST_F(RoundClockTest, AnUnlistedFrameKeepsTheBarFullAndStillEndsAtSixty) {
+TEST_F(RoundClockTest, AnUnlistedFrameEmptiesTheBarAndEndsAtSixty) {
     startRound(600, 1024);
     ticks(59);
     EXPECT_EQ(flurry(), 0u);
@@ -69,7 +74,7 @@ TEST_F(RoundClockTest, AnUnlistedFrameKeepsTheBarFullAndStillEndsAtSixty) {
     ticks(1);
     EXPECT_EQ(flurry(), 1u);
     EXPECT_FALSE(manager()->isGameActive);
-    EXPECT_EQ(board()->timerBar->getPercentage(), 100);
+    EXPECT_NEAR(board()->timerBar->getPercentage(), 0, 1e-3);
 }
 
 TEST_F(RoundClockTest, ARoundOnAListedFrameEmptiesTheBar) {
@@ -127,12 +132,25 @@ TEST_F(RoundClockTest, TimeUpEndsTheRoundAndSavesIt) {
     runtime->touchUp(1, centre(0, 0));
 }
 
+TEST_F(RoundClockTest, TheTimeUpPictureFadesInFromNothing) {
+    startRound();
+    runToTimeUp();
+    ASSERT_EQ(childrenShowing<eng::Sprite>("Tup.png"), 1u);
+    for (eng::Node* n : board()->getChildren()) {
+        if (n->imageName() == "Tup.png") {
+            EXPECT_EQ(int(n->getOpacity()), 0);
+        }
+    }
+}
+
 TEST_F(RoundClockTest, CoinsAndScoreBandsAtTheirEdges) {
-    struct Case { int touches, coins, score; const char* band; };
+    struct Case {
+        int touches, coins, score;
+        const char* band;
+    };
     const Case cases[] = {
-        {4, 0, 50000, "0 to 50000"},          {5, 25, 50001, "50000 - 100000"},
-        {16, 25, 100000, "50000 - 100000"},   {17, 30, 100001, "100001 - 200000"},
-        {44, 124, 200000, "100001 - 200000"}, {45, 125, 200001, "above 200001"},
+        {4, 0, 50000, "0 to 50000"},         {5, 25, 50001, "50000 - 100000"},     {16, 25, 100000, "50000 - 100000"},
+        {17, 30, 100001, "100001 - 200000"}, {44, 124, 200000, "100001 - 200000"}, {45, 125, 200001, "above 200001"},
         {300, 125, 0, "0 to 50000"},
     };
     bootToMenu();
@@ -156,8 +174,9 @@ TEST_F(RoundClockTest, TheSweepTakesTheVisibleTilesOnePerFrameThenFireworksThenT
     runToTimeUp();
     const size_t fireworksBefore = runtime->audio().effectPlays("Sounds/fireworksK4.mp3");
 
-    auto sweepMarks = [&] { return childrenShowing<eng::Sprite>("ingame_tile_5.png") -
-                                   childrenShowing<Box>("ingame_tile_5.png"); };
+    auto sweepMarks = [&] {
+        return childrenShowing<eng::Sprite>("ingame_tile_5.png") - childrenShowing<Box>("ingame_tile_5.png");
+    };
     int frame = 0;
     int firstSwept = 0, lastSwept = 0;
     std::vector<int> fireworkFrames;
@@ -251,6 +270,23 @@ TEST_F(RoundClockTest, FiveSuccessfulTouchesInARowStartTheInsaneBonusASecondLate
     const int before = manager()->currentScore;
     succeed();
     EXPECT_EQ(manager()->currentScore - before, 360);
+}
+
+// Mend: with the clock set below -10 by timer tiles the streak's time condition could exceed
+// 10 and drop the streak; every fifth successful touch in a row starts the bonus.
+TEST_F(RoundClockTest, TheFifthSuccessfulTouchStartsTheBonusWhateverTheClockSays) {
+    for (int clock : {-25, -11, 0, 40}) {
+        SCOPED_TRACE(clock);
+        startRound();
+        InGameMainLayer* b = board();
+        b->elapsedSeconds = clock;
+        for (int i = 0; i < 5; ++i) succeed();
+        EXPECT_EQ(b->successStreak, 5);
+        EXPECT_EQ(b->streakFirstSecond, clock);
+        EXPECT_TRUE(b->isScheduled("extraCountDown"));
+        frames(60);
+        EXPECT_TRUE(b->insaneBonusOn);
+    }
 }
 
 TEST_F(RoundClockTest, TheBonusEndsAtTheFifthTickWithoutATouchEnd) {

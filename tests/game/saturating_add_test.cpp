@@ -11,7 +11,9 @@
 namespace {
 
 TEST(SaturatingAdd, StopsAtTheEndsOfTheRange) {
-    struct Case { int a, b, sum; };
+    struct Case {
+        int a, b, sum;
+    };
     const Case cases[] = {
         {0, 1, 1},
         {-5, 3, -2},

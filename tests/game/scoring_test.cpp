@@ -34,11 +34,12 @@ protected:
 };
 
 TEST_F(ScoringTest, ChainScoresByLengthAndDoubleInTheInsaneBonus) {
-    struct Case { int n, normal, insane; };
+    struct Case {
+        int n, normal, insane;
+    };
     const Case cases[] = {
-        {0, 0, 0},       {2, 0, 0},       {3, 180, 360},   {4, 240, 480},   {5, 500, 1000},
-        {6, 660, 1320},  {12, 1620, 3240}, {13, 1780, 3560}, {14, 1840, 3680}, {20, 2200, 4400},
-        {63, 4780, 9560},
+        {0, 0, 0},        {2, 0, 0},        {3, 180, 360},    {4, 240, 480},    {5, 500, 1000},   {6, 660, 1320},
+        {12, 1620, 3240}, {13, 1780, 3560}, {14, 1840, 3680}, {20, 2200, 4400}, {63, 4780, 9560},
     };
     for (const Case& c : cases) {
         for (bool insane : {false, true}) {
@@ -79,15 +80,17 @@ struct GroupCase {
 
 TEST_F(ScoringTest, GroupsOfThreeAndBlockedBoards) {
     const GroupCase cases[] = {
-        {"a vertical line", {{{0, 0}, "red"}, {{0, 1}, "red"}, {{0, 2}, "red"}}, true,
-         {{0, 1}, {0, 2}, {0, 0}}},
-        {"an L around its corner", {{{3, 3}, "grey"}, {{3, 4}, "grey"}, {{4, 3}, "grey"}}, true,
+        {"a vertical line", {{{0, 0}, "red"}, {{0, 1}, "red"}, {{0, 2}, "red"}}, true, {{0, 1}, {0, 2}, {0, 0}}},
+        {"an L around its corner",
+         {{{3, 3}, "grey"}, {{3, 4}, "grey"}, {{4, 3}, "grey"}},
+         true,
          {{3, 3}, {3, 4}, {4, 3}}},
-        {"a row of three", {{{1, 5}, "red"}, {{2, 5}, "red"}, {{3, 5}, "red"}}, true,
-         {{2, 5}, {3, 5}, {1, 5}}},
+        {"a row of three", {{{1, 5}, "red"}, {{2, 5}, "red"}, {{3, 5}, "red"}}, true, {{2, 5}, {3, 5}, {1, 5}}},
         {"a diagonal", {{{1, 1}, "brown"}, {{2, 2}, "brown"}, {{3, 3}, "brown"}}, false, {}},
         {"a pair with its third in the spawn row", {{{2, 7}, "red"}, {{3, 7}, "red"}, {{2, 8}, "red"}}, false, {}},
-        {"power tiles of one id", {{{5, 0}, "TimerTile"}, {{5, 1}, "TimerTile"}, {{6, 0}, "TimerTile"}}, true,
+        {"power tiles of one id",
+         {{{5, 0}, "TimerTile"}, {{5, 1}, "TimerTile"}, {{6, 0}, "TimerTile"}},
+         true,
          {{5, 0}, {5, 1}, {6, 0}}},
     };
     for (const GroupCase& c : cases) {
@@ -102,7 +105,11 @@ TEST_F(ScoringTest, GroupsOfThreeAndBlockedBoards) {
 }
 
 TEST_F(ScoringTest, TheHintBlinksAfterFiveIdleSecondsAndNotDuringATouch) {
-    struct Case { int idle; bool touching; bool blinks; };
+    struct Case {
+        int idle;
+        bool touching;
+        bool blinks;
+    };
     const Case cases[] = {{4, false, false}, {5, false, true}, {9, false, true}, {5, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.idle) + (c.touching ? " touching" : ""));

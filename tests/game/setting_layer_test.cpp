@@ -4,6 +4,7 @@
 #include "eng/audio.h"
 #include "eng/log.h"
 #include "eng/sprite.h"
+#include "frames_fixture.h"
 #include "game_fixture.h"
 #include "screens/setting_layer.h"
 
@@ -30,7 +31,6 @@ protected:
     static eng::Vec2 centre(const SettingLayer::KnobRect& r) {
         return {float(r.x) + float(r.width) / 2, float(r.y) + float(r.height) / 2};
     }
-
 };
 
 TEST_F(SettingLayerTest, PageLayoutFollowsTheWindowHeight) {
@@ -54,6 +54,28 @@ TEST_F(SettingLayerTest, PageLayoutFollowsTheWindowHeight) {
         EXPECT_EQ(page->effectsKnob->getPositionY(), 350 + c.topMargin);
         EXPECT_FALSE(page->musicKnobPressed->isVisible());
         EXPECT_FALSE(page->effectsKnobPressed->isVisible());
+    }
+}
+
+// The captions are painted in the centred background 40 points over each track; at 320x480
+// the tracks sat on them. The tracks now keep their places on the background on every frame.
+TEST_F(SettingLayerTest, EachSliderSitsUnderItsCaptionOnEveryFrame) {
+    const nlohmann::json bg = pictureEntry("settings_bg.png");
+    ASSERT_TRUE(bg.contains("params"));
+    const float windowTop = (float(bg["size"][1]) - float(bg["params"]["frame"])) / 2;
+    const nlohmann::json& captions = bg["params"]["captions"];
+    ASSERT_EQ(captions.size(), 2u);
+    for (const DeviceFrame& f : deviceFrames()) {
+        if (f.landscape()) continue;
+        SCOPED_TRACE(f.name());
+        SettingLayer* page = open(f.w, f.h);
+        const eng::Rect picture = page->background->getWorldBoundingBox();
+        eng::Sprite* knobs[] = {page->musicKnob, page->effectsKnob};
+        for (size_t i = 0; i < 2; ++i) {
+            const float captionY = picture.maxY() - windowTop - float(captions[i]["y"]);
+            EXPECT_NEAR(captionY - knobs[i]->getPositionY(), 40, 1) << captions[i]["text"];
+            EXPECT_LT(knobs[i]->getBoundingBox().maxY(), captionY - 10) << captions[i]["text"];
+        }
     }
 }
 
@@ -160,12 +182,9 @@ TEST_F(SettingLayerTest, ATouchOnAKnobEdgeGrabsNothing) {
         bool held;
     };
     const Case cases[] = {
-        {{float(r.x), midY}, false},
-        {{float(r.x + r.width), midY}, false},
-        {{midX, float(r.y)}, false},
-        {{midX, float(r.y + r.height)}, false},
-        {{float(r.x) + 1, midY}, true},
-        {{float(r.x) + 0.9f, midY}, false},  // truncated onto the edge
+        {{float(r.x), midY}, false},    {{float(r.x + r.width), midY}, false},
+        {{midX, float(r.y)}, false},    {{midX, float(r.y + r.height)}, false},
+        {{float(r.x) + 1, midY}, true}, {{float(r.x) + 0.9f, midY}, false},  // truncated onto the edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
@@ -221,8 +240,8 @@ TEST_F(SettingLayerTest, CalculateSoundValueAndIsPointInRect) {
         int x;
         float volume;
     };
-    for (const Volume v : {Volume{70, 0}, Volume{69, 0}, Volume{73, 0}, Volume{74, 0.01f}, Volume{399, 0.99f},
-                           Volume{400, 1.0f}}) {
+    for (const Volume v :
+         {Volume{70, 0}, Volume{69, 0}, Volume{73, 0}, Volume{74, 0.01f}, Volume{399, 0.99f}, Volume{400, 1.0f}}) {
         EXPECT_FLOAT_EQ(page->CalculateSoundValue(v.x), v.volume) << v.x;
     }
     struct Inside {

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "eng/audio.h"
-#include "eng/notification_center.h"
 #include "eng/file_utils.h"
 #include "eng/key_value_store.h"
+#include "eng/notification_center.h"
 #include "eng/sprite.h"
 #include "game_fixture.h"
 #include "shell/app_delegate.h"
@@ -11,12 +11,24 @@
 namespace {
 
 TEST(ArtSetTest, ChosenByFrameWidthWithStrictComparisons) {
-    struct Case { float width; const char* dir; float scale; };
+    struct Case {
+        float width;
+        const char* dir;
+        float scale;
+    };
     const Case cases[] = {
-        {320, "and480x320", 320.f / 480}, {321, "and800x480", 1},    {480, "and800x480", 1},
-        {481, "and1280x800", 800.f / 480}, {700, "and1280x800", 800.f / 480}, {701, "and1920x1080", 2.25f},
-        {720, "and1920x1080", 2.25f},     {749, "and1920x1080", 2.25f},      {750, "and1280x800", 800.f / 480},
-        {800, "and1280x800", 800.f / 480}, {801, "and1920x1080", 2.25f},     {1080, "and1920x1080", 2.25f},
+        {320, "and480x320", 320.f / 480},
+        {321, "and800x480", 1},
+        {480, "and800x480", 1},
+        {481, "and1280x800", 800.f / 480},
+        {700, "and1280x800", 800.f / 480},
+        {701, "and1920x1080", 2.25f},
+        {720, "and1920x1080", 2.25f},
+        {749, "and1920x1080", 2.25f},
+        {750, "and1280x800", 800.f / 480},
+        {800, "and1280x800", 800.f / 480},
+        {801, "and1920x1080", 2.25f},
+        {1080, "and1920x1080", 2.25f},
         {240, "and480x320", 320.f / 480},
     };
     for (const Case& c : cases) {
@@ -49,11 +61,16 @@ TEST_F(ShellTest, PreloadsSoundsInOrder) {
         if (e.op == "preload") preloads.push_back(e.file);
     }
     const std::vector<std::string> expected = {
-        "Sounds/fireworksK4.mp3",           "Sounds/PunjabiBeats.mp3",
-        "Sounds/Diwali anar.mp3",           "Sounds/Diwali Game Cracker 1.mp3",
-        "Sounds/Diwali Big Bomb .mp3",      "Sounds/Diwali Chakri option .mp3",
-        "Sounds/Diwali Big Bomb opt 2.mp3", "Sounds/MATCH 3 SPLASH BOMB OPT 1.mp3",
-        "Sounds/MATCH 3 BEGNING FX OPT 2.mp3", "Sounds/DIWALI Insane Bonus.mp3",
+        "Sounds/fireworksK4.mp3",
+        "Sounds/PunjabiBeats.mp3",
+        "Sounds/Diwali anar.mp3",
+        "Sounds/Diwali Game Cracker 1.mp3",
+        "Sounds/Diwali Big Bomb .mp3",
+        "Sounds/Diwali Chakri option .mp3",
+        "Sounds/Diwali Big Bomb opt 2.mp3",
+        "Sounds/MATCH 3 SPLASH BOMB OPT 1.mp3",
+        "Sounds/MATCH 3 BEGNING FX OPT 2.mp3",
+        "Sounds/DIWALI Insane Bonus.mp3",
     };
     EXPECT_EQ(preloads, expected);
 }
@@ -68,7 +85,10 @@ std::string pictures(GameScene* root) {
 }
 
 TEST_F(ShellTest, BootTimelineAndPicturesByFrameHeight) {
-    struct Case { int w, h; const char* bg; };
+    struct Case {
+        int w, h;
+        const char* bg;
+    };
     const Case cases[] = {{480, 854, "Menu_bg_hd.png"}, {480, 800, "Menu_bg.png"}, {720, 1280, "Menu_bg.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.h);
@@ -151,18 +171,32 @@ TEST_F(ShellTest, WriteThenReadKeepsEveryMirror) {
 TEST_F(ShellTest, FirstRunStoresEveryFirstRunValueUnderItsKey) {
     boot();
     eng::KeyValueStore stored(dataDir);
-    struct IntCase { const char* key; int value; };
-    const IntCase ints[] = {{"GameRounds", 0},    {"CurrentLevel", 1},          {"HighScore", 0},
-                            {"TotalStar", 0},     {"CurrentLevelStarCount", 0}, {"TotalCoins", 0},
-                            {"GoldBricks", 0},    {"Life", 10},                 {"isTimeAdded", 0},
-                            {"CountLaneClear", 0}, {"CountTimerUsed", 0},       {"CountStarUsed", 0},
+    struct IntCase {
+        const char* key;
+        int value;
+    };
+    const IntCase ints[] = {{"GameRounds", 0},
+                            {"CurrentLevel", 1},
+                            {"HighScore", 0},
+                            {"TotalStar", 0},
+                            {"CurrentLevelStarCount", 0},
+                            {"TotalCoins", 0},
+                            {"GoldBricks", 0},
+                            {"Life", 10},
+                            {"isTimeAdded", 0},
+                            {"CountLaneClear", 0},
+                            {"CountTimerUsed", 0},
+                            {"CountStarUsed", 0},
                             {"CountSplashUsed", 0}};
     for (const IntCase& c : ints) {
         SCOPED_TRACE(c.key);
         ASSERT_TRUE(stored.contains(c.key));
         EXPECT_EQ(stored.getInteger(c.key, -1), c.value);
     }
-    struct BoolCase { const char* key; bool value; };
+    struct BoolCase {
+        const char* key;
+        bool value;
+    };
     const BoolCase bools[] = {{"InfiniteLife", false},
                               {"TimerBonus", true},
                               {"SplashBonus", false},
@@ -179,7 +213,10 @@ TEST_F(ShellTest, FirstRunStoresEveryFirstRunValueUnderItsKey) {
 TEST_F(ShellTest, EveryMirrorIsWrittenUnderItsOwnKeyAndReadBack) {
     boot();
     GameScene* g = root();
-    struct Case { const char* key; int GameScene::*mirror; };
+    struct Case {
+        const char* key;
+        int GameScene::*mirror;
+    };
     const Case ints[] = {{"GameRounds", &GameScene::global_GameRounds},
                          {"CurrentLevel", &GameScene::global_CurrentLevel},
                          {"HighScore", &GameScene::global_HighScore},

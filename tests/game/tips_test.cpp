@@ -27,7 +27,10 @@ protected:
 };
 
 TEST_F(TipsTest, TheTipIsShownOverAShadeChosenByTheFrameHeight) {
-    struct Case { int w, h; const char* shade; };
+    struct Case {
+        int w, h;
+        const char* shade;
+    };
     const Case cases[] = {{480, 854, "alpha_hd.png"}, {480, 800, "alpha.png"}, {720, 1280, "alpha.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.h);

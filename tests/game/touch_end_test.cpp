@@ -53,9 +53,11 @@ TEST_F(TouchEndTest, ChainsOfThreeOrMoreGoAndAreScored) {
         {"two", {{2, 0}, {2, 1}}, {}, {{2, 0}, {2, 1}}, {}, 0},
         {"one", {{2, 0}}, {}, {{2, 0}}, {}, 0},
         {"red red grey red red red",
-         {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {0, 5}}, {{0, 2}},
+         {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {0, 5}},
+         {{0, 2}},
          {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}},
-         {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {0, 5}}, 180},
+         {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {0, 5}},
+         180},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +131,11 @@ TEST_F(TouchEndTest, AColumnThatLostThreeTilesRefillsFromTheTop) {
 }
 
 TEST_F(TouchEndTest, EveryRemovedTileBurstsByItsColour) {
-    struct Case { const char* colour; const char* sound; std::vector<const char*> particles; };
+    struct Case {
+        const char* colour;
+        const char* sound;
+        std::vector<const char*> particles;
+    };
     const Case cases[] = {
         {"red", "Sounds/Diwali Game Cracker 1.mp3", {"Green_blast.plist"}},
         {"grey", "Sounds/Diwali Game Cracker 1.mp3", {"Red_blast.plist"}},
@@ -172,7 +178,12 @@ TEST_F(TouchEndTest, ATouchEndingWhileTheRoundIsNotActiveOnlyTakesTheGlowAway) {
 }
 
 TEST_F(TouchEndTest, SuccessCountsStreaksAndCoinsAndAFailureClearsThem) {
-    struct Case { const char* name; int chain; int* fired; bool successful; };
+    struct Case {
+        const char* name;
+        int chain;
+        int* fired;
+        bool successful;
+    };
     InGameMainLayer* b = board();
     const Case cases[] = {
         {"a chain of three", 3, nullptr, true},

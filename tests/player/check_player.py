@@ -177,9 +177,43 @@ def malformed_script(p):
     check(run.of("host", method="showVServe"), "the start before the bad line ran")
     equal(run.dumps(), [], "nothing after the bad line ran")
 
+    # A script file is checked whole, photo files included: nothing runs before the bad line.
+    for text, line, mentions in [
+        ("start\nadvance 1\nhost-missing getversion\n", "line 3", "getversion"),
+        ("start\nadvance 1\ndump\nnative nativeFbFriendData 1 Bo 9 missing.jpg 4 1 1 0\n", "line 4", "missing.jpg"),
+    ]:
+        run = p.run_text(text)
+        equal(run.rc, 2, f"exit status for {text!r}")
+        equal(run.out, b"", f"nothing of {text!r} runs")
+        check(line in run.err and mentions in run.err, f"the error names the line: {run.err}")
+        # Through a pipe, which cannot be read twice, the file is still checked whole.
+        run = p.run("--script", "/dev/stdin", stdin=text.encode())
+        equal(run.rc, 2, f"exit status for {text!r} through a pipe")
+        equal(run.out, b"", f"nothing of {text!r} runs through a pipe")
+        check(line in run.err and mentions in run.err, f"the error names the line: {run.err}")
+
     run = p.run("--data", "/proc/no-such/place", stdin=b"start\n")
     equal(run.rc, 2, "an unusable --data folder")
     check("--data" in run.err, run.err)
+
+
+def script_from_stdin(p):
+    text = p.script_text("replay.script").encode()
+    from_file = p.run(script="replay.script").ok()
+    check(from_file.dumps(), "the file run dumps")
+    for args in [(), ("--script", "-"), ("--script", "/dev/stdin")]:
+        run = p.run(*args, stdin=text).ok()
+        equal(run.out, from_file.out, f"the same bytes with {args or 'no --script'}")
+    # `-` reads line by line, as standard input always did: the lines before a bad one have run.
+    run = p.run("--script", "-", stdin=b"start\nadvance 1\ndump\nhost-missing getversion\ndump\n")
+    equal(run.rc, 2, "a bad line through --script -")
+    check("line 4" in run.err and "getversion" in run.err, run.err)
+    equal(len(run.dumps()), 1, "the dump before the bad line ran, the one after did not")
+    # Photo files are looked for from the current folder.
+    run = subprocess.run([os.path.abspath(p.binary), "--headless", "--script", "-"], cwd=p.scripts, capture_output=True, timeout=300,
+                         input=b"start\nnative nativeFbFriendData 1 Bo 9 photo.bin 12 40 30 0\ndump\n")
+    equal(run.returncode, 0, f"a photo beside the current folder: {run.stderr!r}")
+    equal(json.loads(run.stdout.splitlines()[-1])["GameScene"]["friendPhotoData"], 12, "the photo's bytes")
 
 
 def bad_options(p):
@@ -338,6 +372,34 @@ def round_to_result(p):
     equal(menu["screens"], ["MenuLayer"], "the result screen's back key goes to the menu")
 
 
+def find_type(node, type_name):
+    if node["type"] == type_name:
+        return node
+    for child in node["children"]:
+        found = find_type(child, type_name)
+        if found:
+            return found
+    return None
+
+
+def clock_bar(p):
+    prefix = p.script_text("to_round.script")
+    run = p.run_text(prefix + "tree\nadvance 3\ntree\n").ok()
+    bars = [find_type(t["root"], "ProgressTimer") for t in run.of("tree")]
+    check(all(bars), "the clock bar is in the tree")
+    check(bars[0]["percentage"] < 100, f"the first tick has lowered the bar: {bars[0]}")
+    equal(round(bars[0]["percentage"] - bars[1]["percentage"], 3), 5, "three ticks lower it by five points")
+    check("percentage" not in find_node(run.of("tree")[0]["root"], "ingame_BG.png"), "only progress timers have one")
+    # A frame outside the layout table: the bar falls there too.
+    menu = p.run_text("start\nadvance 7.1\ntree\n", "--frame", "1080x2400").ok().of("tree")[-1]["root"]
+    play = centre(find_node(menu, "Menu_btn_P_1.png")["world"])
+    run = p.run_text(f"start\nadvance 7.1\ntap {play[0]:g} {play[1]:g}\nadvance 6\ntree\nadvance 3\ntree\n",
+                     "--frame", "1080x2400").ok()
+    bars = [find_type(t["root"], "ProgressTimer") for t in run.of("tree")]
+    check(all(bars), "the clock bar is in the tree at 1080x2400")
+    equal(round(bars[0]["percentage"] - bars[1]["percentage"], 3), 5, "the bar falls at 1080x2400")
+
+
 def open_screens(p):
     run = p.run(script="open_screens.script").ok()
     board, settings, about = run.dumps()
@@ -352,10 +414,60 @@ def open_screens(p):
     check("line 1" in run.err and "start" in run.err, run.err)
 
 
-CASES = {f.__name__: f for f in [boot_to_menu, frame_sizes, same_clock_same_bytes, malformed_script, bad_options,
+def bonus_switches(p):
+    text = p.script_text("bonus_round.script")
+    # A dump before every tap as well, to see what lay under the finger.
+    lines = text.splitlines()
+    play = lines.index("tap 240 362")
+    probed = "\n".join(lines[:play + 1] +
+                       [x for line in lines[play + 1:] for x in (["dump", line] if line.startswith("tap ") else [line])])
+    run = p.run_text(probed + "\n").ok()
+    dumps = run.dumps()
+    scene = dumps[0]["GameScene"]
+    equal([scene[k] for k in ("timerBonusOn", "splashBonusOn", "starBonusOn", "destroyerBonusOn")],
+          [True, True, True, True], "the four switches in play")
+    kinds = {3: ("star", "starTileOnBoard"), 6: ("splash", "splashTileOnBoard"),
+             5: ("remover", "removerTileOnBoard")}
+    taps = [line.split()[1:] for line in lines[play + 1:] if line.startswith("tap ")]
+    befores = [d for d in dumps if d["InGameMainLayer"]][:len(taps) * 2:2]
+    afters = [d for d in dumps if d["InGameMainLayer"]][1:len(taps) * 2:2]
+    fired = []
+    for (x, y), before, after in zip(taps, befores, afters):
+        grid = before["InGameMainLayer"]["grid"]
+        under = [t for column in grid for t in column[:8]
+                 if t and not t.get("detached") and t["x"] == float(x) and t["y"] == float(y)]
+        check(len(under) == 1 and under[0]["powerKind"] in kinds, f"a timed power tile under tap {x} {y}: {under}")
+        name, flag = kinds[under[0]["powerKind"]]
+        equal(before["InGameMainLayer"][flag], True, f"{flag} before the {name} is set off")
+        equal(after["InGameMainLayer"][flag], False, f"{flag} once the {name} is set off")
+        fired.append(name)
+        if name == "splash":
+            equal(after["GameScene"]["global_CountSplashUsed"], before["GameScene"]["global_CountSplashUsed"] + 1,
+                  "the splash is counted")
+        else:
+            check(after["MySingleton"]["currentScore"] > before["MySingleton"]["currentScore"],
+                  f"the {name} pays")
+    equal(sorted(fired), ["remover", "remover", "splash", "splash", "star", "star"], "each effect twice")
+
+    # With the switches as the game leaves them, the same round never sees those tiles.
+    plain = p.run_text("\n".join(x for x in probed.splitlines() if not x.startswith("bonus ")) + "\n").ok()
+    for d in plain.dumps():
+        if d["InGameMainLayer"]:
+            check(not any(t and t.get("powerKind") in kinds for column in d["InGameMainLayer"]["grid"] for t in column),
+                  f"no star, splash or remover without the switches (t={d['time']})")
+    equal(plain.dumps()[-1]["GameScene"]["global_CountSplashUsed"], 0, "no splash without its switch")
+
+    run = p.run(stdin=b"bonus star on\n")
+    equal(run.rc, 2, "bonus before start")
+    check("line 1" in run.err and "start" in run.err, run.err)
+
+
+CASES = {f.__name__: f for f in [boot_to_menu, frame_sizes, same_clock_same_bytes, malformed_script, script_from_stdin,
+                                  bad_options,
                                   round_with_chains, pause_button, background_during_round,
                                   resume_from_overlay, rating_prompt, exit_confirmation,
-                                  native_calls, open_screens, help_pages, round_to_result]}
+                                  native_calls, open_screens, help_pages, round_to_result, bonus_switches,
+                                  clock_bar]}
 
 
 def main():

@@ -1,10 +1,16 @@
 // The headless player's script and command line: what parses, what is refused and where.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "bridge/host_calls.h"
+#include "df_headless/runtime.h"
 #include "headless_player/headless_options.h"
 #include "script/script.h"
+#include "script/script_check.h"
 #include "script/script_recorder.h"
 
 using namespace df::player;
@@ -50,7 +56,23 @@ TEST(Script, CommandsAndTheirArguments) {
     EXPECT_EQ(as<cmd::HostVersion>("host getVersion 3").version, 3);
     EXPECT_FALSE(as<cmd::HostReachable>("host isInternetReachable 0").reachable);
     EXPECT_EQ(as<cmd::HostTime>("host getTime 1700000123").time, 1700000123);
-    EXPECT_EQ(as<cmd::HostMissing>("host-missing goToRate").method, "goToRate");
+    for (const char* method : {"showVServe", "goToRate", "fb_CheckSession", "sendFlurryEvent", "isInternetReachable",
+                               "getVersion", "getTime"})
+        EXPECT_EQ(as<cmd::HostMissing>(std::string("host-missing ") + method).method, method);
+    const struct {
+        const char* line;
+        cmd::BonusSwitch which;
+        bool on;
+    } bonuses[] = {{"bonus timer off", cmd::BonusSwitch::Timer, false},
+                   {"bonus splash on", cmd::BonusSwitch::Splash, true},
+                   {"bonus star on", cmd::BonusSwitch::Star, true},
+                   {"bonus remover on", cmd::BonusSwitch::Remover, true},
+                   {"bonus remover off", cmd::BonusSwitch::Remover, false}};
+    for (const auto& b : bonuses) {
+        const cmd::Bonus parsed = as<cmd::Bonus>(b.line);
+        EXPECT_EQ(parsed.which, b.which) << b.line;
+        EXPECT_EQ(parsed.on, b.on) << b.line;
+    }
     const cmd::NativeAdd add = as<cmd::NativeAdd>("native nativeAdd 2 -5");
     EXPECT_EQ(add.a + add.b, -3);
     EXPECT_EQ(as<cmd::NativeCount>("native nativeGetcountLayer 0").count, 0);
@@ -70,7 +92,8 @@ TEST(Script, CommandsAndTheirArguments) {
 }
 
 TEST(Script, QuotedTexts) {
-    const cmd::NativeFriendInfo f = as<cmd::NativeFriendInfo>(R"(native nativeFbFriendInfo 1 "Ann \"Ace\" Lee" "1\\2 # 3")");
+    const cmd::NativeFriendInfo f =
+        as<cmd::NativeFriendInfo>(R"(native nativeFbFriendInfo 1 "Ann \"Ace\" Lee" "1\\2 # 3")");
     EXPECT_EQ(f.name, "Ann \"Ace\" Lee");
     EXPECT_EQ(f.score, "1\\2 # 3");
     const cmd::NativeFriendInfo empty = as<cmd::NativeFriendInfo>(R"(native nativeFbFriendInfo 3 "" "")");
@@ -130,6 +153,18 @@ TEST(Script, MalformedLinesNameTheLineAndTheProblem) {
         {"host isInternetReachable 2", "the answer must lie in 0..1"},
         {"host showVServe 1", "no query 'showVServe'"},
         {"host-missing", "takes 1 argument"},
+        {"host-missing getversion", "no host method 'getversion' (showVServe, goToRate, fb_CheckSession"},
+        {"host-missing showvserve", "no host method 'showvserve'"},
+        {"host-missing nativeAdd", "no host method 'nativeAdd'"},
+        {"host-missing getVersion getTime", "takes 1 argument"},
+        {"bonus", "takes 2 arguments"},
+        {"bonus star", "takes 2 arguments"},
+        {"bonus star on now", "takes 2 arguments"},
+        {"bonus stars on", "no switch 'stars'"},
+        {"bonus destroyer on", "no switch 'destroyer'"},
+        {"bonus Star on", "no switch 'Star'"},
+        {"bonus star yes", "the switch is on or off, got 'yes'"},
+        {"bonus star 1", "the switch is on or off, got '1'"},
         {"native", "names no native method"},
         {"native nativeSub 1 2", "no native method 'nativeSub'"},
         {"native nativeAdd 1", "nativeAdd takes 2 arguments"},
@@ -163,6 +198,87 @@ TEST(Script, AWholeScriptStopsAtItsFirstBadLine) {
     EXPECT_EQ(s.error->text().rfind("line 4: tap:", 0), 0u) << s.error->text();
 }
 
+TEST(Script, HostMissingNamesExactlyTheMethodsTheGameCalls) {
+    std::string dir = (std::filesystem::temp_directory_path() / "df-host-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    {
+        df::headless::Runtime rt({480, 800, 1700000000, "", dir});
+        std::vector<std::string> called;
+        rt.host().listener = [&](const df::headless::HostCall& c) { called.push_back(c.method); };
+        const auto callEach = [] {
+            host_calls::showVServe("showvserve");
+            host_calls::goToRate("");
+            host_calls::fb_CheckSession("I just scored 0 points");
+            host_calls::sendFlurryEvent("0 to 50000");
+            host_calls::isInternetReachable();
+            host_calls::getVersion();
+            host_calls::getTime();
+        };
+        callEach();
+        ASSERT_EQ(called.size(), 7u);
+        for (const std::string& method : called) {
+            EXPECT_TRUE(isHostMethod(method)) << method;
+            const cmd::HostMissing missing = as<cmd::HostMissing>("host-missing " + method);
+            rt.host().missing.insert(missing.method);
+        }
+        callEach();
+        EXPECT_EQ(called.size(), 7u) << "every method a script named missing is skipped";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+class ScriptCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "df-check-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        std::ofstream(dir / "photo.bin") << "twelve bytes";
+        std::filesystem::create_directory(dir / "folder.jpg");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::optional<ScriptError> check(const std::string& text, std::vector<Command>* keep = nullptr) {
+        std::istringstream in(text);
+        return checkScript(in, dir, keep);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(ScriptCheck, ASoundScriptPassesAndCanBeKept) {
+    const std::string text =
+        "start\n# a comment\nnative nativeFbFriendData 1 Bo 9 photo.bin 12 4 3 0\n"
+        "native nativeFbFriendData 2 Al 8 - 0 0 0 -1\nbonus star on\ndump\n";
+    EXPECT_FALSE(check(text));
+    std::vector<Command> kept;
+    EXPECT_FALSE(check(text, &kept));
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(kept[1].line, 3);
+    EXPECT_EQ(kept.back().line, 6);
+}
+
+TEST_F(ScriptCheck, TheFirstBadLineOrUnreadablePhotoIsNamed) {
+    const struct {
+        const char* text;
+        int line;
+        const char* mentions;
+    } cases[] = {
+        {"start\nadvance 1\nhost-missing getversion\n", 3, "no host method 'getversion'"},
+        {"start\nnative nativeFbFriendData 1 Bo 9 missing.jpg 4 1 1 0\ntap 1\n", 2, "cannot read the photo file"},
+        {"start\ndump\ndump\nnative nativeFbFriendData 1 Bo 9 folder.jpg 4 1 1 0\n", 4, "folder.jpg"},
+        {"native nativeFbFriendData 1 Bo 9 photo.bin 12 4 3 0\nfrobnicate\n", 2, "unknown command 'frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Command> kept;
+        const std::optional<ScriptError> e = check(c.text, &kept);
+        ASSERT_TRUE(e) << c.text;
+        EXPECT_EQ(e->line, c.line) << c.text;
+        EXPECT_NE(e->text().find(c.mentions), std::string::npos) << e->text();
+    }
+    const std::optional<ScriptError> missing = check("native nativeFbFriendData 1 Bo 9 missing.jpg 4 1 1 0\n");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->text(), "line 1: cannot read the photo file '" + (dir / "missing.jpg").string() + "'");
+}
+
 TEST(Options, DefaultsAndValues) {
     HeadlessOptions o;
     std::string error;
@@ -174,8 +290,8 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_FALSE(o.assetsDir);
     EXPECT_FALSE(o.scriptFile);
 
-    ASSERT_TRUE(parseOptions({"--headless", "--frame", "1080x1920", "--clock=5", "--data", "/tmp/d", "--assets",
-                              "/a", "--script", "s.script"},
+    ASSERT_TRUE(parseOptions({"--headless", "--frame", "1080x1920", "--clock=5", "--data", "/tmp/d", "--assets", "/a",
+                              "--script", "s.script"},
                              o, error))
         << error;
     EXPECT_EQ(o.frameWidth, 1080);
@@ -184,6 +300,10 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(o.dataDir.value_or(""), "/tmp/d");
     EXPECT_EQ(o.assetsDir.value_or(""), "/a");
     EXPECT_EQ(o.scriptFile.value_or(""), "s.script");
+
+    HeadlessOptions dash;
+    ASSERT_TRUE(parseOptions({"--headless", "--script", "-"}, dash, error)) << error;
+    EXPECT_EQ(dash.scriptFile.value_or(""), "-");
 }
 
 TEST(Options, BadOptionsAreRefusedWithAReason) {

@@ -54,7 +54,7 @@ const char* const kGrowing[] = {"GameRounds", "TotalCoins", "HighScore", "kAppir
 using Values = std::map<std::string, long long>;
 
 struct Run {
-    std::vector<Values> dumps;  // the store of each dump, in order
+    std::vector<Values> dumps;      // the store of each dump, in order
     std::vector<std::string> logs;  // the debug log's lines
     int resultScreens = 0;
     bool killed = false;
@@ -73,7 +73,8 @@ std::string script(std::mt19937& rng, int rounds) {
             std::string drag = "drag";
             const bool vertical = coin(rng) == 1;
             for (int k = 0, n = len(rng); k < n; ++k) {
-                drag += " " + std::to_string(77 + 55 * std::min(c, 6)) + " " + std::to_string(145 + 55 * std::min(w, 7));
+                drag +=
+                    " " + std::to_string(77 + 55 * std::min(c, 6)) + " " + std::to_string(145 + 55 * std::min(w, 7));
                 (vertical ? w : c) += 1;
             }
             s += drag + "\nadvance 0.2\n";
@@ -154,7 +155,8 @@ bool runPlayer(const std::string& player, const fs::path& data, const std::strin
                     pending.erase(0, nl + 1);
                     if (line.find("\"event\":\"log\"") != std::string::npos) {
                         const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-                        if (!j.is_discarded() && j["text"].is_string()) run.logs.push_back(j["text"].get<std::string>());
+                        if (!j.is_discarded() && j["text"].is_string())
+                            run.logs.push_back(j["text"].get<std::string>());
                         continue;
                     }
                     if (line.find("\"event\":\"dump\"") == std::string::npos) continue;
@@ -186,7 +188,9 @@ std::string wentBack(const Values& acknowledged, const Values& now) {
         if (a == acknowledged.end()) continue;
         const auto n = now.find(key);
         const long long got = n == now.end() ? -1 : n->second;
-        if (got < a->second) s += std::string(s.empty() ? "" : ", ") + key + " " + std::to_string(a->second) + " -> " + std::to_string(got);
+        if (got < a->second)
+            s += std::string(s.empty() ? "" : ", ") + key + " " + std::to_string(a->second) + " -> " +
+                 std::to_string(got);
     }
     return s;
 }
@@ -276,7 +280,8 @@ const Fault kFaults[] = {
     {"the backup's generation raised past the current file's", false, ".bak: checksum mismatch",
      [](const fs::path& d, const fs::path&) {
          editGeneration(d / "progress.store.bak", [&](nlohmann::json& doc) {
-             const auto current = nlohmann::json::parse(readText(d / "progress.store"))["generation"].get<std::uint64_t>();
+             const auto current =
+                 nlohmann::json::parse(readText(d / "progress.store"))["generation"].get<std::uint64_t>();
              doc["generation"] = current + 2;
              return doc.dump(2);
          });
@@ -311,21 +316,33 @@ const Fault kFaults[] = {
          }
      }},
     {"a directory at the tmp's name", false, ".tmp: not a regular file",
-     [](const fs::path& d, const fs::path& v) { replaceWith(d / "progress.store.tmp", [&] { directoryTree(d / "progress.store.tmp", v); }); }},
+     [](const fs::path& d, const fs::path& v) {
+         replaceWith(d / "progress.store.tmp", [&] { directoryTree(d / "progress.store.tmp", v); });
+     }},
     {"a directory in the backup's place", false, ".bak: not a regular file",
-     [](const fs::path& d, const fs::path& v) { replaceWith(d / "progress.store.bak", [&] { directoryTree(d / "progress.store.bak", v); }); }},
+     [](const fs::path& d, const fs::path& v) {
+         replaceWith(d / "progress.store.bak", [&] { directoryTree(d / "progress.store.bak", v); });
+     }},
     {"a link at the tmp's name to a file elsewhere", false, ".tmp: not a regular file",
-     [](const fs::path& d, const fs::path& v) { replaceWith(d / "progress.store.tmp", [&] { fs::create_symlink(v, d / "progress.store.tmp"); }); }},
+     [](const fs::path& d, const fs::path& v) {
+         replaceWith(d / "progress.store.tmp", [&] { fs::create_symlink(v, d / "progress.store.tmp"); });
+     }},
     {"a link in the backup's place to a file elsewhere", false, ".bak: not a regular file",
-     [](const fs::path& d, const fs::path& v) { replaceWith(d / "progress.store.bak", [&] { fs::create_symlink(v, d / "progress.store.bak"); }); }},
+     [](const fs::path& d, const fs::path& v) {
+         replaceWith(d / "progress.store.bak", [&] { fs::create_symlink(v, d / "progress.store.bak"); });
+     }},
     {"a FIFO in the current file's place", true, ": not a regular file",
      [](const fs::path& d, const fs::path&) {
          replaceWith(d / "progress.store", [&] { mkfifo((d / "progress.store").c_str(), 0644); });
      }},
     {"a link to /dev/zero in the current file's place", true, ": not a regular file",
-     [](const fs::path& d, const fs::path&) { replaceWith(d / "progress.store", [&] { fs::create_symlink("/dev/zero", d / "progress.store"); }); }},
+     [](const fs::path& d, const fs::path&) {
+         replaceWith(d / "progress.store", [&] { fs::create_symlink("/dev/zero", d / "progress.store"); });
+     }},
     {"a directory in the current file's place", true, ": not a regular file",
-     [](const fs::path& d, const fs::path& v) { replaceWith(d / "progress.store", [&] { directoryTree(d / "progress.store", v); }); }},
+     [](const fs::path& d, const fs::path& v) {
+         replaceWith(d / "progress.store", [&] { directoryTree(d / "progress.store", v); });
+     }},
 };
 
 long long saturated(long long v) { return v >= INT_MAX ? INT_MAX : v; }
@@ -336,7 +353,8 @@ bool startsFrom(const Values& expected, const Values& dump, std::initializer_lis
     for (const char* key : {"GameRounds", "TotalCoins", "HighScore"}) {
         const auto e = expected.find(key), g = dump.find(key);
         const long long want = e == expected.end() ? 0 : e->second, got = g == dump.end() ? -1 : g->second;
-        if (want != got) return why = std::string(key) + " " + std::to_string(got) + ", expected " + std::to_string(want), false;
+        if (want != got)
+            return why = std::string(key) + " " + std::to_string(got) + ", expected " + std::to_string(want), false;
     }
     const auto e = expected.find("kAppiraterUseCount"), g = dump.find("kAppiraterUseCount");
     const long long count = e == expected.end() ? 0 : e->second, got = g == dump.end() ? -1 : g->second;
@@ -361,8 +379,8 @@ struct FaultTally {
 };
 
 // K kills on a folder of its own, each after damaging it anew. An empty result is success.
-std::string runFault(const Fault& f, const std::string& player, const fs::path& data, const fs::path& victim, long kills,
-                     std::mt19937& rng, FaultTally& tally) {
+std::string runFault(const Fault& f, const std::string& player, const fs::path& data, const fs::path& victim,
+                     long kills, std::mt19937& rng, FaultTally& tally) {
     Run calibration;
     std::string error;
     if (!runPlayer(player, data, script(rng, 2), -1, calibration, error) || calibration.dumps.empty())
@@ -401,7 +419,8 @@ std::string runFault(const Fault& f, const std::string& player, const fs::path& 
             if (reopened.empty()) return at + "the store reopened empty: " + still;
         }
         const Values& acknowledged = run.dumps.empty() ? *expected : run.dumps.back();
-        if (const std::string back = wentBack(acknowledged, reopened); !back.empty()) return at + "the reopened store has " + back;
+        if (const std::string back = wentBack(acknowledged, reopened); !back.empty())
+            return at + "the reopened store has " + back;
         const bool damageLeft = f.damaged && still.find(reported) != std::string::npos;
         if (!run.dumps.empty() && damageLeft) return at + "the damage outlived a save: " + still;
 
@@ -421,19 +440,22 @@ std::string runFault(const Fault& f, const std::string& player, const fs::path& 
             const bool said = anyLine(run.logs, loaded, reported) || anyLine(boot.logs, loaded, reported);
             if (said) ++tally.saidSo;
             if (!said && (damageLeft || !run.dumps.empty()))
-                return at + "no log line says \"" + loaded + "...; " + reported + "\"" + (damageLeft ? " (the damage was left for the next start)" : "");
+                return at + "no log line says \"" + loaded + "...; " + reported + "\"" +
+                       (damageLeft ? " (the damage was left for the next start)" : "");
         }
 
         // After a whole run everything is in order again, and nothing outside was touched.
         {
             eng::KeyValueStore store(data.string());
             if (!store.lastError().empty()) return at + "after a whole run the store opened with: " + store.lastError();
-            if (valuesOf(store) != boot.dumps.back()) return at + "after a whole run the store differs from its last dump";
+            if (valuesOf(store) != boot.dumps.back())
+                return at + "after a whole run the store differs from its last dump";
         }
         if (!isKind(current, fs::file_type::regular) || !isKind(current.string() + ".bak", fs::file_type::regular) ||
             fs::exists(fs::symlink_status(current.string() + ".tmp")))
             return at + "after a whole run the store's files are not a current file and a backup";
-        if (nlohmann::json::parse(readText(current))["format"] != 2) return at + "the current file is not in the current format";
+        if (nlohmann::json::parse(readText(current))["format"] != 2)
+            return at + "the current file is not in the current format";
         if (readText(victim) != kVictimText) return at + "a file elsewhere was written through a link";
         ++tally.recoveries;
     }
@@ -516,11 +538,13 @@ bool plainKills(const std::string& player, const fs::path& data, long kills, std
         acknowledged = boot.dumps.back();
     }
 
-    std::printf("kill test: %ld kills (%ld inside a write), %ld recoveries, %ld values lost, %ld corrupt opens; "
-                "%ld acknowledged dumps, %ld result screens; at the end GameRounds %lld, TotalCoins %lld, HighScore %lld\n",
-                done, midWrite, recoveries, lost, corrupt, acknowledgedDumps, results, acknowledged["GameRounds"],
-                acknowledged["TotalCoins"], acknowledged["HighScore"]);
-    if (!firstProblem.empty()) std::printf("kill test FAILED: %s (data folder %s)\n", firstProblem.c_str(), data.c_str());
+    std::printf(
+        "kill test: %ld kills (%ld inside a write), %ld recoveries, %ld values lost, %ld corrupt opens; "
+        "%ld acknowledged dumps, %ld result screens; at the end GameRounds %lld, TotalCoins %lld, HighScore %lld\n",
+        done, midWrite, recoveries, lost, corrupt, acknowledgedDumps, results, acknowledged["GameRounds"],
+        acknowledged["TotalCoins"], acknowledged["HighScore"]);
+    if (!firstProblem.empty())
+        std::printf("kill test FAILED: %s (data folder %s)\n", firstProblem.c_str(), data.c_str());
     return firstProblem.empty() && recoveries == done;
 }
 
@@ -537,12 +561,14 @@ bool faultKills(const std::string& player, const fs::path& data, long kills, std
         const std::string problem = runFault(kFaults[k], player, folder, victim, kills, rng, tally);
         if (!problem.empty()) {
             ++failed;
-            std::printf("kill test FAILED: %s: %s (data folder %s)\n", kFaults[k].name, problem.c_str(), folder.c_str());
+            std::printf("kill test FAILED: %s: %s (data folder %s)\n", kFaults[k].name, problem.c_str(),
+                        folder.c_str());
         }
     }
-    std::printf("kill test over damage: %zu kinds, %ld kills, %ld recoveries, %ld starts said what they loaded, "
-                "%d kinds failed\n",
-                std::size(kFaults), tally.kills, tally.recoveries, tally.saidSo, failed);
+    std::printf(
+        "kill test over damage: %zu kinds, %ld kills, %ld recoveries, %ld starts said what they loaded, "
+        "%d kinds failed\n",
+        std::size(kFaults), tally.kills, tally.recoveries, tally.saidSo, failed);
     return failed == 0 && tally.recoveries == kills * static_cast<long>(std::size(kFaults));
 }
 
@@ -552,11 +578,16 @@ int main(int argc, char** argv) {
     unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
-        if (a == "--player") player = v;
-        else if (a == "--kills") kills = std::stol(v);
-        else if (a == "--faults") faults = std::stol(v);
-        else if (a == "--seed") seed = unsigned(std::stoul(v));
-        else if (a == "--data") dataArg = v;
+        if (a == "--player")
+            player = v;
+        else if (a == "--kills")
+            kills = std::stol(v);
+        else if (a == "--faults")
+            faults = std::stol(v);
+        else if (a == "--seed")
+            seed = unsigned(std::stoul(v));
+        else if (a == "--data")
+            dataArg = v;
     }
     if (player.empty()) {
         std::fprintf(stderr, "usage: df_kill_player --player PATH --kills N [--faults K] [--seed S] [--data DIR]\n");

@@ -19,9 +19,9 @@
 #include "eng/menu.h"
 #include "eng/node.h"
 #include "eng/user_default.h"
-#include "script/json_state.h"
 #include "headless_player/headless_options.h"
 #include "headless_player/headless_player.h"
+#include "script/json_state.h"
 #include "script/script.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
@@ -114,9 +114,7 @@ bool payable(int kind, long rest, bool insane) {
     }
 }
 
-bool isTimedKind(int k) {
-    return k == Box::kTimer || k == Box::kSplash || k == Box::kStar || k == Box::kColourRemover;
-}
+bool isTimedKind(int k) { return k == Box::kTimer || k == Box::kSplash || k == Box::kStar || k == Box::kColourRemover; }
 
 std::string readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -126,8 +124,8 @@ std::string readBytes(const fs::path& p) {
     return ss.str();
 }
 
-const char* kMirroredInts[] = {"CurrentLevel",   "HighScore",     "TotalStar",      "CurrentLevelStarCount",
-                               "TotalCoins",     "GoldBricks",    "Life",           "isTimeAdded",
+const char* kMirroredInts[] = {"CurrentLevel",   "HighScore",      "TotalStar",     "CurrentLevelStarCount",
+                               "TotalCoins",     "GoldBricks",     "Life",          "isTimeAdded",
                                "CountLaneClear", "CountTimerUsed", "CountStarUsed", "CountSplashUsed"};
 
 int mirrorOf(const GameScene* g, const std::string& key) {
@@ -155,8 +153,8 @@ bool sameEntries(const std::vector<eng::KeyValueStore::Entry>& a, const std::vec
         }
         const auto& x = a[i];
         const auto& y = b[i];
-        const bool same = x.type == T::Integer ? x.i == y.i
-                          : x.type == T::Bool  ? x.b == y.b
+        const bool same = x.type == T::Integer  ? x.i == y.i
+                          : x.type == T::Bool   ? x.b == y.b
                           : x.type == T::String ? x.s == y.s
                                                 : x.d == y.d;
         if (!same) {
@@ -323,7 +321,8 @@ private:
         const auto bs = buttons();
         if (bs.empty()) return plan_.push_back(frames(uniform(1, 30)));
         std::vector<double> w;
-        for (const Button& b : bs) w.push_back(b.image == "PU_4_btn_1.png" ? 0.15 : 1.0);  // rating Yes ends the prompts
+        for (const Button& b : bs)
+            w.push_back(b.image == "PU_4_btn_1.png" ? 0.15 : 1.0);  // rating Yes ends the prompts
         tapAt(bs[pick(w)].centre, uniform(0, 3));
     }
 
@@ -392,8 +391,10 @@ private:
                 int c = uniform(0, 6), r = uniform(0, 7);
                 pts.push_back(cellCentre(b, c, r));
                 for (int k = uniform(1, 6); k > 0; --k) {
-                    if (chance(0.5)) c = chance(0.7) ? std::clamp(c + (chance(0.5) ? 1 : -1), 0, 6) : uniform(0, 6);
-                    else r = chance(0.7) ? std::clamp(r + (chance(0.5) ? 1 : -1), 0, 7) : uniform(0, 7);
+                    if (chance(0.5))
+                        c = chance(0.7) ? std::clamp(c + (chance(0.5) ? 1 : -1), 0, 6) : uniform(0, 6);
+                    else
+                        r = chance(0.7) ? std::clamp(r + (chance(0.5) ? 1 : -1), 0, 7) : uniform(0, 7);
                     pts.push_back(cellCentre(b, c, r));
                 }
                 break;
@@ -413,7 +414,8 @@ private:
                 std::vector<double> weights;
                 for (int c = 0; c < InGameMainLayer::kColumns; ++c)
                     for (int r = 0; r < InGameMainLayer::kVisibleRows; ++r)
-                        if (const Box* t = b->grid[c][r]; t && t->powerKind != Box::kPlain && t->powerKind != Box::kSuper) {
+                        if (const Box* t = b->grid[c][r];
+                            t && t->powerKind != Box::kPlain && t->powerKind != Box::kSuper) {
                             power.push_back(cellCentre(b, c, r));
                             // Each timer adds seven seconds; tapping every one makes rounds endless.
                             weights.push_back(t->powerKind == Box::kTimer ? 0.2 : 1.0);
@@ -465,22 +467,25 @@ private:
         }
         const bool soundOn = root() && root()->isSoundOn;
         switch (ctx) {
-            case Ctx::NotStarted:
-                plan_.push_back(just(Step::Start));
-                return;
+            case Ctx::NotStarted: plan_.push_back(just(Step::Start)); return;
             case Ctx::Background:
                 switch (pick({40, 12, 48})) {
                     case 0: return plan_.push_back(frames(uniform(1, 120)));
                     case 1: return plan_.push_back(just(Step::Start));  // the surface comes back first
                     default: return plan_.push_back(just(Step::Foreground));
                 }
-            case Ctx::Boot:
-                return plan_.push_back(frames(uniform(10, 240)));
+            case Ctx::Boot: return plan_.push_back(frames(uniform(10, 240)));
             case Ctx::Menu:
                 switch (pick({45, 5, 6, 5, 15, 6})) {
-                    case 0: if (tapButton("Menu_btn_P_1.png")) return; break;
-                    case 1: if (tapButton("Menu_btn_I_1.png")) return; break;
-                    case 2: if (tapButton(soundOn ? "Menu_btn_SOn_1.png" : "Menu_btn_SOff_1.png")) return; break;
+                    case 0:
+                        if (tapButton("Menu_btn_P_1.png")) return;
+                        break;
+                    case 1:
+                        if (tapButton("Menu_btn_I_1.png")) return;
+                        break;
+                    case 2:
+                        if (tapButton(soundOn ? "Menu_btn_SOn_1.png" : "Menu_btn_SOff_1.png")) return;
+                        break;
                     case 3: return plan_.push_back(just(Step::Back));
                     case 5: return tapAnyButton();
                     default: break;
@@ -488,7 +493,9 @@ private:
                 return plan_.push_back(frames(uniform(1, 90)));
             case Ctx::ExitConfirm:
                 switch (pick({50, 15, 20, 15})) {
-                    case 0: if (tapButton("PU_btnN.png")) return; break;
+                    case 0:
+                        if (tapButton("PU_btnN.png")) return;
+                        break;
                     case 1: return plan_.push_back(just(Step::Back));
                     case 3: return tapAt(anywhere(), uniform(0, 3));
                     default: break;
@@ -504,8 +511,12 @@ private:
             case Ctx::Transit:
                 switch (pick({60, 15, 10, 5, 5})) {
                     case 1: return tapAt(anywhere(), uniform(0, 5));
-                    case 2: if (InGameMainLayer* b = board()) return playMove(b); break;
-                    case 3: if (tapButton("ingame_btn_pause_1.png")) return; break;
+                    case 2:
+                        if (InGameMainLayer* b = board()) return playMove(b);
+                        break;
+                    case 3:
+                        if (tapButton("ingame_btn_pause_1.png")) return;
+                        break;
                     case 4: return plan_.push_back(just(Step::Back));
                     default: break;
                 }
@@ -516,16 +527,26 @@ private:
                         if (chance(0.5)) plan_.push_back(frames(uniform(1, o_.pace * 20)));
                         return playMove(board());
                     case 1: return plan_.push_back(frames(uniform(1, o_.pace * 60)));
-                    case 2: if (tapButton("ingame_btn_pause_1.png")) return; break;
+                    case 2:
+                        if (tapButton("ingame_btn_pause_1.png")) return;
+                        break;
                     default: return plan_.push_back(just(Step::Back));
                 }
                 return plan_.push_back(frames(1));
             case Ctx::Paused:
                 switch (pick({50, 6, 4, 8, 15, 10, 5})) {
-                    case 0: if (tapButton("paused_btn_rs_1.png")) return; break;
-                    case 1: if (tapButton("paused_btn_rst_1.png")) return; break;
-                    case 2: if (tapButton("paused_btn_M_1.png")) return; break;
-                    case 3: if (tapButton(soundOn ? "paused_btn_SOn_1.png" : "paused_btn_SOff_1.png")) return; break;
+                    case 0:
+                        if (tapButton("paused_btn_rs_1.png")) return;
+                        break;
+                    case 1:
+                        if (tapButton("paused_btn_rst_1.png")) return;
+                        break;
+                    case 2:
+                        if (tapButton("paused_btn_M_1.png")) return;
+                        break;
+                    case 3:
+                        if (tapButton(soundOn ? "paused_btn_SOn_1.png" : "paused_btn_SOff_1.png")) return;
+                        break;
                     case 4: return plan_.push_back(just(Step::Back));
                     case 6: return tapAt(anywhere(), uniform(0, 3));
                     default: break;
@@ -533,9 +554,15 @@ private:
                 return plan_.push_back(frames(uniform(1, 60)));
             case Ctx::Result:
                 switch (pick({55, 35, 4, 3, 3})) {
-                    case 0: if (tapButton("gameO_btn_P_1.png")) return; break;
-                    case 1: if (tapButton("gameO_btn_menu_1.png")) return; break;
-                    case 2: if (tapButton("gameO_btn_fb_1.png")) return; break;
+                    case 0:
+                        if (tapButton("gameO_btn_P_1.png")) return;
+                        break;
+                    case 1:
+                        if (tapButton("gameO_btn_menu_1.png")) return;
+                        break;
+                    case 2:
+                        if (tapButton("gameO_btn_fb_1.png")) return;
+                        break;
                     case 3: return plan_.push_back(just(Step::Back));
                     default: break;
                 }
@@ -674,8 +701,13 @@ private:
         const int score = gm()->currentScore;
         InGameMainLayer* b = board();
         bool touchEnd = false;
+        // A step that paused the round (its pause button, the back key, the background) ends
+        // the touch in progress as a cancel does: no chain is left for the next touch.
+        const bool pausedHere = pre.board && pre.board == b && pre.active && root()->isPaused && !gm()->isGameActive;
+        if (pausedHere && (b->chainLength != 0 || !b->glowSprites.empty() || b->touchActive))
+            return fail("the pause at '" + line + "' left the touch's chain behind");
 
-        if (s.kind == Step::Up && pre.board && pre.board == b && pre.active &&
+        if (s.kind == Step::Up && !pausedHere && pre.board && pre.board == b && pre.active &&
             (pre.chainLength > 0 || pre.tapArmed) && b->chainLength == 0 && !b->tapArmed) {
             touchEnd = true;
             ++f_.touchEnds;
@@ -702,12 +734,13 @@ private:
                                g->global_CountSplashUsed > pre.splashUsed || g->global_CountLaneClear > pre.laneClear;
             const bool success = pre.chainLength > 2 || fired;
             // A colour remover with nothing of its colour left pays nothing and still counts.
-            const bool maybe = !success && std::count(pre.tapKinds.begin(), pre.tapKinds.end(), int(Box::kColourRemover));
+            const bool maybe =
+                !success && std::count(pre.tapKinds.begin(), pre.tapKinds.end(), int(Box::kColourRemover));
             const int coins = gm()->roundCoins - pre.roundCoins;
             if (coins != (success ? 1 : 0) && !(maybe && coins == 1)) {
                 return fail("roundCoins went " + std::to_string(pre.roundCoins) + " -> " +
-                            std::to_string(gm()->roundCoins) + " at a touch end that was " +
-                            (success ? "" : "not ") + "successful ('" + line + "')");
+                            std::to_string(gm()->roundCoins) + " at a touch end that was " + (success ? "" : "not ") +
+                            "successful ('" + line + "')");
             }
         } else if (score != pre.score && score != 0) {
             return fail("score went " + std::to_string(pre.score) + " -> " + std::to_string(score) + " at '" + line +
@@ -721,8 +754,10 @@ private:
             }
             int timed[32] = {};
             for (const eng::Node* n : b->getChildren())
-                if (const auto* t = dynamic_cast<const Box*>(n); t && isTimedKind(t->powerKind) && ++timed[t->powerKind] > 1)
-                    return fail("two timed power tiles of kind " + std::to_string(t->powerKind) + " after '" + line + "'");
+                if (const auto* t = dynamic_cast<const Box*>(n);
+                    t && isTimedKind(t->powerKind) && ++timed[t->powerKind] > 1)
+                    return fail("two timed power tiles of kind " + std::to_string(t->powerKind) + " after '" + line +
+                                "'");
         }
 
         if (!pre.result && onRoot("GameOverLayer")) ++f_.rounds;
@@ -746,7 +781,8 @@ private:
         }
         size_t boxes = 0;
         for (const eng::Node* n : b->getChildren()) boxes += dynamic_cast<const Box*>(n) ? 1 : 0;
-        if (boxes != seen.size()) return std::to_string(boxes) + " tiles on a board of " + std::to_string(seen.size()) + " cells";
+        if (boxes != seen.size())
+            return std::to_string(boxes) + " tiles on a board of " + std::to_string(seen.size()) + " cells";
         return {};
     }
 

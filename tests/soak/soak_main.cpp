@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int usage(const std::string& why) {
-    std::cerr << "df_soak: " << why << "\nusage: df_soak --seed N --rounds R [--frame WxH] [--pace P] "
+    std::cerr << "df_soak: " << why
+              << "\nusage: df_soak --seed N --rounds R [--frame WxH] [--pace P] "
                  "[--script FILE] [--keep] [--replay PLAYER]\n";
     return 2;
 }
@@ -72,13 +73,20 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
         try {
-            if (a == "--seed") o.seed = std::stoull(value());
-            else if (a == "--rounds") o.rounds = std::stol(value());
-            else if (a == "--max-events") o.maxEvents = std::stol(value());
-            else if (a == "--pace") o.pace = std::max(1, std::stoi(value()));
-            else if (a == "--script") o.scriptPath = value();
-            else if (a == "--keep") keep = true;
-            else if (a == "--replay") replayWith = value();
+            if (a == "--seed")
+                o.seed = std::stoull(value());
+            else if (a == "--rounds")
+                o.rounds = std::stol(value());
+            else if (a == "--max-events")
+                o.maxEvents = std::stol(value());
+            else if (a == "--pace")
+                o.pace = std::max(1, std::stoi(value()));
+            else if (a == "--script")
+                o.scriptPath = value();
+            else if (a == "--keep")
+                keep = true;
+            else if (a == "--replay")
+                replayWith = value();
             else if (a == "--frame") {
                 const std::string f = value();
                 const size_t x = f.find('x');
@@ -106,12 +114,13 @@ int main(int argc, char** argv) {
     soak::Figures f;
     std::string failure, dump;
     const bool ok = soak::run(o, f, failure, replayWith.empty() ? nullptr : &dump);
-    std::printf("soak seed %llu frame %dx%d: %ld rounds, %ld events, %ld touch ends (%ld scored, %ld power payments, "
-                "%ld insane), %ld store writes, %ld menu node checks, %ld rating prompts, %ld backgrounds, "
-                "%.2f simulated hours\n",
-                static_cast<unsigned long long>(o.seed), o.frameWidth, o.frameHeight, f.rounds, f.events, f.touchEnds,
-                f.scoringTouches, f.powerPayments, f.insaneTouches, f.storeWrites, f.menuChecks, f.ratingPrompts,
-                f.backgrounds, f.gameSeconds / 3600.0);
+    std::printf(
+        "soak seed %llu frame %dx%d: %ld rounds, %ld events, %ld touch ends (%ld scored, %ld power payments, "
+        "%ld insane), %ld store writes, %ld menu node checks, %ld rating prompts, %ld backgrounds, "
+        "%.2f simulated hours\n",
+        static_cast<unsigned long long>(o.seed), o.frameWidth, o.frameHeight, f.rounds, f.events, f.touchEnds,
+        f.scoringTouches, f.powerPayments, f.insaneTouches, f.storeWrites, f.menuChecks, f.ratingPrompts, f.backgrounds,
+        f.gameSeconds / 3600.0);
     if (!ok) {
         std::printf("soak FAILED: %s\nreplay: %s\n", failure.c_str(),
                     replayCommand(o, replayWith.empty() ? "drummelfoss" : replayWith).c_str());

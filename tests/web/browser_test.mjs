@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {serve} from './serve.mjs';
 import {decodePng, comparePngs} from './png.mjs';
-import {HeadlessSession, runHeadless, findChain, chainPoints} from './headless.mjs';
+import {HeadlessSession, runHeadless, findChain, chainPoints, playButton} from './headless.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const args = Object.fromEntries(
@@ -30,7 +30,9 @@ const DESKTOP = {viewport: {width: 1280, height: 800}, deviceScaleFactor: 1};
 const PHONE_FRAME = '1170x2532';
 // Both hosts answer the same to the rating prompt's queries, so whole dumps compare.
 const HOST_LINES = 'host getVersion 1\nhost isInternetReachable 1\n';
-const TO_BOARD = HOST_LINES + 'start\nadvance 7.1\ntap 240 362\nadvance 6\n';
+// To a round that has just been dealt, Play tapped where the frame's menu shows it.
+const toBoard = (frame = PHONE_FRAME) =>
+  HOST_LINES + `start\nadvance 7.1\ntap ${playButton(player, frame).join(' ')}\nadvance 6\n`;
 
 function findChromium() {
   if (process.env.DF_CHROMIUM) return process.env.DF_CHROMIUM;
@@ -155,7 +157,7 @@ let roundCache = null;
 async function scriptedRound(frame) {
   if (roundCache && roundCache.frame === frame) return roundCache;
   const s = new HeadlessSession(player, ['--frame', frame, '--clock', String(CLOCK)]);
-  const lines = TO_BOARD.trim().split('\n');
+  const lines = toBoard(frame).trim().split('\n');
   for (const l of lines) s.send(l);
   let chains = 0;
   for (let i = 0; i < 12 && chains < 7; ++i) {
@@ -263,7 +265,7 @@ test('desktop: a landscape window shows a centred portrait column; the mouse is 
 });
 
 test('fixed clock: the dealt board equals the headless player\'s, cell by cell', async () => {
-  const script = TO_BOARD + 'dump\n';
+  const script = toBoard() + 'dump\n';
   const ctx = await browser.newContext(PHONE);
   const page = await openGame(ctx, scriptQuery(script));
   await waitScript(page);
@@ -284,7 +286,7 @@ test('fixed clock: the dealt board equals the headless player\'s, cell by cell',
 
 test('a chain of three drawn with real touch events scores 180', async () => {
   const ctx = await browser.newContext(PHONE);
-  const page = await openGame(ctx, scriptQuery(TO_BOARD));
+  const page = await openGame(ctx, scriptQuery(toBoard()));
   await waitScript(page);
   const d = await dump(page);
   const chain = findChain(d.InGameMainLayer);
@@ -299,7 +301,7 @@ test('a chain of three drawn with real touch events scores 180', async () => {
 
 test('a tap on the pause button pauses the round, a tap on Resume resumes it', async () => {
   const ctx = await browser.newContext(PHONE);
-  const page = await openGame(ctx, scriptQuery(TO_BOARD));
+  const page = await openGame(ctx, scriptQuery(toBoard()));
   await waitScript(page);
   await tapDesign(page, await buttonAt(page, 'ingame_btn_pause_1.png'));
   const paused = await waitDump(page, (d) => d.screens.includes('PauseLayer'), 'the pause overlay');
@@ -356,7 +358,7 @@ test('hiding the page pauses the music, and in a round opens the pause overlay',
   await menu.waitForFunction(() => drummelfoss.audio().music.playing, null, {timeout: 5000});
   await menu.close();
 
-  const page = await openGame(ctx, scriptQuery(TO_BOARD));
+  const page = await openGame(ctx, scriptQuery(toBoard()));
   await waitScript(page);
   await setHidden(page, true);
   const d = await dump(page);
@@ -403,7 +405,7 @@ test('Web Audio: the first touch unlocks it and the music plays; without Web Aud
     delete window.AudioContext;
     delete window.webkitAudioContext;
   });
-  const p2 = await openGame(silent, scriptQuery(TO_BOARD));
+  const p2 = await openGame(silent, scriptQuery(toBoard()));
   await waitScript(p2);
   const d = await dump(p2);
   check(d.screens.includes('InGameMainLayer') && d.GameScene.isGameRunning, 'no round without audio');
@@ -416,7 +418,7 @@ test('Web Audio: the first touch unlocks it and the music plays; without Web Aud
   await noStorage.addInitScript(() => {
     delete window.indexedDB;
   });
-  const p3 = await openGame(noStorage, scriptQuery(TO_BOARD));
+  const p3 = await openGame(noStorage, scriptQuery(toBoard()));
   await waitScript(p3);
   check((await dump(p3)).GameScene.isGameRunning, 'no round without IndexedDB');
   eq((await p3.evaluate(() => drummelfoss.storage())).state, 'unavailable', 'storage');
@@ -458,7 +460,7 @@ test('the settings sliders set the music and effects volumes; Play stops the mus
 
 test('a lost WebGL context comes back with every texture uploaded again', async () => {
   const ctx = await browser.newContext(PHONE);
-  const page = await openGame(ctx, scriptQuery(TO_BOARD));
+  const page = await openGame(ctx, scriptQuery(toBoard()));
   await waitScript(page);
   // Pause so that the picture holds still.
   await tapDesign(page, await buttonAt(page, 'ingame_btn_pause_1.png'));
@@ -601,14 +603,14 @@ test('killing the browser as soon as the save is synced, then starting it again,
 
 test('the dealt board at a fixed clock looks as the desktop player draws it', async () => {
   const ctx = await browser.newContext(PHONE);
-  const page = await openGame(ctx, scriptQuery(TO_BOARD));
+  const page = await openGame(ctx, scriptQuery(toBoard()));
   await waitScript(page);
   const shot = await page.evaluate(() => ({frame: drummelfoss.dump().Director.frameCount, png: drummelfoss.capture()}));
   await ctx.close();
   const webFile = path.join(outDir, 'web-board.png');
   fs.writeFileSync(webFile, Buffer.from(shot.png, 'base64'));
   const scriptFile = path.join(outDir, 'to-board.script');
-  fs.writeFileSync(scriptFile, TO_BOARD);
+  fs.writeFileSync(scriptFile, toBoard());
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'df-web-desktop-'));
   const deskFile = path.join(outDir, 'desktop-player-board.png');
   execFileSync(player, ['--frame', PHONE_FRAME, '--clock', String(CLOCK), '--data', data, '--script', scriptFile,

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {serve} from './serve.mjs';
-import {HeadlessSession, findChain, chainPoints} from './headless.mjs';
+import {HeadlessSession, findChain, chainPoints, playButton} from './headless.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const args = Object.fromEntries(
@@ -70,7 +70,7 @@ async function firstMenuFrames(browser, context, label) {
 // frame, up), found on the headless player's board of the moment.
 async function busyRoundScript() {
   const s = new HeadlessSession(player, ['--frame', '480x800', '--clock', String(CLOCK)]);
-  const lines = ['start', `frames ${PLAY_FRAME}`, 'tap 240 362'];
+  const lines = ['start', `frames ${PLAY_FRAME}`, `tap ${playButton(player, '480x800').join(' ')}`];
   lines.forEach((l) => s.send(l));
   let frame = PLAY_FRAME + 1, chains = 0;
   const to = (target) => {

@@ -73,3 +73,25 @@ export function findChain(board) {
 export function chainPoints(board, chain) {
   return chain.map(([c, r]) => [board.grid[c][r].x, board.grid[c][r].y]);
 }
+
+// Where the menu's Play button is on a frame, in design points: the layout places the menu
+// by the frame's shape, so scripts tap what the tree shows.
+const playCache = new Map();
+export function playButton(player, frame) {
+  if (playCache.has(frame)) return playCache.get(frame);
+  const line = runHeadless(player, ['--frame', frame], 'start\nadvance 7.1\ntree\n').find((l) => l.includes('"event":"tree"'));
+  const find = (n) => {
+    if (n.type === 'MenuItem' && n.image === 'Menu_btn_P_1.png') return n;
+    for (const c of n.children || []) {
+      const f = find(c);
+      if (f) return f;
+    }
+    return null;
+  };
+  const item = line && find(JSON.parse(line).root);
+  if (!item) throw new Error('no Play button on the ' + frame + ' menu');
+  const [x0, y0, x1, y1] = item.world;
+  const at = [(x0 + x1) / 2, (y0 + y1) / 2];
+  playCache.set(frame, at);
+  return at;
+}

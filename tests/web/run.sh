@@ -10,21 +10,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 cd "$repo"
 
-missing=()
-command -v chromium >/dev/null 2>&1 || [ -n "${DF_CHROMIUM:-}" ] || missing+=(chromium)
-command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}" >&2
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
-  else
-    echo "Missing packages. Run:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+# Chromium from Debian (or DF_CHROMIUM); npm comes with Node.js.
+command -v chromium >/dev/null 2>&1 || [ -n "${DF_CHROMIUM:-}" ] || scripts/deps.sh chromium
+command -v npm >/dev/null 2>&1 || scripts/deps.sh nodejs npm
 
 # playwright-core only; the browser is Debian's, never a download.
 if [ ! -f "$here/node_modules/playwright-core/package.json" ] ||

@@ -11,10 +11,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <jpeglib.h>
-#include <nlohmann/json.hpp>
 #include <png.h>
-#include <pugixml.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "third_party_fixtures.h"
 
@@ -127,7 +127,8 @@ void checkZlib() {
     for (int i = 0; i < 2000; ++i) plain += "tile" + std::to_string(i % 7) + ";";
     uLongf packedSize = compressBound(plain.size());
     std::vector<Bytef> packed(packedSize);
-    bool ok = compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 9) == Z_OK;
+    bool ok =
+        compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 9) == Z_OK;
     std::vector<Bytef> back(plain.size());
     uLongf backSize = back.size();
     ok = ok && uncompress(back.data(), &backSize, packed.data(), packedSize) == Z_OK;
@@ -202,7 +203,8 @@ void checkPugixml() {
 
 void checkJson() {
     const nlohmann::json j = nlohmann::json::parse(R"({"HighScore": 900, "names": ["a", "b"]})", nullptr, false);
-    check(!j.is_discarded() && j.value("HighScore", 0) == 900 && j["names"].size() == 2, "nlohmann-json parses an object");
+    check(!j.is_discarded() && j.value("HighScore", 0) == 900 && j["names"].size() == 2,
+          "nlohmann-json parses an object");
     check(nlohmann::json::parse("{\"HighScore\": ", nullptr, false).is_discarded(),
           "nlohmann-json discards a cut document without throwing");
 }

@@ -10,15 +10,15 @@ namespace eng {
 
 struct AtlasFrameDesc {
     std::string name;
-    Rect frame;       // pixels in the texture, top-left origin; unrotated sprite extents
-    Vec2 offset;      // trimmed centre relative to the untrimmed centre, pixels
+    Rect frame;            // pixels in the texture, top-left origin; unrotated sprite extents
+    Vec2 offset;           // trimmed centre relative to the untrimmed centre, pixels
     bool rotated = false;  // stored turned 90 degrees, so it covers frame.height x frame.width
-    Size sourceSize;  // untrimmed size, pixels
+    Size sourceSize;       // untrimmed size, pixels
 };
 
 struct AtlasDesc {
-    std::string textureFileName;  // as written in the metadata; empty if absent
-    Size textureSize;             // from the metadata; zero if absent
+    std::string textureFileName;         // as written in the metadata; empty if absent
+    Size textureSize;                    // from the metadata; zero if absent
     std::vector<AtlasFrameDesc> frames;  // in document order
     std::vector<std::string> rejected;   // one reason per frame left out
     std::string error;                   // the document as a whole is unusable

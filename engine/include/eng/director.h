@@ -103,7 +103,9 @@ public:
 private:
     friend class Context;
     Director();
-    void notify(DirectorEvent e) { if (listener_) listener_(e); }
+    void notify(DirectorEvent e) {
+        if (listener_) listener_(e);
+    }
     void flattenScene();
     void drawFrame();
     void purgeScene();

@@ -71,15 +71,14 @@ struct Affine {
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this then parent: the result maps local points through this, then through parent.
     constexpr Affine then(const Affine& p) const {
-        return {a * p.a + b * p.c, a * p.b + b * p.d, c * p.a + d * p.c,
+        return {a * p.a + b * p.c, a * p.b + b * p.d,          c * p.a + d * p.c,
                 c * p.b + d * p.d, tx * p.a + ty * p.c + p.tx, tx * p.b + ty * p.d + p.ty};
     }
     Affine inverted() const {
         float det = a * d - b * c;
         if (det == 0) return identity();
         float inv = 1.0f / det;
-        return {d * inv, -b * inv, -c * inv, a * inv,
-                (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
+        return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
     }
     Rect applyRect(const Rect& r) const {
         Vec2 p0 = apply({r.minX(), r.minY()}), p1 = apply({r.maxX(), r.minY()});

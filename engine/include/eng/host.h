@@ -11,8 +11,7 @@ class Host {
 public:
     virtual ~Host() = default;
     // A static void method taking one text, signature "(Ljava/lang/String;)V".
-    virtual bool callStaticVoidText(const std::string& cls, const std::string& method,
-                                    const std::string& text) = 0;
+    virtual bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) = 0;
     // Static queries: "()Z", "()I" and "()J".
     virtual std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) = 0;
     virtual std::optional<int> callStaticInt(const std::string& cls, const std::string& method) = 0;

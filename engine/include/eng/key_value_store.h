@@ -44,8 +44,7 @@ public:
 
     // Loads the newest valid copy under directory/fileName, or starts empty.
     // ops defaults to the real file system and must outlive the store.
-    explicit KeyValueStore(std::string directory, std::string fileName = "progress.store",
-                           FileOps* ops = nullptr);
+    explicit KeyValueStore(std::string directory, std::string fileName = "progress.store", FileOps* ops = nullptr);
 
     // Keys are any valid UTF-8; a set with another key is refused and reported
     // through lastError().

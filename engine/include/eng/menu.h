@@ -71,8 +71,7 @@ protected:
 // An item from two picture files.
 class MenuItemImage : public MenuItemSprite {
 public:
-    static MenuItemImage* create(const std::string& normalFile, const std::string& pressedFile,
-                                 MenuCallback cb = {});
+    static MenuItemImage* create(const std::string& normalFile, const std::string& pressedFile, MenuCallback cb = {});
     // From two atlas frames.
     static MenuItemImage* createWithFrames(const std::string& normalFrame, const std::string& pressedFrame,
                                            MenuCallback cb = {});

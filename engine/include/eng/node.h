@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "eng/geometry.h"
-#include "eng/ref.h"
 #include "eng/log.h"
+#include "eng/ref.h"
 #include "eng/scheduler.h"
 
 namespace eng {
@@ -38,7 +38,10 @@ public:
     Vec2 getAnchorPoint() const { return anchor_; }
     virtual void setContentSize(Size size);
     Size getContentSize() const { return contentSize_; }
-    void setScale(float s) { setScaleX(s); setScaleY(s); }
+    void setScale(float s) {
+        setScaleX(s);
+        setScaleY(s);
+    }
     virtual void setScaleX(float s);
     virtual void setScaleY(float s);
     float getScale() const { return scaleX_; }
@@ -103,8 +106,8 @@ public:
     size_t getNumberOfRunningActions() const;
 
     // --- scheduled calls -------------------------------------------------------
-    void schedule(std::string_view key, ScheduleFn fn, double interval = 0,
-                  unsigned repeat = kRepeatForever, double delay = 0);
+    void schedule(std::string_view key, ScheduleFn fn, double interval = 0, unsigned repeat = kRepeatForever,
+                  double delay = 0);
     void scheduleOnce(std::string_view key, ScheduleFn fn, double delay);
     void unschedule(std::string_view key);
     void unscheduleAllSelectors();

@@ -26,14 +26,14 @@ struct ParticleDesc {
     int maxParticles = 100;  // 1..2000
     float duration = -1;     // seconds; -1 emits for ever
     int emitterType = kEmitterGravity;
-    float life = 1, lifeVar = 0;  // seconds
+    float life = 1, lifeVar = 0;     // seconds
     float angle = 90, angleVar = 0;  // degrees
     float speed = 0, speedVar = 0;
     Vec2 gravity;
     float radialAccel = 0, radialAccelVar = 0, tangentialAccel = 0, tangentialAccelVar = 0;
     Vec2 posVar;
     float startSize = 32, startSizeVar = 0;
-    float endSize = -1, endSizeVar = 0;  // endSize -1: keep the start size
+    float endSize = -1, endSizeVar = 0;                                  // endSize -1: keep the start size
     float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;  // degrees
     Color4F startColor, startColorVar{0, 0, 0, 0}, endColor, endColorVar{0, 0, 0, 0};
     float maxRadius = 0, maxRadiusVar = 0, minRadius = 0, minRadiusVar = 0;

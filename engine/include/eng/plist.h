@@ -48,8 +48,8 @@ public:
     double asNumber(double fallback = 0) const;
     // Bool, a number (non-zero is true) or a String "true"/"yes"/"1"/"false"/"no"/"0".
     bool asBool(bool fallback = false) const;
-    const std::string& asString() const;  // empty unless a String
-    const std::string& dateText() const;  // empty unless a Date; kept as written
+    const std::string& asString() const;       // empty unless a String
+    const std::string& dateText() const;       // empty unless a Date; kept as written
     const std::vector<uint8_t>& data() const;  // empty unless Data
     const ArrayItems& array() const;           // empty unless an Array
     const DictItems& dict() const;             // empty unless a Dict
@@ -59,8 +59,8 @@ public:
     void insert(std::string key, Value v);
 
 private:
-    using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, std::vector<uint8_t>,
-                                 ArrayItems, DictItems>;
+    using Storage =
+        std::variant<std::monostate, bool, int64_t, double, std::string, std::vector<uint8_t>, ArrayItems, DictItems>;
     Value(Type t, Storage s) : type_(t), storage_(std::move(s)) {}
     Type type_ = Type::Null;
     Storage storage_;

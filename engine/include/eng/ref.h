@@ -43,16 +43,31 @@ template <class T>
 class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }
-    RefPtr(const RefPtr& o) : p_(o.p_) { if (p_) p_->retain(); }
+    RefPtr(T* p) : p_(p) {
+        if (p_) p_->retain();
+    }
+    RefPtr(const RefPtr& o) : p_(o.p_) {
+        if (p_) p_->retain();
+    }
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ~RefPtr() { if (p_) p_->release(); }
-    RefPtr& operator=(RefPtr o) noexcept { std::swap(p_, o.p_); return *this; }
+    ~RefPtr() {
+        if (p_) p_->release();
+    }
+    RefPtr& operator=(RefPtr o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    void reset() { if (p_) { T* p = p_; p_ = nullptr; p->release(); } }
+    void reset() {
+        if (p_) {
+            T* p = p_;
+            p_ = nullptr;
+            p->release();
+        }
+    }
 
 private:
     T* p_ = nullptr;
@@ -61,8 +76,12 @@ private:
 // Keeps an object alive for the rest of a scope, e.g. across a call that may remove it.
 class RefGuard {
 public:
-    explicit RefGuard(Ref* r) : r_(r) { if (r_) r_->retain(); }
-    ~RefGuard() { if (r_) r_->release(); }
+    explicit RefGuard(Ref* r) : r_(r) {
+        if (r_) r_->retain();
+    }
+    ~RefGuard() {
+        if (r_) r_->release();
+    }
     RefGuard(const RefGuard&) = delete;
     RefGuard& operator=(const RefGuard&) = delete;
 

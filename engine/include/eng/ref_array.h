@@ -18,7 +18,9 @@ public:
     size_t count() const { return items_.size(); }
     Ref* at(size_t index) const { return items_[index]; }
     template <class T>
-    T* atAs(size_t index) const { return static_cast<T*>(items_[index]); }
+    T* atAs(size_t index) const {
+        return static_cast<T*>(items_[index]);
+    }
 
 private:
     std::vector<Ref*> items_;

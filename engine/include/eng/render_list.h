@@ -44,9 +44,9 @@ struct RenderQuad {
     RenderVertex v[4];  // bottom-left, bottom-right, top-left, top-right
     uint32_t texture;   // GPU texture id, 0 = none
     BlendFunc blend;
-    int16_t clip;       // index into clips, -1 = none
-    const Node* node;   // the node that emitted it (valid during the frame only)
-    Rect world;         // bounding rectangle in design points
+    int16_t clip;      // index into clips, -1 = none
+    const Node* node;  // the node that emitted it (valid during the frame only)
+    Rect world;        // bounding rectangle in design points
 };
 
 struct RenderBatch {
@@ -87,9 +87,8 @@ public:
     RenderList& list() { return list_; }
     // A textured quad covering the local rectangle `local`, mapped through toWorld.
     // uv is the texture rectangle (normalised, top-left origin): u0,v0 top-left, u1,v1 bottom-right.
-    void addSprite(const Node* node, const Affine& toWorld, const Rect& local, uint32_t texture,
-                   float u0, float v0, float u1, float v1, Color4B color, BlendFunc blend,
-                   bool rotatedUV = false);
+    void addSprite(const Node* node, const Affine& toWorld, const Rect& local, uint32_t texture, float u0, float v0,
+                   float u1, float v1, Color4B color, BlendFunc blend, bool rotatedUV = false);
 
 private:
     RenderList& list_;

@@ -24,8 +24,8 @@ public:
     ~Scheduler();
 
     // Scheduling a key already scheduled on the target keeps one schedule and takes the new interval.
-    void schedule(Ref* target, std::string_view key, ScheduleFn fn, double interval,
-                  unsigned repeat = kRepeatForever, double delay = 0);
+    void schedule(Ref* target, std::string_view key, ScheduleFn fn, double interval, unsigned repeat = kRepeatForever,
+                  double delay = 0);
     void unschedule(Ref* target, std::string_view key);
     void unscheduleAll(Ref* target);
     bool isScheduled(const Ref* target, std::string_view key) const;

@@ -53,9 +53,9 @@ protected:
 
     Texture* texture_ = nullptr;
     SpriteFrame* frame_ = nullptr;
-    Rect rect_;           // points, top-left origin in the texture
+    Rect rect_;  // points, top-left origin in the texture
     bool rotated_ = false;
-    Vec2 frameOffset_;    // points
+    Vec2 frameOffset_;  // points
     BlendFunc blend_;
     std::string imageName_;
 };

@@ -14,8 +14,8 @@ class Texture;
 class SpriteFrame : public Ref {
 public:
     // rect, offset and original size in pixels of the texture (rect with a top-left origin).
-    static SpriteFrame* create(Texture* texture, const Rect& rectPx, bool rotated = false,
-                               Vec2 offsetPx = {}, Size originalPx = {});
+    static SpriteFrame* create(Texture* texture, const Rect& rectPx, bool rotated = false, Vec2 offsetPx = {},
+                               Size originalPx = {});
     ~SpriteFrame() override;
     Texture* texture() const { return texture_; }
     const Rect& rectInPixels() const { return rect_; }

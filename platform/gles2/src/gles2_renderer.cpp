@@ -112,8 +112,7 @@ void Gles2Renderer::uploadTexture(uint32_t id, const eng::Image& image) {
                    image.rgba.data());
 }
 
-void Gles2Renderer::uploadTextureRegion(uint32_t id, const eng::Image& whole, int x, int y,
-                                        const eng::Image& region) {
+void Gles2Renderer::uploadTextureRegion(uint32_t id, const eng::Image& whole, int x, int y, const eng::Image& region) {
     if (!program_ || id == 0) return;
     if (!hasTexture(id)) {
         uploadTexture(id, whole);
@@ -387,8 +386,7 @@ bool Gles2Renderer::readPixels(eng::Image& out) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, offscreen_ ? fbo_ : 0);
     const size_t row = size_t(targetW_) * 4;
     std::vector<uint8_t> raw(row * size_t(targetH_));
-    for (int i = 0; i < 16 && gl_.GetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && gl_.GetError() != GL_NO_ERROR; ++i) {}
     gl_.ReadPixels(0, 0, targetW_, targetH_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     if (gl_.GetError() != GL_NO_ERROR) return false;
     out.width = targetW_;

@@ -81,8 +81,12 @@ std::vector<GLushort> quadIndices(uint32_t quads) {
     for (uint32_t q = 0; q < quads; ++q) {
         const auto b = static_cast<GLushort>(q * 4);
         GLushort* o = &idx[size_t(q) * 6];
-        o[0] = b; o[1] = GLushort(b + 1); o[2] = GLushort(b + 2);
-        o[3] = GLushort(b + 2); o[4] = GLushort(b + 1); o[5] = GLushort(b + 3);
+        o[0] = b;
+        o[1] = GLushort(b + 1);
+        o[2] = GLushort(b + 2);
+        o[3] = GLushort(b + 2);
+        o[4] = GLushort(b + 1);
+        o[5] = GLushort(b + 3);
     }
     return idx;
 }

@@ -1,6 +1,6 @@
 #include "df_headless/recording_audio.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace df::headless {
 
@@ -10,14 +10,11 @@ void RecordingAudio::record(AudioEvent e) {
 }
 
 size_t RecordingAudio::effectPlays(const std::string& file) const {
-    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const AudioEvent& e) {
-        return !e.music && e.op == "play" && e.file == file;
-    }));
+    const auto it = effectPlays_.find(file);
+    return it == effectPlays_.end() ? 0 : it->second;
 }
 
-void RecordingAudio::preloadMusic(const std::string& name, const std::string&) {
-    record({true, "preload", name});
-}
+void RecordingAudio::preloadMusic(const std::string& name, const std::string&) { record({true, "preload", name}); }
 
 void RecordingAudio::playMusic(const std::string& name, const std::string&, bool loop) {
     music_ = name;
@@ -44,11 +41,10 @@ void RecordingAudio::resumeMusic() {
 
 void RecordingAudio::setMusicVolume(float v) { record({true, "volume", {}, 0, false, v}); }
 
-void RecordingAudio::preloadEffect(const std::string& name, const std::string&) {
-    record({false, "preload", name});
-}
+void RecordingAudio::preloadEffect(const std::string& name, const std::string&) { record({false, "preload", name}); }
 
 void RecordingAudio::playEffect(const std::string& name, const std::string&, unsigned id, bool loop) {
+    ++effectPlays_[name];
     record({false, "play", name, id, loop});
 }
 

@@ -1,17 +1,18 @@
 #include "df_headless/scripted_host.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace df::headless {
 
 void ScriptedHost::record(HostCall c) {
     if (listener) listener(c);
-    calls.push_back(std::move(c));
+    ++counts_[c.method];
+    if (keepCalls) calls.push_back(std::move(c));
 }
 
 size_t ScriptedHost::callsTo(const std::string& method) const {
-    return static_cast<size_t>(
-        std::count_if(calls.begin(), calls.end(), [&](const HostCall& c) { return c.method == method; }));
+    const auto it = counts_.find(method);
+    return it == counts_.end() ? 0 : it->second;
 }
 
 bool ScriptedHost::callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) {

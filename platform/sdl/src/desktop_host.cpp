@@ -14,8 +14,7 @@ int DesktopHost::buildVersion() { return DF_VERSION_CODE; }
 
 bool DesktopHost::callStaticVoidText(const std::string&, const std::string& method, const std::string& text) {
     if (missing.count(method)) return false;
-    if (method != "showVServe" && method != "goToRate" && method != "fb_CheckSession" &&
-        method != "sendFlurryEvent")
+    if (method != "showVServe" && method != "goToRate" && method != "fb_CheckSession" && method != "sendFlurryEvent")
         return false;
     eng::log("host: %s \"%s\"", method.c_str(), text.c_str());
     return true;

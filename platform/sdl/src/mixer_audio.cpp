@@ -25,7 +25,7 @@ bool MixerAudio::open() {
     }
     initMp3_ = (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) != 0;
     if (!initMp3_) eng::log("audio: no MP3 decoder (%s)", Mix_GetError());
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
         eng::log("audio: cannot open the audio device (%s); playing silence", Mix_GetError());
         if (initMp3_) Mix_Quit();
         initMp3_ = false;
@@ -59,7 +59,7 @@ void MixerAudio::freeAll() {
         if (m) Mix_FreeMusic(m);
     chunks_.clear();
     music_.clear();
-    std::fill(channelIds_.begin(), channelIds_.end(), 0u);
+    for (auto& ids : channelIds_) ids.clear();
 }
 
 Mix_Music* MixerAudio::music(const std::string& path) {
@@ -113,24 +113,51 @@ void MixerAudio::playEffect(const std::string& name, const std::string& path, un
     eng::log("audio: effect %s (id %u)%s%s", name.c_str(), id, loop ? " (looped)" : "", open_ ? "" : " (silent)");
     Mix_Chunk* c = chunk(path);
     if (!c) return;
+    // Within one mixing period (1024 frames) a second start would begin on the same sample.
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const uint64_t period = SDL_GetPerformanceFrequency() * kBufferFrames / kRate;
+    if (!loop) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            std::vector<unsigned>& ids = channelIds_[size_t(ch)];
+            if (ids.empty() || Mix_GetChunk(ch) != c || !Mix_Playing(ch) || now - channelStart_[size_t(ch)] > period)
+                continue;
+            ids.push_back(id);
+            Mix_Volume(ch, std::min(MIX_MAX_VOLUME, effectsLevel_ * int(ids.size())));
+            return;
+        }
+    }
     const int ch = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (ch < 0 || ch >= kChannels) return;  // every channel busy: the effect is dropped
     Mix_Volume(ch, effectsLevel_);
-    channelIds_[size_t(ch)] = id;
+    // A looping effect shares its voice with nothing.
+    channelIds_[size_t(ch)] = {id};
+    channelStart_[size_t(ch)] = loop ? 0 : now;
 }
 
 unsigned MixerAudio::channelEffect(int channel) const {
     if (!open_ || channel < 0 || channel >= kChannels || !Mix_Playing(channel)) return 0;
-    return channelIds_[size_t(channel)];
+    const std::vector<unsigned>& ids = channelIds_[size_t(channel)];
+    return ids.empty() ? 0 : ids.front();
+}
+
+int MixerAudio::channelCopies(int channel) const {
+    if (!open_ || channel < 0 || channel >= kChannels || !Mix_Playing(channel)) return 0;
+    return int(channelIds_[size_t(channel)].size());
 }
 
 void MixerAudio::stopEffect(unsigned id) {
     if (!open_ || id == 0) return;
-    // A channel that finished may already carry a newer effect; only halt the one still playing id.
+    // A channel that finished may already carry a newer effect; only halt the one still playing
+    // id, and a shared voice only once none of its copies is left.
     for (int ch = 0; ch < kChannels; ++ch) {
-        if (channelIds_[size_t(ch)] == id && Mix_Playing(ch)) {
+        std::vector<unsigned>& ids = channelIds_[size_t(ch)];
+        const auto it = std::find(ids.begin(), ids.end(), id);
+        if (it == ids.end() || !Mix_Playing(ch)) continue;
+        ids.erase(it);
+        if (ids.empty()) {
             Mix_HaltChannel(ch);
-            channelIds_[size_t(ch)] = 0;
+        } else {
+            Mix_Volume(ch, std::min(MIX_MAX_VOLUME, effectsLevel_ * int(ids.size())));
         }
     }
 }
@@ -145,7 +172,12 @@ void MixerAudio::resumeAllEffects() {
 
 void MixerAudio::setEffectsVolume(float v) {
     effectsLevel_ = mixerVolume(v);
-    if (open_) Mix_Volume(-1, effectsLevel_);
+    if (!open_) return;
+    Mix_Volume(-1, effectsLevel_);
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const int copies = channelCopies(ch);
+        if (copies > 1) Mix_Volume(ch, std::min(MIX_MAX_VOLUME, effectsLevel_ * copies));
+    }
 }
 
 void MixerAudio::end() { freeAll(); }

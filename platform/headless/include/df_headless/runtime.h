@@ -20,8 +20,8 @@ struct RuntimeOptions {
     int frameWidth = 480;
     int frameHeight = 800;
     long long clockStart = 1700000000;  // wall clock at the first frame, in seconds
-    std::string assetsRoot;              // folder holding the art sets
-    std::string dataDir = ".";           // folder of the saved store
+    std::string assetsRoot;             // folder holding the art sets
+    std::string dataDir = ".";          // folder of the saved store
 };
 
 // Makes the engine context it serves and destroys it at the end.

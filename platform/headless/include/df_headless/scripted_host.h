@@ -1,6 +1,9 @@
 #pragma once
-// A host for headless runs and tests: records every call and answers the three queries.
+// A host for headless runs and tests: counts every call, records them while asked to, and
+// answers the three queries.
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,9 +30,13 @@ public:
     std::set<std::string> missing;  // methods the host does not have
     bool classMissing = false;      // the host class itself is missing
 
+    // Every call in order while keepCalls holds; a long run turns it off and reads the
+    // listener instead, so its memory stays flat.
     std::vector<HostCall> calls;
+    bool keepCalls = true;
     std::function<void(const HostCall&)> listener;
 
+    // Counted whether or not the calls are kept.
     size_t callsTo(const std::string& method) const;
 
     bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) override;
@@ -40,6 +47,7 @@ public:
 private:
     bool has(const std::string& method) const { return !classMissing && !missing.count(method); }
     void record(HostCall c);
+    std::map<std::string, size_t, std::less<>> counts_;  // one entry per method the game calls
 };
 
 }  // namespace df::headless

@@ -1,7 +1,12 @@
 #pragma once
 // The engine's audio backend on SDL2_mixer: MP3 music, effects cached by file and played
-// on mixer channels that remember which effect id they carry. Without an audio device it
+// on mixer channels that remember which effect ids they carry. Without an audio device it
 // stays silent; either way each play is one line in the debug log.
+//
+// Copies of one effect started within one mixing period would play in phase, their sum
+// clipping (a chain starts a cracker for each tile in the same frame): they share one voice,
+// as loud as they would add up to, but never past full scale.
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +21,8 @@ namespace df::sdl {
 class MixerAudio : public eng::AudioBackend {
 public:
     static constexpr int kChannels = 32;
+    static constexpr int kRate = 44100;
+    static constexpr int kBufferFrames = 1024;
 
     MixerAudio() = default;
     ~MixerAudio() override;
@@ -38,8 +45,10 @@ public:
     void setEffectsVolume(float v) override;
     void end() override;
 
-    // The effect id a channel is playing, 0 when idle.
+    // The (first) effect id a channel is playing, 0 when idle.
     unsigned channelEffect(int channel) const;
+    // How many effects a channel is playing as one voice, 0 when idle.
+    int channelCopies(int channel) const;
     int musicVolumeLevel() const { return musicLevel_; }
     int effectsVolumeLevel() const { return effectsLevel_; }
 
@@ -52,7 +61,9 @@ private:
     bool initMp3_ = false;
     std::unordered_map<std::string, Mix_Music*> music_;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
-    std::vector<unsigned> channelIds_ = std::vector<unsigned>(kChannels, 0);
+    // Per channel: the ids it plays (copies of one effect share it) and when it started.
+    std::vector<std::vector<unsigned>> channelIds_ = std::vector<std::vector<unsigned>>(kChannels);
+    std::vector<uint64_t> channelStart_ = std::vector<uint64_t>(kChannels, 0);
     int musicLevel_ = 128, effectsLevel_ = 128;  // 0..128
 };
 
