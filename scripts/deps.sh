@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the desktop player need.
+# Installs the Debian packages the build, the tests and the desktop player need, or only
+# the packages named as arguments (for scripts that need more, e.g. scripts/third-party.sh).
 # As root it runs apt-get itself; otherwise it prints the exact command to run.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ PACKAGES=(
   openjdk-17-jdk-headless
   clang libclang-rt-14-dev clang-format clang-tidy
 )
+
+[ $# -eq 0 ] || PACKAGES=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

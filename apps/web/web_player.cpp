@@ -1,0 +1,280 @@
+// The game in a browser page: the web backend with the game's life cycle, the deterministic
+// mode (a fixed wall clock and a headless-format script played through the one script
+// runner) and what the page asks of the game (the art set for its frame, dumps, captures).
+// The page (page.js) calls the df_web_* functions; the game answers through
+// Module.onDrummelfoss(type, text).
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "df_web/web_backend.h"
+#include "eng/context.h"
+#include "eng/director.h"
+#include "eng/image.h"
+#include "eng/log.h"
+#include "script/json_state.h"
+#include "script/script.h"
+#include "script/script_runner.h"
+#include "shell/app_delegate.h"
+#include "shell/entry.h"
+
+namespace {
+
+// NOLINTBEGIN: JavaScript bodies
+EM_JS(void, df_web_notify, (const char* type, const char* text), {
+    if (Module['onDrummelfoss']) Module['onDrummelfoss'](UTF8ToString(type), UTF8ToString(text));
+});
+EM_JS(double, df_web_budget_now, (), { return performance.now(); });
+// NOLINTEND
+
+void notify(const char* type, const std::string& text = {}) { df_web_notify(type, text.c_str()); }
+
+// Time a display frame may spend on a script's fixed steps before it shows one; the steps
+// run the same whatever the budget, so only how fast the script plays depends on it.
+constexpr double kScriptBudgetMs = 12.0;
+
+class WebPlayer : public df::player::ScriptTarget {
+public:
+    WebPlayer(df::web::WebOptions options, std::vector<df::player::Command> script, bool scripted)
+        : backend_(std::move(options), gameLifecycle()),
+          runner_(*this),
+          script_(std::move(script)),
+          scripted_(scripted) {}
+
+    bool open(std::string* error) {
+        if (!backend_.open(error)) return false;
+        runner_.setFileBase("/script");
+        backend_.setFrameHandler([this](double elapsed) { displayFrame(elapsed); });
+        backend_.setDrawnHandler([this] { drawn(); });
+        backend_.setEndedHandler([] { notify("ended"); });
+        return true;
+    }
+
+    void launch() {
+        // A script that does not start the game itself gets it started before its first line.
+        if (!scripted_ || script_.empty() || !std::holds_alternative<df::player::cmd::Start>(script_.front().body))
+            start();
+        if (scripted_) state_ = State::Running;
+        backend_.run();
+    }
+
+    // --- what the script runner asks of this player ------------------------------------
+    void start() override { backend_.surfaceCreated(); }
+    void frames(long long n) override {
+        // An advance or frames line plays over the following display frames; the single
+        // frames inside a drag or tap run at once, between its touches.
+        if (deferFrames_) {
+            owed_ += n;
+            return;
+        }
+        for (long long i = 0; i < n && !finished(); ++i) step();
+    }
+    bool finished() const override { return eng::Director::get()->hasEnded(); }
+    void hostVersion(int version) override { backend_.host().version = version; }
+    void hostReachable(bool reachable) override { backend_.host().internetReachable = reachable; }
+    void hostTime(long long seconds) override { backend_.host().time = seconds; }
+    void hostMissing(const std::string& method) override { backend_.host().missing.insert(method); }
+    void print(const df::player::Json& line) override {
+        const std::string text = df::player::jsonLine(line);
+        if (capture_) {
+            *capture_ = text;
+            return;
+        }
+        notify("output", text);
+    }
+
+    // The dump and tree lines, exactly as a script's `dump` and `tree` print them.
+    std::string query(df::player::CommandBody body) {
+        std::string out;
+        capture_ = &out;
+        const bool defer = deferFrames_;
+        deferFrames_ = false;
+        runner_.run(df::player::Command{0, std::move(body)});
+        deferFrames_ = defer;
+        capture_ = nullptr;
+        return out;
+    }
+
+    df::web::WebBackend& backend() { return backend_; }
+    int scriptState() const { return int(state_); }
+
+    // While on, each scripted step is drawn at once and the two timed together, as the
+    // desktop player draws every step: the frame cost, game frame by game frame.
+    void timeFrames(bool on) { timing_ = on; }
+    std::string frameTimes() const {
+        std::string out = "[";
+        for (const auto& [frame, ms] : times_) {
+            if (out.size() > 1) out += ',';
+            out += '[' + std::to_string(frame) + ',' + std::to_string(ms) + ']';
+        }
+        return out + ']';
+    }
+
+private:
+    enum class State { None, Running, Done, Failed };
+
+    double interval() const { return eng::Director::get()->getAnimationInterval(); }
+
+    // One fixed step of a script.
+    void step() {
+        if (!timing_) {
+            eng::frame(interval());
+            return;
+        }
+        const double t0 = df_web_budget_now();
+        eng::frame(interval());
+        backend_.drawPending();
+        times_.push_back({eng::Director::get()->frameCount(), df_web_budget_now() - t0});
+    }
+
+    void displayFrame(double elapsed) {
+        if (state_ != State::Running) {
+            if (eng::Director::get()->isAnimating()) eng::frame(elapsed);
+            return;
+        }
+        const double until = df_web_budget_now() + kScriptBudgetMs;
+        do {
+            if (finished()) return endScript(State::Done);
+            if (owed_ > 0) {
+                --owed_;
+                step();
+                continue;
+            }
+            if (next_ >= script_.size()) return endScript(State::Done);
+            const df::player::Command& c = script_[next_++];
+            deferFrames_ = std::holds_alternative<df::player::cmd::Advance>(c.body) ||
+                           std::holds_alternative<df::player::cmd::Frames>(c.body);
+            const df::player::ScriptRunner::Outcome o = runner_.run(c);
+            deferFrames_ = false;
+            if (o == df::player::ScriptRunner::Outcome::Failed) {
+                eng::log("web: script %s", runner_.error().c_str());
+                notify("script-error", runner_.error());
+                return endScript(State::Failed);
+            }
+        } while (df_web_budget_now() < until);
+    }
+
+    void endScript(State s) {
+        state_ = s;
+        owed_ = 0;
+        notify("script", s == State::Failed ? "failed" : "done");
+    }
+
+    void drawn() {
+        if (!firstFrame_) {
+            firstFrame_ = true;
+            notify("first-frame");
+        }
+        if (!firstMenu_) {
+            for (const auto& name : df::player::screensState())
+                if (name == "MenuLayer") {
+                    firstMenu_ = true;
+                    notify("first-menu-frame");
+                }
+        }
+    }
+
+    df::web::WebBackend backend_;
+    df::player::ScriptRunner runner_;
+    std::vector<df::player::Command> script_;
+    size_t next_ = 0;
+    long long owed_ = 0;
+    bool scripted_ = false;
+    bool deferFrames_ = false;
+    bool timing_ = false;
+    std::vector<std::pair<unsigned long long, double>> times_;
+    bool firstFrame_ = false, firstMenu_ = false;
+    std::string* capture_ = nullptr;
+    State state_ = State::None;
+};
+
+std::unique_ptr<WebPlayer> g_player;
+std::string g_text;
+std::vector<uint8_t> g_png;
+
+}  // namespace
+
+extern "C" {
+
+// The art directory the game takes for a frame this many pixels wide, so the page fetches
+// only that set.
+EMSCRIPTEN_KEEPALIVE const char* df_web_art_set(int frameWidth) {
+    return chooseArtSet(float(frameWidth)).resource->directory;
+}
+
+// Starts the game on the canvas with a frame of w x h device pixels. clockStart is the
+// wall clock at the first frame in seconds; fixedClock makes getTime follow it. script is
+// a headless-format script, or empty. 0: running; 2: the script has a bad line (the reason
+// in df_web_text()); 1: the browser cannot draw.
+EMSCRIPTEN_KEEPALIVE int df_web_start(int w, int h, double clockStart, int fixedClock, const char* script) {
+    if (g_player) return 0;
+    eng::setLogSink([](const std::string& line) { notify("log", line); });
+    std::vector<df::player::Command> commands;
+    const bool scripted = script && *script;
+    if (scripted) {
+        std::istringstream in(script);
+        df::player::ScriptResult parsed = df::player::parseScript(in);
+        if (parsed.error) {
+            g_text = parsed.error->text();
+            return 2;
+        }
+        commands = std::move(parsed.commands);
+    }
+    df::web::WebOptions o;
+    o.frameWidth = w;
+    o.frameHeight = h;
+    o.clockStart = clockStart;
+    o.fixedClock = fixedClock != 0;
+    g_player = std::make_unique<WebPlayer>(std::move(o), std::move(commands), scripted);
+    std::string error;
+    if (!g_player->open(&error)) {
+        g_text = error;
+        g_player.reset();
+        return 1;
+    }
+    g_player->launch();
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* df_web_text() { return g_text.c_str(); }
+
+EMSCRIPTEN_KEEPALIVE const char* df_web_dump() {
+    g_text = g_player ? g_player->query(df::player::cmd::Dump{}) : "null";
+    return g_text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* df_web_tree() {
+    g_text = g_player ? g_player->query(df::player::cmd::Tree{}) : "null";
+    return g_text.c_str();
+}
+
+// 0 no script, 1 running, 2 done, 3 failed.
+EMSCRIPTEN_KEEPALIVE int df_web_script_state() { return g_player ? g_player->scriptState() : 0; }
+
+// A PNG of the current frame; its size, the bytes at df_web_capture_data(). 0 when the
+// frame cannot be read.
+EMSCRIPTEN_KEEPALIVE int df_web_capture() {
+    g_png.clear();
+    eng::Image img;
+    if (g_player && g_player->backend().capture(img)) g_png = eng::encodePng(img);
+    return int(g_png.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* df_web_capture_data() { return g_png.data(); }
+
+// Times every scripted step from now on (1) or no longer (0).
+EMSCRIPTEN_KEEPALIVE void df_web_time_frames(int on) {
+    if (g_player) g_player->timeFrames(on != 0);
+}
+
+// [[frame, milliseconds], ...] of the steps timed so far.
+EMSCRIPTEN_KEEPALIVE const char* df_web_frame_times() {
+    g_text = g_player ? g_player->frameTimes() : "[]";
+    return g_text.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,36 @@
+#pragma once
+// The host activity in a browser page. The share text goes to the Web Share API where the
+// browser has it, else to the clipboard; the rating call opens the store page the page
+// names; the advertising and analytics calls become a page hook, a "drummelfoss:host"
+// CustomEvent on window that an embedding page can listen to, and a console line. Every
+// call raises the hook, so the embedding page sees all seven. The queries answer from
+// navigator.onLine, the build's version and the wall clock.
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "eng/host.h"
+
+namespace df::web {
+
+class WebHost : public eng::Host {
+public:
+    // The installed version as the game expects it: major * 10000 + minor * 100 + patch.
+    static int buildVersion();
+
+    // Seconds since the epoch for getTime; the browser's clock when empty.
+    std::function<long long()> clock;
+    // Answers a script gives in place of the real ones, and methods it takes away.
+    std::optional<int> version;
+    std::optional<bool> internetReachable;
+    std::optional<long long> time;
+    std::set<std::string> missing;
+
+    bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) override;
+    std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) override;
+    std::optional<int> callStaticInt(const std::string& cls, const std::string& method) override;
+    std::optional<long long> callStaticLong(const std::string& cls, const std::string& method) override;
+};
+
+}  // namespace df::web

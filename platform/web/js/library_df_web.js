@@ -1,0 +1,399 @@
+// The browser half of the web backend: Web Audio, the IndexedDB sync of the saved store,
+// the host calls' page hook and the page's own life-cycle events. The C++ half calls the
+// df_web_* functions; the page reaches the rest as Module.dfWeb.
+
+var LibraryDfWeb = {
+  $DFWEB__deps: ['$FS', '$IDBFS'],
+  $DFWEB__postset: "Module['dfWeb'] = DFWEB;",
+  $DFWEB: {
+    // Set by the embedding page before the game starts.
+    config: {rateUrl: ''},
+
+    emit: function(type, detail) {
+      if (typeof window != 'undefined') window.dispatchEvent(new CustomEvent(type, {detail: detail}));
+    },
+
+    // --- host calls ---------------------------------------------------------------------
+    hostCall: function(method, text, kind) {
+      console.info('drummelfoss host: ' + method + ' "' + text + '"');
+      DFWEB.emit('drummelfoss:host', {method: method, text: text, kind: kind});
+      if (kind === 'share') DFWEB.share(text);
+      else if (kind === 'rate') DFWEB.openStorePage();
+    },
+    share: function(text) {
+      var toClipboard = function() {
+        if (navigator.clipboard && navigator.clipboard.writeText) {
+          navigator.clipboard.writeText(text).catch(function(e) {
+            console.warn('drummelfoss: cannot copy the share text: ' + e);
+          });
+        }
+      };
+      if (navigator.share) {
+        navigator.share({text: text}).catch(function(e) {
+          // The player closing the share sheet is an answer; only a refusal falls back.
+          if (!e || e.name !== 'AbortError') toClipboard();
+        });
+      } else {
+        toClipboard();
+      }
+    },
+    openStorePage: function() {
+      var url = String(DFWEB.config.rateUrl || '');
+      // Only a web address the page itself configured is opened.
+      if (!/^https?:\/\//i.test(url)) {
+        console.info('drummelfoss: no store page configured for the rating call');
+        return;
+      }
+      window.open(url, '_blank', 'noopener');
+    },
+
+    // --- saved store ----------------------------------------------------------------------
+    storage: {
+      dir: null, available: false, inFlight: false, dirty: false, scheduled: false,
+      requested: 0, completed: 0, state: 'idle', error: '',
+    },
+    // Mounts the IndexedDB-backed folder and fills it from the browser's storage. Resolves
+    // either way: without IndexedDB the folder only lives as long as the page.
+    mountStorage: function(dir) {
+      var s = DFWEB.storage;
+      s.dir = dir;
+      return new Promise(function(resolve) {
+        try {
+          FS.mkdir(dir);
+        } catch (e) {
+        }
+        // IDBFS aborts the whole program when it finds no IndexedDB, so it is asked first;
+        // merely reading the property throws in some sandboxed frames.
+        var idb = null;
+        try {
+          idb = typeof indexedDB != 'undefined' ? indexedDB : null;
+        } catch (e) {
+        }
+        if (!idb) {
+          s.state = 'unavailable';
+          s.error = 'no IndexedDB';
+          console.warn('drummelfoss: no IndexedDB, progress lasts only as long as the page');
+          return resolve(false);
+        }
+        try {
+          FS.mount(IDBFS, {}, dir);
+        } catch (e) {
+          s.state = 'unavailable';
+          s.error = String(e);
+          console.warn('drummelfoss: no IndexedDB, progress lasts only as long as the page: ' + e);
+          return resolve(false);
+        }
+        FS.syncfs(true, function(err) {
+          // A refused open can come back without an error; only an open database counts.
+          if (!err && !IDBFS.dbs[dir]) err = 'IndexedDB would not open';
+          if (err) {
+            s.state = 'unavailable';
+            s.error = String(err);
+            console.warn('drummelfoss: cannot read the saved progress from IndexedDB: ' + err);
+            return resolve(false);
+          }
+          s.available = true;
+          s.state = 'synced';
+          resolve(true);
+        });
+      });
+    },
+    requestSync: function(now) {
+      var s = DFWEB.storage;
+      s.requested++;
+      s.dirty = true;
+      if (now) {
+        DFWEB.runSync();
+      } else if (!s.scheduled) {
+        // After the current call into the program: a whole flush goes in one transaction.
+        s.scheduled = true;
+        Promise.resolve().then(function() {
+          s.scheduled = false;
+          DFWEB.runSync();
+        });
+      }
+    },
+    runSync: function() {
+      var s = DFWEB.storage;
+      if (!s.available || s.inFlight || !s.dirty) return;
+      s.dirty = false;
+      s.inFlight = true;
+      s.state = 'syncing';
+      var upTo = s.requested;
+      FS.syncfs(false, function(err) {
+        s.inFlight = false;
+        if (!err && !IDBFS.dbs[s.dir]) err = 'IndexedDB would not open';
+        if (err) {
+          s.state = 'error';
+          s.error = String(err);
+          s.dirty = true;
+          console.warn('drummelfoss: saving to IndexedDB failed, trying again: ' + err);
+          DFWEB.emit('drummelfoss:storage', DFWEB.storageState());
+          setTimeout(DFWEB.runSync, 1000);
+          return;
+        }
+        s.completed = upTo;
+        s.error = '';
+        if (s.dirty) return DFWEB.runSync();
+        s.state = 'synced';
+        DFWEB.emit('drummelfoss:storage', DFWEB.storageState());
+        DFWEB.emit('drummelfoss:synced', DFWEB.storageState());
+      });
+    },
+    storageState: function() {
+      var s = DFWEB.storage;
+      return {state: s.state, available: s.available, requested: s.requested, completed: s.completed,
+              error: s.error};
+    },
+
+    // --- Web Audio ------------------------------------------------------------------------
+    audio: {
+      ctx: null, musicGain: null, effectsGain: null, buffers: {}, track: null, effects: {},
+      musicVolume: 1, effectsVolume: 1, unlocked: false, failed: {},
+    },
+    audioOpen: function() {
+      var a = DFWEB.audio;
+      var AC = typeof window != 'undefined' && (window.AudioContext || window.webkitAudioContext);
+      if (!AC) return false;
+      try {
+        a.ctx = new AC();
+        a.musicGain = a.ctx.createGain();
+        a.effectsGain = a.ctx.createGain();
+        a.musicGain.connect(a.ctx.destination);
+        a.effectsGain.connect(a.ctx.destination);
+      } catch (e) {
+        console.warn('drummelfoss: no audio: ' + e);
+        a.ctx = null;
+        return false;
+      }
+      // Browsers keep audio suspended until the page gets a gesture.
+      var events = ['pointerdown', 'pointerup', 'touchend', 'mousedown', 'keydown'];
+      var unlock = function() {
+        if (!a.ctx) return;
+        a.ctx.resume().then(function() {
+          if (!a.ctx || a.ctx.state !== 'running' || a.unlocked) return;
+          a.unlocked = true;
+          events.forEach(function(t) { window.removeEventListener(t, unlock, true); });
+          DFWEB.emit('drummelfoss:audio', DFWEB.audioState());
+        }).catch(function() {});
+      };
+      events.forEach(function(t) { window.addEventListener(t, unlock, true); });
+      return true;
+    },
+    // Calls `use` with the decoded file once it is ready; never for one that fails.
+    withBuffer: function(path, use) {
+      var a = DFWEB.audio;
+      if (!a.ctx) return;
+      var b = a.buffers[path];
+      if (!b) {
+        b = a.buffers[path] = {buffer: null, waiters: [], failed: false};
+        var bytes;
+        try {
+          bytes = FS.readFile(path);
+        } catch (e) {
+          b.failed = true;
+          console.warn('drummelfoss: no sound file ' + path);
+          return;
+        }
+        var copy = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+        a.ctx.decodeAudioData(copy).then(function(buffer) {
+          b.buffer = buffer;
+          var w = b.waiters;
+          b.waiters = [];
+          w.forEach(function(f) { f(buffer); });
+        }).catch(function(e) {
+          b.failed = true;
+          b.waiters = [];
+          console.warn('drummelfoss: cannot decode ' + path + ': ' + e);
+        });
+      }
+      if (b.failed) return;
+      if (b.buffer) use(b.buffer);
+      else if (use) b.waiters.push(use);
+    },
+    // Starts a playing record (track or effect) at its offset into the buffer.
+    startVoice: function(v, gain) {
+      var a = DFWEB.audio;
+      var src = a.ctx.createBufferSource();
+      src.buffer = v.buffer;
+      src.loop = v.loop;
+      src.connect(gain);
+      var d = v.buffer.duration;
+      var at = d > 0 ? (v.loop ? v.offset % d : Math.min(v.offset, d)) : 0;
+      src.start(0, at);
+      v.source = src;
+      v.startedAt = a.ctx.currentTime - at;
+      return src;
+    },
+    stopVoice: function(v) {
+      if (!v.source) return;
+      var a = DFWEB.audio;
+      v.offset = Math.max(0, a.ctx.currentTime - v.startedAt);
+      v.source.onended = null;
+      try {
+        v.source.stop();
+      } catch (e) {
+      }
+      v.source.disconnect();
+      v.source = null;
+    },
+    startTrack: function(t) {
+      var a = DFWEB.audio;
+      var src = DFWEB.startVoice(t, a.musicGain);
+      src.onended = function() {
+        if (a.track === t && t.source === src) t.source = null;
+      };
+    },
+    audioState: function() {
+      var a = DFWEB.audio;
+      var t = a.track;
+      var playing = 0;
+      for (var id in a.effects) if (a.effects[id].source) playing++;
+      return {
+        available: !!a.ctx, state: a.ctx ? a.ctx.state : 'none', unlocked: a.unlocked,
+        music: t ? {path: t.path, loop: t.loop, playing: !!t.source, paused: t.paused} : null,
+        musicVolume: a.musicVolume, effectsVolume: a.effectsVolume, effectsPlaying: playing,
+      };
+    },
+  },
+
+  df_web_host_call__deps: ['$DFWEB'],
+  df_web_host_call: function(method, text, kind) {
+    DFWEB.hostCall(UTF8ToString(method), UTF8ToString(text), UTF8ToString(kind));
+  },
+  df_web_online: function() {
+    return (typeof navigator == 'undefined' || navigator.onLine !== false) ? 1 : 0;
+  },
+  df_web_now_ms: function() {
+    return Date.now();
+  },
+  df_web_log: function(line) {
+    console.log(UTF8ToString(line));
+  },
+  df_web_listen_page__deps: ['$DFWEB'],
+  df_web_listen_page: function() {
+    window.addEventListener('pagehide', function() { Module['_df_web_page_event'](0); });
+    window.addEventListener('pageshow', function() {
+      if (document.visibilityState === 'visible') Module['_df_web_page_event'](1);
+    });
+  },
+
+  df_web_storage_request_sync__deps: ['$DFWEB'],
+  df_web_storage_request_sync: function(now) {
+    DFWEB.requestSync(now);
+  },
+
+  df_web_audio_open__deps: ['$DFWEB'],
+  df_web_audio_open: function() {
+    return DFWEB.audioOpen() ? 1 : 0;
+  },
+  df_web_audio_preload__deps: ['$DFWEB'],
+  df_web_audio_preload: function(path) {
+    DFWEB.withBuffer(UTF8ToString(path), null);
+  },
+  df_web_audio_play_music__deps: ['$DFWEB', 'df_web_audio_stop_music'],
+  df_web_audio_play_music: function(path, loop) {
+    var a = DFWEB.audio;
+    if (!a.ctx) return;
+    _df_web_audio_stop_music();
+    var t = a.track = {path: UTF8ToString(path), loop: !!loop, buffer: null, source: null, offset: 0,
+                       startedAt: 0, paused: false};
+    DFWEB.withBuffer(t.path, function(buffer) {
+      if (a.track !== t) return;
+      t.buffer = buffer;
+      if (!t.paused) DFWEB.startTrack(t);
+    });
+  },
+  df_web_audio_stop_music__deps: ['$DFWEB'],
+  df_web_audio_stop_music: function() {
+    var a = DFWEB.audio;
+    if (a.track) DFWEB.stopVoice(a.track);
+    a.track = null;
+  },
+  df_web_audio_pause_music__deps: ['$DFWEB'],
+  df_web_audio_pause_music: function() {
+    var t = DFWEB.audio.track;
+    if (!t || t.paused) return;
+    t.paused = true;
+    DFWEB.stopVoice(t);
+  },
+  df_web_audio_resume_music__deps: ['$DFWEB'],
+  df_web_audio_resume_music: function() {
+    var a = DFWEB.audio;
+    var t = a.track;
+    if (!t || !t.paused) return;
+    t.paused = false;
+    if (t.buffer) DFWEB.startTrack(t);
+  },
+  df_web_audio_music_volume__deps: ['$DFWEB'],
+  df_web_audio_music_volume: function(v) {
+    var a = DFWEB.audio;
+    a.musicVolume = v;
+    if (a.musicGain) a.musicGain.gain.value = v;
+  },
+  df_web_audio_play_effect__deps: ['$DFWEB'],
+  df_web_audio_play_effect: function(path, id, loop) {
+    var a = DFWEB.audio;
+    if (!a.ctx) return;
+    var e = a.effects[id] = {path: UTF8ToString(path), loop: !!loop, buffer: null, source: null, offset: 0,
+                             startedAt: 0, paused: false};
+    DFWEB.withBuffer(e.path, function(buffer) {
+      if (a.effects[id] !== e) return;
+      e.buffer = buffer;
+      if (e.paused) return;
+      var src = DFWEB.startVoice(e, a.effectsGain);
+      src.onended = function() {
+        if (a.effects[id] === e && e.source === src) delete a.effects[id];
+      };
+    });
+  },
+  df_web_audio_stop_effect__deps: ['$DFWEB'],
+  df_web_audio_stop_effect: function(id) {
+    var a = DFWEB.audio;
+    var e = a.effects[id];
+    if (!e) return;
+    DFWEB.stopVoice(e);
+    delete a.effects[id];
+  },
+  df_web_audio_pause_effects__deps: ['$DFWEB'],
+  df_web_audio_pause_effects: function() {
+    var a = DFWEB.audio;
+    for (var id in a.effects) {
+      var e = a.effects[id];
+      if (e.paused) continue;
+      e.paused = true;
+      DFWEB.stopVoice(e);
+    }
+  },
+  df_web_audio_resume_effects__deps: ['$DFWEB'],
+  df_web_audio_resume_effects: function() {
+    var a = DFWEB.audio;
+    Object.keys(a.effects).forEach(function(id) {
+      var e = a.effects[id];
+      if (!e.paused) return;
+      e.paused = false;
+      if (!e.buffer) return;
+      var src = DFWEB.startVoice(e, a.effectsGain);
+      src.onended = function() {
+        if (a.effects[id] === e && e.source === src) delete a.effects[id];
+      };
+    });
+  },
+  df_web_audio_effects_volume__deps: ['$DFWEB'],
+  df_web_audio_effects_volume: function(v) {
+    var a = DFWEB.audio;
+    a.effectsVolume = v;
+    if (a.effectsGain) a.effectsGain.gain.value = v;
+  },
+  df_web_audio_end__deps: ['$DFWEB', 'df_web_audio_stop_music', 'df_web_audio_stop_effect'],
+  df_web_audio_end: function() {
+    var a = DFWEB.audio;
+    if (!a.ctx) return;
+    _df_web_audio_stop_music();
+    Object.keys(a.effects).forEach(function(id) { _df_web_audio_stop_effect(id); });
+    a.ctx.close().catch(function() {});
+    a.ctx = null;
+  },
+};
+
+mergeInto(LibraryManager.library, LibraryDfWeb);
