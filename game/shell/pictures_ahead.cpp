@@ -47,7 +47,7 @@ constexpr Ahead kPictures[] = {
     {"Menu_btn_I_1.png", Prepare::Keep},
     {"Menu_btn_I_2.png", Prepare::Keep},
     // The board: its background and the tip's shade first, then the tiles, the clock bar,
-    // the cues, the pause button, the chain's glow, the power tiles and the time-up.
+    // the score box, the cues, the pause button, the chain's glow, the power tiles and the time-up.
     {"ingame_BG.png", Prepare::Keep, On::OtherBoard},
     {"ingame_BG_hd.png", Prepare::Keep, On::BootHd},
     {"ingame_BG_1232x800.png", Prepare::Keep, On::Tall1232},
@@ -55,6 +55,7 @@ constexpr Ahead kPictures[] = {
     {"alpha_hd.png", Prepare::Keep, On::BootHd},
     {nullptr, Prepare::UntilUsed},
     {"ingame_timer_bg.png", Prepare::Keep},
+    {"ingame_score_bg.png", Prepare::Keep},
     {"ingame_timer.png", Prepare::Keep},
     {"ingame_tile_1.png", Prepare::Keep},
     {"ingame_tile_2.png", Prepare::Keep},

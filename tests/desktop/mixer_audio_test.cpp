@@ -54,10 +54,11 @@ private:
 
 // The mixer's real output: SDL's disk audio driver writes what it mixes to a file (16-bit
 // stereo at 44.1 kHz, as MixerAudio opens it), as fast as it can. `play` runs once the device
-// is open; the recording ends after `seconds` of sound.
+// is open; the recording is the `seconds` of sound mixed after it.
 std::vector<int16_t> recordMix(const std::function<void(df::sdl::MixerAudio&)>& play, double seconds) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("df-mix-" + std::to_string(::getpid()) + ".raw");
+    std::uintmax_t start = 0;
     {
         EnvVar driver("SDL_AUDIODRIVER", "disk");
         EnvVar out("SDL_DISKAUDIOFILE", file.c_str());
@@ -65,15 +66,21 @@ std::vector<int16_t> recordMix(const std::function<void(df::sdl::MixerAudio&)>& 
         df::sdl::MixerAudio audio;
         if (!audio.open()) return {};
         play(audio);
-        const std::uintmax_t bytes = std::uintmax_t(seconds * 44100) * 4;
+        // The silence mixed while `play` ran (a loaded machine can mix seconds of it) is left out.
         std::error_code ec;
-        for (int i = 0; i < 20000 && std::filesystem::file_size(file, ec) < bytes; ++i) SDL_Delay(1);
+        SDL_LockAudio();
+        start = std::filesystem::file_size(file, ec);
+        SDL_UnlockAudio();
+        const std::uintmax_t bytes = std::uintmax_t(seconds * 44100) * 4;
+        for (int i = 0; i < 20000 && std::filesystem::file_size(file, ec) < start + bytes; ++i) SDL_Delay(1);
         audio.close();
     }
     std::error_code ec;
-    std::vector<int16_t> samples(std::filesystem::file_size(file, ec) / 2);
-    std::ifstream(file, std::ios::binary)
-        .read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    std::vector<int16_t> samples(size > start ? (size - start) / 2 : 0);
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(std::streamoff(start));
+    in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
     std::filesystem::remove(file, ec);
     return samples;
 }
@@ -280,7 +287,7 @@ TEST(MixerAudio, PreloadedEffectsDecodeAsideAndPlayWhenAsked) {
     unsigned id = 1;
     for (const std::string& f : files) {
         audio.playEffect("Sounds/" + f, sound(f), id, false);
-        EXPECT_GE(channelOf(audio, id), 0) << f;
+        EXPECT_GE(channelOf(audio, id), 0) << f << "\n" << ::testing::PrintToString(logged);
         ++id;
     }
     audio.playEffect("Sounds/broken.mp3", broken, 50, false);

@@ -5,8 +5,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "eng/log.h"
+
+namespace {
+
+// SDL_mixer's loaders share state (the decoders open on first use): two loads at once can
+// fail with "Unrecognized audio format". Every load, on any thread, goes one at a time.
+std::mutex g_loading;
+
+Mix_Chunk* loadEffect(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_loading);
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+}
+
+Mix_Music* loadMusic(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_loading);
+    return Mix_LoadMUS(path.c_str());
+}
+
+}  // namespace
 
 namespace df::sdl {
 
@@ -70,7 +90,7 @@ Mix_Music* MixerAudio::music(const std::string& path) {
     if (!open_ || path.empty()) return nullptr;
     auto it = music_.find(path);
     if (it != music_.end()) return it->second;
-    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    Mix_Music* m = loadMusic(path);
     if (!m) eng::log("audio: cannot load music %s (%s)", path.c_str(), Mix_GetError());
     music_[path] = m;  // a failure is not retried
     return m;
@@ -90,8 +110,7 @@ Mix_Chunk* MixerAudio::chunk(const std::string& path) {
     auto it = chunks_.find(path);
     if (it != chunks_.end()) return it->second;
     if (decoding_.count(path)) return collect(path);
-    Mix_Chunk* c = nullptr;
-    if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) c = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk* c = loadEffect(path);
     if (!c) eng::log("audio: cannot load effect %s (%s)", path.c_str(), Mix_GetError());
     chunks_[path] = c;
     return c;
@@ -126,8 +145,7 @@ void MixerAudio::setMusicVolume(float v) {
 void MixerAudio::preloadEffect(const std::string&, const std::string& path) {
     if (!open_ || path.empty() || chunks_.count(path) || decoding_.count(path)) return;
     decoding_.emplace(path, std::async(std::launch::async, [path] {
-                          SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-                          Mix_Chunk* c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+                          Mix_Chunk* c = loadEffect(path);
                           return Decoded{c, c ? std::string() : std::string(Mix_GetError())};
                       }));
 }
