@@ -3,7 +3,8 @@
 //  - the time to the first menu frame in headless Chromium (phone and desktop, median of 3);
 //  - the main thread's time per frame of a busy round (a chain every second, then time-up,
 //    the sweep and the fireworks), each step drawn as it runs, at 480x800 in the browser,
-//    beside the desktop player's in the same run (bench/desktop, BM_DesktopBusyRound).
+//    beside the desktop player's in the same run (bench/desktop, BM_BootToResult/480/800's board
+//    frames in play).
 //
 //   node figures.mjs --web DIR --player FILE --desktop-bench FILE
 import {chromium} from 'playwright-core';
@@ -24,7 +25,7 @@ const chromiumPath = process.env.DF_CHROMIUM || execFileSync('sh', ['-c', 'comma
 const FLAGS = ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
                '--disable-quic', '--enable-unsafe-swiftshader'];
 const CLOCK = 1700000000;
-// As the desktop benchmark: Play at 7.5 s, timed from 12.5 s, the sixtieth tick at 72 s, the
+// As the desktop benchmark: Play at 7.5 s, timed from 12.5 s to the sixtieth tick at 72 s, the
 // result screen up by 88 s.
 const PLAY_FRAME = 450, FIRST_TIMED = 750, BOARD_ENDS = 72 * 60, LAST_FRAME = 88 * 60;
 
@@ -141,17 +142,17 @@ async function browserRound(browser, script) {
   await ctx.close();
   if (state !== 'done') throw new Error('the busy round script failed');
   if (frame.width !== 480 || frame.height !== 800) throw new Error('frame ' + JSON.stringify(frame));
-  const ms = times.filter(([f]) => f >= FIRST_TIMED && f < LAST_FRAME).map(([, t]) => t);
+  const ms = times.filter(([f]) => f >= FIRST_TIMED && f < BOARD_ENDS).map(([, t]) => t);
   return {median: median(ms) * 1000, p99: percentile(ms, 0.99) * 1000, frames: ms.length, isolated,
           allProcessesUs: ((cpu1 - cpu0) / times.length) * 1e6, allFrames: times.length};
 }
 
 function desktopRound() {
-  const out = execFileSync(bench, ['--benchmark_filter=^BM_DesktopBusyRound/', '--benchmark_format=json'],
+  const out = execFileSync(bench, ['--benchmark_filter=^BM_BootToResult/480/800', '--benchmark_format=json'],
                            {env: {...process.env, SDL_VIDEODRIVER: 'offscreen'}, stdio: ['ignore', 'pipe', 'ignore']});
-  const b = JSON.parse(out.toString()).benchmarks.find((x) => x.name.startsWith('BM_DesktopBusyRound'));
+  const b = JSON.parse(out.toString()).benchmarks.find((x) => x.name.startsWith('BM_BootToResult/480/800'));
   if (!b || b.error_occurred) throw new Error('the desktop benchmark did not run: ' + (b && b.error_message));
-  return {median: b.frame_median_us, p99: b.frame_p99_us};
+  return {median: b.board_frame_median_us, p99: b.board_frame_p99_us};
 }
 
 const site = await serve({'/': webDir});
