@@ -76,7 +76,7 @@ void runDecodeJob(DecodeJob& job) {
     job.done.store(true, std::memory_order_release);
 }
 
-ImageLoader::ImageLoader(int threads) : wanted_(std::max(1, threads)) {}
+ImageLoader::ImageLoader(int threads) : wanted_(std::max(0, threads)) {}
 
 ImageLoader::~ImageLoader() {
     {
@@ -109,6 +109,18 @@ void ImageLoader::wait(const std::shared_ptr<DecodeJob>& job) {
         return;
     }
     finished_.wait(lock, [&] { return job->done.load(std::memory_order_acquire); });
+}
+
+bool ImageLoader::runQueued() {
+    std::shared_ptr<DecodeJob> job;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (wanted_ > 0 || queue_.empty()) return false;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    runDecodeJob(*job);
+    return true;
 }
 
 void ImageLoader::work() {

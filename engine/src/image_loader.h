@@ -1,7 +1,8 @@
 #pragma once
 // Pictures read and decoded on worker threads, ready to upload: premultiplied, padded
 // for an atlas page when small, or reduced to a few pixels when of one colour. Workers
-// touch nothing but their job; the main thread polls or waits for it.
+// touch nothing but their job; the main thread polls or waits for it. Where there are no
+// threads (a browser build without them) the main thread runs the queue, a job at a time.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -51,14 +52,16 @@ void runDecodeJob(DecodeJob& job);
 
 class ImageLoader {
 public:
-    explicit ImageLoader(int threads);
-    ~ImageLoader();  // unstarted jobs are dropped, running ones finish first
+    explicit ImageLoader(int threads);  // 0: no workers, runQueued() does the jobs
+    ~ImageLoader();                     // unstarted jobs are dropped, running ones finish first
     ImageLoader(const ImageLoader&) = delete;
     ImageLoader& operator=(const ImageLoader&) = delete;
 
     void submit(std::shared_ptr<DecodeJob> job);
     // Until the job is done: a job no worker has started runs here at once.
     void wait(const std::shared_ptr<DecodeJob>& job);
+    // Without workers, runs the oldest queued job here; false when there was none to run.
+    bool runQueued();
 
 private:
     void work();

@@ -35,10 +35,14 @@ void logReadOrDecodeFailure(const std::string& name, const std::string& error) {
 }
 
 // The decoding workers: one less than the cores, at least one and at most two, so the
-// main thread keeps a core to itself.
+// main thread keeps a core to itself; none where the build has no threads.
 int workerCount() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 0;
+#else
     const unsigned cores = std::thread::hardware_concurrency();
     return int(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2u));
+#endif
 }
 
 }  // namespace
@@ -81,7 +85,7 @@ TextureCache::~TextureCache() {
 }
 
 ImageLoader& TextureCache::loader() {
-    if (!loader_) loader_ = std::make_unique<ImageLoader>(workerCount());
+    if (!loader_) loader_ = std::make_unique<ImageLoader>(workers_ >= 0 ? workers_ : workerCount());
     return *loader_;
 }
 
@@ -567,6 +571,8 @@ void TextureCache::collectUnused() {
 
 void TextureCache::beforeDraw(const RenderList& list) {
     if (!renderer()) return;
+    // Without decoding workers, one picture asked for ahead is decoded per frame.
+    if (!inFlight_.empty()) loader().runQueued();
     convertFinishedPreparations();
     // Whatever this frame draws goes up whole, now.
     if (!loads_.empty()) {

@@ -534,6 +534,37 @@ TEST_F(PreparedTextureTest, UndrawnPicturesGoUpASlicePerFrame) {
     director()->setRenderer(nullptr);
 }
 
+// Without decoding threads (a browser build without them) the main thread decodes what was
+// asked for ahead, one picture per drawn frame, and the GPU gets the same pixels.
+TEST_F(PreparedTextureTest, WithoutWorkersOnePictureAskedForAheadIsDecodedPerFrame) {
+    writePictures();
+    const std::map<uint32_t, eng::Image> threaded = show(true);
+    restart(480, 800);
+    cache()->setDecodeWorkers(0);
+    {
+        Recorder gpu;
+        director()->setRenderer(&gpu);
+        cache()->prepareImage("back.png");
+        cache()->prepareImage("dim.png");
+        frames(1);
+        EXPECT_NE(cache()->textureForKey("back.png"), nullptr);
+        EXPECT_EQ(cache()->textureForKey("dim.png"), nullptr);
+        frames(1);
+        EXPECT_NE(cache()->textureForKey("dim.png"), nullptr);
+        director()->setRenderer(nullptr);
+    }
+    restart(480, 800);
+    cache()->setDecodeWorkers(0);
+    const std::map<uint32_t, eng::Image> inline_ = show(true);
+    ASSERT_EQ(threaded.size(), inline_.size());
+    auto a = inline_.begin();
+    for (const auto& [id, img] : threaded) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(a->second.rgba == img.rgba);
+        ++a;
+    }
+}
+
 // A rarely shown picture is sized when asked for and decoded only when first drawn.
 TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnWaitsForItsFirstDraw) {
     writePictures();

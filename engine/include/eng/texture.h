@@ -130,6 +130,10 @@ public:
     // at a time, every texture `list` draws is completed at once, and cached textures
     // nothing has held for about a second are released.
     void beforeDraw(const RenderList& list);
+    // The threads that decode pictures asked for ahead: as the machine allows by default,
+    // none where the build has no threads. With none, the main thread decodes one per drawn
+    // frame. Set before the first picture is asked for ahead.
+    void setDecodeWorkers(int n) { workers_ = n; }
     // Pictures asked for ahead or being uploaded that are not on the GPU yet.
     size_t pendingCount() const;
     // Waits for every picture on its way and uploads it (a lost context, tests).
@@ -190,6 +194,7 @@ private:
     std::vector<std::string> decodedWhenAskedFor_;
     std::unique_ptr<Image> scratch_;  // premultiplied pixels on their way up, storage reused
     int framesSinceScan_ = 0;
+    int workers_ = -1;  // -1: workerCount()
 };
 
 }  // namespace eng
