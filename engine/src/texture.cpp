@@ -44,10 +44,11 @@ int workerCount() {
 }  // namespace
 
 struct TextureCache::Page {
-    Page(uint32_t id_, int side) : id(id_), sky(side) {}
+    Page(uint32_t id_, int width, int height) : id(id_), sky(width, height) {}
     uint32_t id;
     Skyline sky;
-    int side() const { return sky.side(); }
+    int width() const { return sky.width(); }
+    int height() const { return sky.height(); }
     int pictures = 0;  // live textures drawn from it
 };
 
@@ -85,7 +86,11 @@ ImageLoader& TextureCache::loader() {
     return *loader_;
 }
 
-int TextureCache::pageSide() const { return Director::get()->getContentScaleFactor() > 1.001f ? 2048 : 1024; }
+int TextureCache::pageWidth() const { return Director::get()->getContentScaleFactor() > 1.001f ? 2048 : 1024; }
+
+// Half a square: the game's small pictures take less than half of a 2048 square, and the
+// GPU's memory for a page is its whole area from the start.
+int TextureCache::pageHeight() const { return 1024; }
 
 bool TextureCache::isSmall(int w, int h) const {
     const float s = Director::get()->getContentScaleFactor();
@@ -123,7 +128,7 @@ size_t TextureCache::pendingCount() const { return loads_.size() + inFlight_.siz
 
 size_t TextureCache::gpuBytes() const {
     size_t n = 0;
-    for (const auto& p : pages_) n += bytesOf(p->side(), p->side());
+    for (const auto& p : pages_) n += bytesOf(p->width(), p->height());
     for (const Texture* t : live_) n += t->packed_ ? 0 : t->gpuBytes_;
     return renderer() ? n : 0;
 }
@@ -161,31 +166,31 @@ Texture* TextureCache::newTexture(const std::string& name, const std::string& pa
 // pictures are asked for, so every run lays its pages out the same way.
 bool TextureCache::place(Texture* t) {
     const int w = t->width_ + 2 * kPagePad, h = t->height_ + 2 * kPagePad;
-    const int side = pageSide();
-    if (w > side || h > side) return false;
+    const int pw = pageWidth(), ph = pageHeight();
+    if (w > pw || h > ph) return false;
     Page* page = nullptr;
     int x = 0, y = 0;
     for (const auto& p : pages_) {
-        if (p->side() == side && p->sky.place(w, h, x, y)) {
+        if (p->width() == pw && p->height() == ph && p->sky.place(w, h, x, y)) {
             page = p.get();
             break;
         }
     }
     if (!page) {
-        auto fresh = std::make_unique<Page>(nextId_++, side);
+        auto fresh = std::make_unique<Page>(nextId_++, pw, ph);
         if (!fresh->sky.place(w, h, x, y)) return false;
         page = fresh.get();
         pages_.push_back(std::move(fresh));
-        if (Renderer* r = renderer()) r->allocateTexture(page->id, side, side);
+        if (Renderer* r = renderer()) r->allocateTexture(page->id, pw, ph);
     }
     ++page->pictures;
     t->id_ = page->id;
     t->packed_ = true;
     t->pageX_ = x;
     t->pageY_ = y;
-    const float inv = 1.0f / float(side);
+    const float invW = 1.0f / float(pw), invH = 1.0f / float(ph);
     t->uv_ =
-        Rect(float(x + kPagePad) * inv, float(y + kPagePad) * inv, float(t->width_) * inv, float(t->height_) * inv);
+        Rect(float(x + kPagePad) * invW, float(y + kPagePad) * invH, float(t->width_) * invW, float(t->height_) * invH);
     return true;
 }
 
@@ -633,7 +638,7 @@ void TextureCache::reloadAllTextures() {
     Renderer* r = renderer();
     if (!r) return;
     finishLoading();
-    for (const auto& p : pages_) r->allocateTexture(p->id, p->side(), p->side());
+    for (const auto& p : pages_) r->allocateTexture(p->id, p->width(), p->height());
     for (Texture* t : live_) {
         if (t->loading_) continue;  // drawn for the first time later
         if (t->image_) {

@@ -111,9 +111,11 @@ public:
     // (where the page holds its neighbours); `t` itself when it is not packed. Made once.
     Texture* standaloneFor(Texture* t);
     // Packed: pictures no longer than 512 points and no larger than 256 x 256 points, so
-    // every art set packs the same ones. Pages are 1024 pixels square, 2048 above a content
-    // scale of 1; their pixels live on the GPU only.
-    int pageSide() const;
+    // every art set packs the same ones (above a content scale of 1, only those that fit the
+    // page's height). Pages are 1024 pixels square, 2048 x 1024 above a content scale of 1;
+    // their pixels live on the GPU only.
+    int pageWidth() const;
+    int pageHeight() const;
     size_t pageCount() const { return pages_.size(); }
     size_t cachedCount() const { return byName_.size(); }
     // Every texture alive, cached or not.
