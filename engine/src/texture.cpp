@@ -279,7 +279,15 @@ bool TextureCache::advanceLoad(Load& l, size_t& budget) {
         l.rowsDone = t->height_;
         return true;
     }
-    if (l.rowsDone == 0) allocate(t);
+    if (!l.allocated) {
+        // Making the GPU's storage costs about what filling it does (the driver clears it):
+        // it takes a frame's whole share, in a frame that has uploaded nothing else.
+        if (budget < kUploadBytesPerFrame) return false;
+        allocate(t);
+        l.allocated = true;
+        budget = 0;
+        return false;
+    }
     const int rows = std::max(1, int(budget / row));
     const int n = std::min(rows, t->height_ - l.rowsDone);
     r->uploadTextureRegion(t->id_, 0, l.rowsDone, t->width_, n, job.pixels.rgba.data() + size_t(l.rowsDone) * row);

@@ -151,7 +151,8 @@ private:
     struct Load {
         Texture* texture;
         std::shared_ptr<DecodeJob> job;
-        int rowsDone = 0;  // own textures: rows uploaded so far
+        int rowsDone = 0;        // own textures: rows uploaded so far
+        bool allocated = false;  // own textures going up in slices: the GPU's storage is made
     };
     struct Prepared {
         std::shared_ptr<DecodeJob> job;  // null: decoded when first drawn
