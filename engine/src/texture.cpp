@@ -124,7 +124,28 @@ void TextureCache::uploadWhole(Texture* t, const Image& image) {
     }
 }
 
-size_t TextureCache::pendingCount() const { return loads_.size() + inFlight_.size(); }
+size_t TextureCache::pendingCount() const { return loads_.size() + inFlight_.size() + queued_.size(); }
+
+size_t TextureCache::decodedWaitingBytes() const {
+    size_t n = 0;
+    for (const Load& l : loads_)
+        if (l.job && l.job->done.load(std::memory_order_acquire)) n += l.job->pixels.rgba.size();
+    return n;
+}
+
+// Decoded pixels wait in memory until they are uploaded, a slice per frame: a boot's worth
+// of screen-sized pictures decoded at once would add them all to the process's peak.
+void TextureCache::startQueuedDecodes(bool all) {
+    while (!queued_.empty() &&
+           (all || (inFlight_.size() < size_t(workerCount()) && decodedWaitingBytes() < kDecodedBytesAhead))) {
+        const std::string name = std::move(queued_.front());
+        queued_.erase(queued_.begin());
+        auto it = prepared_.find(name);
+        if (it == prepared_.end() || !it->second.job) continue;
+        inFlight_.push_back(name);
+        loader().submit(it->second.job);
+    }
+}
 
 size_t TextureCache::gpuBytes() const {
     size_t n = 0;
@@ -318,6 +339,7 @@ void TextureCache::finishLoad(size_t index) {
 }
 
 void TextureCache::finishLoading() {
+    startQueuedDecodes(true);
     convertFinishedPreparations();
     for (const std::string& name : inFlight_) {
         auto it = prepared_.find(name);
@@ -391,8 +413,8 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
     p.job->path = path;
     p.job->maxSmallSide = int(std::floor(kMaxSidePoints * s + 0.5f));
     p.job->maxSmallArea = double(kMaxAreaPoints * s * s + 0.5f);
-    inFlight_.push_back(name);
-    loader().submit(p.job);
+    queued_.push_back(name);
+    startQueuedDecodes(false);
 }
 
 // A picture asked for ahead, now requested: a texture at once, its pixels to follow.
@@ -456,6 +478,11 @@ Texture* TextureCache::addImage(std::string_view view, bool packable) {
     const std::string path = FileUtils::get()->fullPathFor(name);
     if (path.empty()) return nullptr;
     if (auto p = prepared_.find(name); p != prepared_.end()) {
+        if (auto q = std::find(queued_.begin(), queued_.end(), name); q != queued_.end()) {
+            // Asked for before its turn came: its decode starts now.
+            queued_.erase(q);
+            if (p->second.job) loader().submit(p->second.job);
+        }
         Prepared prepared = p->second;
         prepared_.erase(p);
         Texture* t = fromPrepared(name, path, prepared, packable);
@@ -610,6 +637,7 @@ void TextureCache::beforeDraw(const RenderList& list) {
             ++i;
         }
     }
+    startQueuedDecodes(false);
     if (++framesSinceScan_ >= kUnusedScanFrames) {
         framesSinceScan_ = 0;
         collectUnused();

@@ -545,6 +545,27 @@ TEST_F(PreparedTextureTest, UndrawnPicturesGoUpASlicePerFrame) {
     director()->setRenderer(nullptr);
 }
 
+// Decodes ahead start a few at a time; one asked for before its turn starts at once and
+// draws its own pixels in its first frame.
+TEST_F(PreparedTextureTest, APictureAskedForBeforeItsDecodeStartedDrawsAtOnce) {
+    constexpr int kPictures = 6;
+    for (int i = 0; i < kPictures; ++i) writePng("big" + std::to_string(i) + ".png", pattern(1000, 1000, uint8_t(i)));
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    for (int i = 0; i < kPictures; ++i) cache()->prepareImage("big" + std::to_string(i) + ".png");
+    eng::Sprite* last = eng::Sprite::create("big5.png");
+    ASSERT_NE(last->getTexture(), nullptr);
+    scene->addChild(last);
+    frames(1);
+    EXPECT_FALSE(last->getTexture()->isLoading());
+    ASSERT_EQ(gpu.pixels.count(last->getTexture()->id()), 1u);
+    EXPECT_TRUE(gpu.pixels[last->getTexture()->id()].rgba == pattern(1000, 1000, 5).rgba);
+    EXPECT_TRUE(cache()->decodedWhenAskedFor().empty());
+    cache()->finishLoading();
+    EXPECT_EQ(cache()->pendingCount(), 0u);
+    director()->setRenderer(nullptr);
+}
+
 // A rarely shown picture is sized when asked for and decoded only when first drawn.
 TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnWaitsForItsFirstDraw) {
     writePictures();

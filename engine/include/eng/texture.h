@@ -142,6 +142,8 @@ public:
     // what no one asked for ahead.
     const std::vector<std::string>& decodedWhenAskedFor() const { return decodedWhenAskedFor_; }
     static constexpr size_t kUploadBytesPerFrame = 512u << 10;
+    // Decodes ahead start only while less than this waits, decoded, for its upload.
+    static constexpr size_t kDecodedBytesAhead = 8u << 20;
     static constexpr int kUnusedScanFrames = 30;
 
 private:
@@ -173,6 +175,8 @@ private:
     void dropLoadsOf(const Texture* t);
     void markPending(uint32_t id, int delta);
     void convertFinishedPreparations();
+    size_t decodedWaitingBytes() const;
+    void startQueuedDecodes(bool all);
     void collectUnused();
     ImageLoader& loader();
     Page* pageOf(const Texture* t) const;
@@ -186,6 +190,7 @@ private:
 
     std::unordered_map<std::string, Prepared> prepared_;  // asked for ahead, not yet a texture
     std::vector<std::string> inFlight_;                   // prepared_ names whose decode runs
+    std::vector<std::string> queued_;                     // prepared_ names whose decode waits its turn
     std::vector<Load> loads_;                             // textures whose pixels are on their way
     std::vector<uint32_t> pendingById_;                   // loads per GPU texture id
     std::vector<Texture*> kept_;                          // the cache's second reference (Keep)
