@@ -48,10 +48,11 @@ int workerCount() {
 }  // namespace
 
 struct TextureCache::Page {
-    Page(uint32_t id_, int side) : id(id_), sky(side) {}
+    Page(uint32_t id_, int width, int height) : id(id_), sky(width, height) {}
     uint32_t id;
     Skyline sky;
-    int side() const { return sky.side(); }
+    int width() const { return sky.width(); }
+    int height() const { return sky.height(); }
     int pictures = 0;  // live textures drawn from it
 };
 
@@ -85,11 +86,15 @@ TextureCache::~TextureCache() {
 }
 
 ImageLoader& TextureCache::loader() {
-    if (!loader_) loader_ = std::make_unique<ImageLoader>(workers_ >= 0 ? workers_ : workerCount());
+    if (!loader_) loader_ = std::make_unique<ImageLoader>(decodeWorkers());
     return *loader_;
 }
 
-int TextureCache::pageSide() const { return Director::get()->getContentScaleFactor() > 1.001f ? 2048 : 1024; }
+int TextureCache::pageWidth() const { return Director::get()->getContentScaleFactor() > 1.001f ? 2048 : 1024; }
+
+// Half a square: the game's small pictures take less than half of a 2048 square, and the
+// GPU's memory for a page is its whole area from the start.
+int TextureCache::pageHeight() const { return 1024; }
 
 bool TextureCache::isSmall(int w, int h) const {
     const float s = Director::get()->getContentScaleFactor();
@@ -123,11 +128,34 @@ void TextureCache::uploadWhole(Texture* t, const Image& image) {
     }
 }
 
-size_t TextureCache::pendingCount() const { return loads_.size() + inFlight_.size(); }
+int TextureCache::decodeWorkers() const { return workers_ >= 0 ? workers_ : workerCount(); }
+
+size_t TextureCache::pendingCount() const { return loads_.size() + inFlight_.size() + queued_.size(); }
+
+size_t TextureCache::decodedWaitingBytes() const {
+    size_t n = 0;
+    for (const Load& l : loads_)
+        if (l.job && l.job->done.load(std::memory_order_acquire)) n += l.job->pixels.rgba.size();
+    return n;
+}
+
+// Decoded pixels wait in memory until they are uploaded, a slice per frame: a boot's worth
+// of screen-sized pictures decoded at once would add them all to the process's peak.
+void TextureCache::startQueuedDecodes(bool all) {
+    while (!queued_.empty() && (all || (inFlight_.size() < size_t(std::max(1, decodeWorkers())) &&
+                                        decodedWaitingBytes() < kDecodedBytesAhead))) {
+        const std::string name = std::move(queued_.front());
+        queued_.erase(queued_.begin());
+        auto it = prepared_.find(name);
+        if (it == prepared_.end() || !it->second.job) continue;
+        inFlight_.push_back(name);
+        loader().submit(it->second.job);
+    }
+}
 
 size_t TextureCache::gpuBytes() const {
     size_t n = 0;
-    for (const auto& p : pages_) n += bytesOf(p->side(), p->side());
+    for (const auto& p : pages_) n += bytesOf(p->width(), p->height());
     for (const Texture* t : live_) n += t->packed_ ? 0 : t->gpuBytes_;
     return renderer() ? n : 0;
 }
@@ -165,31 +193,31 @@ Texture* TextureCache::newTexture(const std::string& name, const std::string& pa
 // pictures are asked for, so every run lays its pages out the same way.
 bool TextureCache::place(Texture* t) {
     const int w = t->width_ + 2 * kPagePad, h = t->height_ + 2 * kPagePad;
-    const int side = pageSide();
-    if (w > side || h > side) return false;
+    const int pw = pageWidth(), ph = pageHeight();
+    if (w > pw || h > ph) return false;
     Page* page = nullptr;
     int x = 0, y = 0;
     for (const auto& p : pages_) {
-        if (p->side() == side && p->sky.place(w, h, x, y)) {
+        if (p->width() == pw && p->height() == ph && p->sky.place(w, h, x, y)) {
             page = p.get();
             break;
         }
     }
     if (!page) {
-        auto fresh = std::make_unique<Page>(nextId_++, side);
+        auto fresh = std::make_unique<Page>(nextId_++, pw, ph);
         if (!fresh->sky.place(w, h, x, y)) return false;
         page = fresh.get();
         pages_.push_back(std::move(fresh));
-        if (Renderer* r = renderer()) r->allocateTexture(page->id, side, side);
+        if (Renderer* r = renderer()) r->allocateTexture(page->id, pw, ph);
     }
     ++page->pictures;
     t->id_ = page->id;
     t->packed_ = true;
     t->pageX_ = x;
     t->pageY_ = y;
-    const float inv = 1.0f / float(side);
+    const float invW = 1.0f / float(pw), invH = 1.0f / float(ph);
     t->uv_ =
-        Rect(float(x + kPagePad) * inv, float(y + kPagePad) * inv, float(t->width_) * inv, float(t->height_) * inv);
+        Rect(float(x + kPagePad) * invW, float(y + kPagePad) * invH, float(t->width_) * invW, float(t->height_) * invH);
     return true;
 }
 
@@ -278,7 +306,15 @@ bool TextureCache::advanceLoad(Load& l, size_t& budget) {
         l.rowsDone = t->height_;
         return true;
     }
-    if (l.rowsDone == 0) allocate(t);
+    if (!l.allocated) {
+        // Making the GPU's storage costs about what filling it does (the driver clears it):
+        // it takes a frame's whole share, in a frame that has uploaded nothing else.
+        if (budget < kUploadBytesPerFrame) return false;
+        allocate(t);
+        l.allocated = true;
+        budget = 0;
+        return false;
+    }
     const int rows = std::max(1, int(budget / row));
     const int n = std::min(rows, t->height_ - l.rowsDone);
     r->uploadTextureRegion(t->id_, 0, l.rowsDone, t->width_, n, job.pixels.rgba.data() + size_t(l.rowsDone) * row);
@@ -309,6 +345,7 @@ void TextureCache::finishLoad(size_t index) {
 }
 
 void TextureCache::finishLoading() {
+    startQueuedDecodes(true);
     convertFinishedPreparations();
     for (const std::string& name : inFlight_) {
         auto it = prepared_.find(name);
@@ -382,8 +419,8 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
     p.job->path = path;
     p.job->maxSmallSide = int(std::floor(kMaxSidePoints * s + 0.5f));
     p.job->maxSmallArea = double(kMaxAreaPoints * s * s + 0.5f);
-    inFlight_.push_back(name);
-    loader().submit(p.job);
+    queued_.push_back(name);
+    startQueuedDecodes(false);
 }
 
 // A picture asked for ahead, now requested: a texture at once, its pixels to follow.
@@ -447,6 +484,11 @@ Texture* TextureCache::addImage(std::string_view view, bool packable) {
     const std::string path = FileUtils::get()->fullPathFor(name);
     if (path.empty()) return nullptr;
     if (auto p = prepared_.find(name); p != prepared_.end()) {
+        if (auto q = std::find(queued_.begin(), queued_.end(), name); q != queued_.end()) {
+            // Asked for before its turn came: its decode starts now.
+            queued_.erase(q);
+            if (p->second.job) loader().submit(p->second.job);
+        }
         Prepared prepared = p->second;
         prepared_.erase(p);
         Texture* t = fromPrepared(name, path, prepared, packable);
@@ -603,6 +645,7 @@ void TextureCache::beforeDraw(const RenderList& list) {
             ++i;
         }
     }
+    startQueuedDecodes(false);
     if (++framesSinceScan_ >= kUnusedScanFrames) {
         framesSinceScan_ = 0;
         collectUnused();
@@ -639,7 +682,7 @@ void TextureCache::reloadAllTextures() {
     Renderer* r = renderer();
     if (!r) return;
     finishLoading();
-    for (const auto& p : pages_) r->allocateTexture(p->id, p->side(), p->side());
+    for (const auto& p : pages_) r->allocateTexture(p->id, p->width(), p->height());
     for (Texture* t : live_) {
         if (t->loading_) continue;  // drawn for the first time later
         if (t->image_) {

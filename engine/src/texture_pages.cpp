@@ -7,15 +7,15 @@ namespace eng {
 
 bool Skyline::place(int w, int h, int& outX, int& outY) {
     size_t best = segs_.size();
-    int bestY = 0, bestBottom = side_ + 1;
+    int bestY = 0, bestBottom = height_ + 1;
     for (size_t i = 0; i < segs_.size(); ++i) {
-        if (segs_[i].x + w > side_) break;
+        if (segs_[i].x + w > width_) break;
         int y = 0;
         for (size_t j = i, covered = 0; covered < size_t(w); ++j) {
             y = std::max(y, segs_[j].y);
             covered = size_t(segs_[j].x + segs_[j].w - segs_[i].x);
         }
-        if (y + h <= side_ && y + h < bestBottom) {
+        if (y + h <= height_ && y + h < bestBottom) {
             best = i;
             bestY = y;
             bestBottom = y + h;

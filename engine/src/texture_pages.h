@@ -8,8 +8,9 @@ namespace eng {
 // a slot goes where its bottom edge ends highest, leftmost on a tie.
 class Skyline {
 public:
-    explicit Skyline(int side) : side_(side) { segs_.push_back({0, 0, side}); }
-    int side() const { return side_; }
+    Skyline(int width, int height) : width_(width), height_(height) { segs_.push_back({0, 0, width}); }
+    int width() const { return width_; }
+    int height() const { return height_; }
 
     bool place(int w, int h, int& outX, int& outY);
 
@@ -17,7 +18,7 @@ private:
     struct Seg {
         int x, y, w;  // y: the first free row below this stretch of the line
     };
-    int side_;
+    int width_, height_;
     std::vector<Seg> segs_;
 };
 

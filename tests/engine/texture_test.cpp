@@ -111,15 +111,26 @@ TEST_F(TextureTest, APackedPictureKeepsItsNameAndSizes) {
         EXPECT_FLOAT_EQ(t->contentSize().width, 55 / scale);
         EXPECT_FLOAT_EQ(t->contentSize().height, 40 / scale);
         EXPECT_EQ(cache()->textureForKey("tile.png"), t);
-        const float side = float(cache()->pageSide());
-        EXPECT_FLOAT_EQ(t->uvRect().size.width * side, 55);
-        EXPECT_FLOAT_EQ(t->uvRect().size.height * side, 40);
+        EXPECT_FLOAT_EQ(t->uvRect().size.width * float(cache()->pageWidth()), 55);
+        EXPECT_FLOAT_EQ(t->uvRect().size.height * float(cache()->pageHeight()), 40);
 
         eng::Sprite* s = eng::Sprite::create("tile.png");
         scene->addChild(s);
         EXPECT_EQ(s->getContentSize(), eng::Size(55 / scale, 40 / scale));
         EXPECT_EQ(s->imageName(), "tile.png");
     }
+}
+
+TEST_F(TextureTest, ASmallPictureTallerThanAPageGetsATextureOfItsOwn) {
+    restart(480, 800);
+    director()->setContentScaleFactor(2.25f);
+    eng::Texture* t = load("pole.png", pattern(100, 1100, 4));
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->isPacked());
+    EXPECT_EQ(t->pixelsWide(), 100);
+    EXPECT_EQ(t->pixelsHigh(), 1100);
+    EXPECT_EQ(t->uvRect(), eng::Rect(0, 0, 1, 1));
+    EXPECT_EQ(cache()->pageCount(), 0u);
 }
 
 TEST_F(TextureTest, TilesOfDifferentPicturesShareOneTextureAndOneBatch) {
@@ -167,7 +178,8 @@ TEST_F(TextureTest, CoordinatesInThePageReachTheRightPixels) {
         ASSERT_TRUE(t->isPacked());
         ASSERT_EQ(gpu.pixels.count(t->id()), 1u);
         const eng::Image* page = &gpu.pixels[t->id()];
-        ASSERT_EQ(page->width, cache()->pageSide());
+        ASSERT_EQ(page->width, cache()->pageWidth());
+        ASSERT_EQ(page->height, cache()->pageHeight());
         const eng::RenderQuad* q = quadOf(sprites[i]);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q->texture, t->id());
@@ -198,14 +210,14 @@ TEST_F(TextureTest, AFullPageOpensAnotherAndPicturesNeverOverlap) {
     }
     EXPECT_EQ(cache()->pageCount(), 2u);
     EXPECT_NE(all.front()->id(), all.back()->id());
-    const float ring = 4.0f / float(cache()->pageSide());
+    const float ringU = 4.0f / float(cache()->pageWidth()), ringV = 4.0f / float(cache()->pageHeight());
     for (size_t i = 0; i < all.size(); ++i) {
         for (size_t j = i + 1; j < all.size(); ++j) {
             if (all[i]->id() != all[j]->id()) continue;
             const eng::Rect& a = all[i]->uvRect();
             const eng::Rect& b = all[j]->uvRect();
-            const bool apart = a.maxX() + ring <= b.minX() + 1e-6f || b.maxX() + ring <= a.minX() + 1e-6f ||
-                               a.maxY() + ring <= b.minY() + 1e-6f || b.maxY() + ring <= a.minY() + 1e-6f;
+            const bool apart = a.maxX() + ringU <= b.minX() + 1e-6f || b.maxX() + ringU <= a.minX() + 1e-6f ||
+                               a.maxY() + ringV <= b.minY() + 1e-6f || b.maxY() + ringV <= a.minY() + 1e-6f;
             EXPECT_TRUE(apart) << i << " and " << j;
         }
     }
@@ -312,12 +324,11 @@ TEST_F(TextureTest, AddingToAPageUploadsOnlyThePictureAndReloadDecodesThePicture
     eng::Texture* big = load("big.png", pattern(480, 854, 3));
     ASSERT_TRUE(a && b && big);
     ASSERT_EQ(gpu.uploads.size(), 4u);
-    const int side = cache()->pageSide();
     // The first picture brings its page, made empty; each picture goes up alone, with its ring.
     EXPECT_EQ(gpu.uploads[0].id, a->id());
     EXPECT_TRUE(gpu.uploads[0].allocation);
-    EXPECT_EQ(gpu.uploads[0].w, side);
-    EXPECT_EQ(gpu.uploads[0].h, side);
+    EXPECT_EQ(gpu.uploads[0].w, cache()->pageWidth());
+    EXPECT_EQ(gpu.uploads[0].h, cache()->pageHeight());
     EXPECT_EQ(gpu.uploads[1].id, a->id());
     EXPECT_EQ(gpu.uploads[1].w, 59);
     EXPECT_EQ(gpu.uploads[1].h, 59);
@@ -563,6 +574,27 @@ TEST_F(PreparedTextureTest, WithoutWorkersOnePictureAskedForAheadIsDecodedPerFra
         EXPECT_TRUE(a->second.rgba == img.rgba);
         ++a;
     }
+}
+
+// Decodes ahead start a few at a time; one asked for before its turn starts at once and
+// draws its own pixels in its first frame.
+TEST_F(PreparedTextureTest, APictureAskedForBeforeItsDecodeStartedDrawsAtOnce) {
+    constexpr int kPictures = 6;
+    for (int i = 0; i < kPictures; ++i) writePng("big" + std::to_string(i) + ".png", pattern(1000, 1000, uint8_t(i)));
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    for (int i = 0; i < kPictures; ++i) cache()->prepareImage("big" + std::to_string(i) + ".png");
+    eng::Sprite* last = eng::Sprite::create("big5.png");
+    ASSERT_NE(last->getTexture(), nullptr);
+    scene->addChild(last);
+    frames(1);
+    EXPECT_FALSE(last->getTexture()->isLoading());
+    ASSERT_EQ(gpu.pixels.count(last->getTexture()->id()), 1u);
+    EXPECT_TRUE(gpu.pixels[last->getTexture()->id()].rgba == pattern(1000, 1000, 5).rgba);
+    EXPECT_TRUE(cache()->decodedWhenAskedFor().empty());
+    cache()->finishLoading();
+    EXPECT_EQ(cache()->pendingCount(), 0u);
+    director()->setRenderer(nullptr);
 }
 
 // A rarely shown picture is sized when asked for and decoded only when first drawn.

@@ -111,9 +111,11 @@ public:
     // (where the page holds its neighbours); `t` itself when it is not packed. Made once.
     Texture* standaloneFor(Texture* t);
     // Packed: pictures no longer than 512 points and no larger than 256 x 256 points, so
-    // every art set packs the same ones. Pages are 1024 pixels square, 2048 above a content
-    // scale of 1; their pixels live on the GPU only.
-    int pageSide() const;
+    // every art set packs the same ones (above a content scale of 1, only those that fit the
+    // page's height). Pages are 1024 pixels square, 2048 x 1024 above a content scale of 1;
+    // their pixels live on the GPU only.
+    int pageWidth() const;
+    int pageHeight() const;
     size_t pageCount() const { return pages_.size(); }
     size_t cachedCount() const { return byName_.size(); }
     // Every texture alive, cached or not.
@@ -144,6 +146,8 @@ public:
     // what no one asked for ahead.
     const std::vector<std::string>& decodedWhenAskedFor() const { return decodedWhenAskedFor_; }
     static constexpr size_t kUploadBytesPerFrame = 512u << 10;
+    // Decodes ahead start only while less than this waits, decoded, for its upload.
+    static constexpr size_t kDecodedBytesAhead = 8u << 20;
     static constexpr int kUnusedScanFrames = 30;
 
 private:
@@ -153,7 +157,8 @@ private:
     struct Load {
         Texture* texture;
         std::shared_ptr<DecodeJob> job;
-        int rowsDone = 0;  // own textures: rows uploaded so far
+        int rowsDone = 0;        // own textures: rows uploaded so far
+        bool allocated = false;  // own textures going up in slices: the GPU's storage is made
     };
     struct Prepared {
         std::shared_ptr<DecodeJob> job;  // null: decoded when first drawn
@@ -174,8 +179,11 @@ private:
     void dropLoadsOf(const Texture* t);
     void markPending(uint32_t id, int delta);
     void convertFinishedPreparations();
+    size_t decodedWaitingBytes() const;
+    void startQueuedDecodes(bool all);
     void collectUnused();
     ImageLoader& loader();
+    int decodeWorkers() const;
     Page* pageOf(const Texture* t) const;
     bool isSmall(int w, int h) const;
 
@@ -187,6 +195,7 @@ private:
 
     std::unordered_map<std::string, Prepared> prepared_;  // asked for ahead, not yet a texture
     std::vector<std::string> inFlight_;                   // prepared_ names whose decode runs
+    std::vector<std::string> queued_;                     // prepared_ names whose decode waits its turn
     std::vector<Load> loads_;                             // textures whose pixels are on their way
     std::vector<uint32_t> pendingById_;                   // loads per GPU texture id
     std::vector<Texture*> kept_;                          // the cache's second reference (Keep)
