@@ -41,6 +41,36 @@ private:
     std::vector<Node*>& list_;
     size_t base_, end_;
 };
+
+// The children lists of nodes that went, for the next nodes that take a child: the nodes an
+// effect makes by the dozen (a blast's layer over its sprite) then cost no allocation.
+class SpareChildLists {
+public:
+    SpareChildLists() { lists_.reserve(kKept); }
+    void give(std::vector<Node*>&& list) {
+        if (list.capacity() == 0 || list.capacity() > kLongest || lists_.size() >= kKept) return;
+        list.clear();
+        lists_.push_back(std::move(list));
+    }
+    void takeInto(std::vector<Node*>& list) {
+        if (lists_.empty()) {
+            list.reserve(kFirstCapacity);
+            return;
+        }
+        list = std::move(lists_.back());
+        lists_.pop_back();
+    }
+    static SpareChildLists& get() {
+        static auto* spares = new SpareChildLists();
+        return *spares;
+    }
+
+private:
+    static constexpr size_t kKept = 256;
+    static constexpr size_t kLongest = 64;  // a long list goes back to the heap
+    static constexpr size_t kFirstCapacity = 4;
+    std::vector<std::vector<Node*>> lists_;
+};
 }  // namespace
 
 Node* Node::create() {
@@ -65,6 +95,7 @@ Node::~Node() {
         c->parent_ = nullptr;
         c->release();
     }
+    SpareChildLists::get().give(std::move(kids));
 }
 
 size_t Node::liveNodes() { return g_liveNodes; }
@@ -98,6 +129,7 @@ void Node::addChild(Node* child, int z, int tag) {
 void Node::insertChild(Node* child, int z) {
     child->z_ = z;
     child->arrival_ = ++g_arrival;
+    if (children_.capacity() == 0) SpareChildLists::get().takeInto(children_);
     auto it = std::upper_bound(children_.begin(), children_.end(), z, [](int zz, const Node* n) { return zz < n->z_; });
     children_.insert(it, child);
 }
@@ -150,6 +182,7 @@ void Node::removeAllChildren(bool doCleanup) {
         c->parent_ = nullptr;
     }
     for (Node* c : kids) c->release();
+    SpareChildLists::get().give(std::move(kids));
 }
 
 void Node::removeFromParent(bool doCleanup) {

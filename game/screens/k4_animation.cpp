@@ -1,7 +1,6 @@
 #include "screens/k4_animation.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "eng/actions.h"
 #include "eng/sprite.h"
@@ -33,13 +32,12 @@ void k4Animation::createAnimation(const char* prefix, int frameCount, float dela
     sprite = eng::Sprite::createWithSpriteFrameName(name);
     addChild(sprite, 0, kSpriteTag);
 
-    std::vector<eng::SpriteFrame*> frames;
+    eng::Animation* animation = eng::Animation::create(delay);
     eng::SpriteFrameCache* cache = eng::SpriteFrameCache::get();
     for (int i = 1; i <= frameCount; ++i) {
         frameName(name, prefix, i);
-        frames.push_back(cache->spriteFrameByName(name));
+        animation->addFrame(cache->spriteFrameByName(name));
     }
-    eng::Animation* animation = eng::Animation::create(frames, delay);
 
     if (repeat == 0) {
         action = eng::RepeatForever::create(eng::Animate::create(animation));
