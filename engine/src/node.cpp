@@ -84,8 +84,10 @@ Node::Node() { ++g_liveNodes; }
 Node::~Node() {
     --g_liveNodes;
     Director* d = Director::get();
-    d->scheduler().unscheduleAll(this);
-    d->scheduler().forgetTarget(this);
+    if (schedulesCalls_) {
+        d->scheduler().unscheduleAll(this);
+        d->scheduler().forgetTarget(this);
+    }
     d->actionManager().removeAllActionsFromTarget(this);
     d->actionManager().forgetTarget(this);
     d->touchDispatcher().forget(this);
@@ -193,7 +195,7 @@ void Node::onEnter() {
     running_ = true;
     Director* d = Director::get();
     if (!pausedByUser_) {
-        d->scheduler().resumeTarget(this);
+        if (schedulesCalls_) d->scheduler().resumeTarget(this);
         d->actionManager().resumeTarget(this);
     }
     const ChildSnapshot kids(children_);
@@ -206,7 +208,7 @@ void Node::onEnter() {
 void Node::onExit() {
     running_ = false;
     Director* d = Director::get();
-    d->scheduler().pauseTarget(this);
+    if (schedulesCalls_) d->scheduler().pauseTarget(this);
     d->actionManager().pauseTarget(this);
     const ChildSnapshot kids(children_);
     for (size_t i = 0; i < kids.size(); ++i) {
@@ -283,6 +285,7 @@ size_t Node::getNumberOfRunningActions() const {
 
 void Node::schedule(std::string_view key, ScheduleFn fn, double interval, unsigned repeat, double delay) {
     Scheduler& s = Director::get()->scheduler();
+    schedulesCalls_ = true;
     s.schedule(this, key, std::move(fn), interval, repeat, delay);
     if (!running_ || pausedByUser_) s.pauseTarget(this);
 }
@@ -292,19 +295,21 @@ void Node::scheduleOnce(std::string_view key, ScheduleFn fn, double delay) {
 }
 
 void Node::unschedule(std::string_view key) { Director::get()->scheduler().unschedule(this, key); }
-void Node::unscheduleAllSelectors() { Director::get()->scheduler().unscheduleAll(this); }
+void Node::unscheduleAllSelectors() {
+    if (schedulesCalls_) Director::get()->scheduler().unscheduleAll(this);
+}
 bool Node::isScheduled(std::string_view key) const { return Director::get()->scheduler().isScheduled(this, key); }
 
 void Node::pauseSchedulerAndActions() {
     pausedByUser_ = true;
-    Director::get()->scheduler().pauseTarget(this);
+    if (schedulesCalls_) Director::get()->scheduler().pauseTarget(this);
     Director::get()->actionManager().pauseTarget(this);
 }
 
 void Node::resumeSchedulerAndActions() {
     pausedByUser_ = false;
     if (!running_) return;
-    Director::get()->scheduler().resumeTarget(this);
+    if (schedulesCalls_) Director::get()->scheduler().resumeTarget(this);
     Director::get()->actionManager().resumeTarget(this);
 }
 
