@@ -217,7 +217,8 @@ private:
         size_t a0_;
     };
     void hold(uint32_t id, size_t bytes) {
-        auto [it, fresh] = bytes_.emplace(id, bytes);
+        // try_emplace: an upload under a known id (a label's new score) makes no node.
+        auto [it, fresh] = bytes_.try_emplace(id, bytes);
         if (!fresh) {
             live_ -= it->second;
             it->second = bytes;

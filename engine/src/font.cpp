@@ -109,12 +109,23 @@ struct CachedGlyph {
     std::vector<uint8_t> coverage;  // width × rows, 0..255; empty when there is nothing to draw
 };
 
+// Kerning by the pair of glyph indices, in a table of fixed size where a pair takes the
+// slot of the one before it: a changing score asks for the same few pairs again and again,
+// and a pair not seen yet costs a FreeType call, not an allocation.
+struct KernSlot {
+    uint64_t pair = 0;  // 0: empty (a pair with glyph 0 is never looked up)
+    float value = 0;
+};
+constexpr size_t kKernSlotBits = 9;
+
+size_t kernSlot(uint64_t pair) { return size_t((pair * 0x9E3779B97F4A7C15ull) >> (64 - kKernSlotBits)); }
+
 struct SizeCache {
     float px = 0;
     bool ok = false;
     float ascender = 0, descender = 0;
     std::unordered_map<char32_t, CachedGlyph> glyphs;
-    std::unordered_map<uint64_t, float> kerning;  // by the pair of glyph indices
+    std::vector<KernSlot> kerning = std::vector<KernSlot>(size_t(1) << kKernSlotBits);
 };
 
 // Enough for every digit and letter a game shows at several sizes; text beyond it (a
@@ -156,13 +167,12 @@ struct Face::Impl {
     }
     float kern(Face& f, SizeCache& c, FT_UInt prev, FT_UInt g) {
         if (!FT_HAS_KERNING(face) || !prev || !g) return 0;
-        const uint64_t key = uint64_t(prev) << 32 | g;
-        auto it = c.kerning.find(key);
-        if (it != c.kerning.end()) return it->second;
+        const uint64_t pair = uint64_t(prev) << 32 | g;
+        KernSlot& slot = c.kerning[kernSlot(pair)];
+        if (slot.pair == pair) return slot.value;
         use(f, c);
-        const float k = kerning(face, prev, g);
-        c.kerning.emplace(key, k);
-        return k;
+        slot = {pair, kerning(face, prev, g)};
+        return slot.value;
     }
 };
 

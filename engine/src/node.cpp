@@ -41,6 +41,36 @@ private:
     std::vector<Node*>& list_;
     size_t base_, end_;
 };
+
+// The children lists of nodes that went, for the next nodes that take a child: the nodes an
+// effect makes by the dozen (a blast's layer over its sprite) then cost no allocation.
+class SpareChildLists {
+public:
+    SpareChildLists() { lists_.reserve(kKept); }
+    void give(std::vector<Node*>&& list) {
+        if (list.capacity() == 0 || list.capacity() > kLongest || lists_.size() >= kKept) return;
+        list.clear();
+        lists_.push_back(std::move(list));
+    }
+    void takeInto(std::vector<Node*>& list) {
+        if (lists_.empty()) {
+            list.reserve(kFirstCapacity);
+            return;
+        }
+        list = std::move(lists_.back());
+        lists_.pop_back();
+    }
+    static SpareChildLists& get() {
+        static auto* spares = new SpareChildLists();
+        return *spares;
+    }
+
+private:
+    static constexpr size_t kKept = 256;
+    static constexpr size_t kLongest = 64;  // a long list goes back to the heap
+    static constexpr size_t kFirstCapacity = 4;
+    std::vector<std::vector<Node*>> lists_;
+};
 }  // namespace
 
 Node* Node::create() {
@@ -54,8 +84,10 @@ Node::Node() { ++g_liveNodes; }
 Node::~Node() {
     --g_liveNodes;
     Director* d = Director::get();
-    d->scheduler().unscheduleAll(this);
-    d->scheduler().forgetTarget(this);
+    if (schedulesCalls_) {
+        d->scheduler().unscheduleAll(this);
+        d->scheduler().forgetTarget(this);
+    }
     d->actionManager().removeAllActionsFromTarget(this);
     d->actionManager().forgetTarget(this);
     d->touchDispatcher().forget(this);
@@ -65,6 +97,7 @@ Node::~Node() {
         c->parent_ = nullptr;
         c->release();
     }
+    SpareChildLists::get().give(std::move(kids));
 }
 
 size_t Node::liveNodes() { return g_liveNodes; }
@@ -98,6 +131,7 @@ void Node::addChild(Node* child, int z, int tag) {
 void Node::insertChild(Node* child, int z) {
     child->z_ = z;
     child->arrival_ = ++g_arrival;
+    if (children_.capacity() == 0) SpareChildLists::get().takeInto(children_);
     auto it = std::upper_bound(children_.begin(), children_.end(), z, [](int zz, const Node* n) { return zz < n->z_; });
     children_.insert(it, child);
 }
@@ -150,6 +184,7 @@ void Node::removeAllChildren(bool doCleanup) {
         c->parent_ = nullptr;
     }
     for (Node* c : kids) c->release();
+    SpareChildLists::get().give(std::move(kids));
 }
 
 void Node::removeFromParent(bool doCleanup) {
@@ -160,7 +195,7 @@ void Node::onEnter() {
     running_ = true;
     Director* d = Director::get();
     if (!pausedByUser_) {
-        d->scheduler().resumeTarget(this);
+        if (schedulesCalls_) d->scheduler().resumeTarget(this);
         d->actionManager().resumeTarget(this);
     }
     const ChildSnapshot kids(children_);
@@ -173,7 +208,7 @@ void Node::onEnter() {
 void Node::onExit() {
     running_ = false;
     Director* d = Director::get();
-    d->scheduler().pauseTarget(this);
+    if (schedulesCalls_) d->scheduler().pauseTarget(this);
     d->actionManager().pauseTarget(this);
     const ChildSnapshot kids(children_);
     for (size_t i = 0; i < kids.size(); ++i) {
@@ -250,6 +285,7 @@ size_t Node::getNumberOfRunningActions() const {
 
 void Node::schedule(std::string_view key, ScheduleFn fn, double interval, unsigned repeat, double delay) {
     Scheduler& s = Director::get()->scheduler();
+    schedulesCalls_ = true;
     s.schedule(this, key, std::move(fn), interval, repeat, delay);
     if (!running_ || pausedByUser_) s.pauseTarget(this);
 }
@@ -259,19 +295,21 @@ void Node::scheduleOnce(std::string_view key, ScheduleFn fn, double delay) {
 }
 
 void Node::unschedule(std::string_view key) { Director::get()->scheduler().unschedule(this, key); }
-void Node::unscheduleAllSelectors() { Director::get()->scheduler().unscheduleAll(this); }
+void Node::unscheduleAllSelectors() {
+    if (schedulesCalls_) Director::get()->scheduler().unscheduleAll(this);
+}
 bool Node::isScheduled(std::string_view key) const { return Director::get()->scheduler().isScheduled(this, key); }
 
 void Node::pauseSchedulerAndActions() {
     pausedByUser_ = true;
-    Director::get()->scheduler().pauseTarget(this);
+    if (schedulesCalls_) Director::get()->scheduler().pauseTarget(this);
     Director::get()->actionManager().pauseTarget(this);
 }
 
 void Node::resumeSchedulerAndActions() {
     pausedByUser_ = false;
     if (!running_) return;
-    Director::get()->scheduler().resumeTarget(this);
+    if (schedulesCalls_) Director::get()->scheduler().resumeTarget(this);
     Director::get()->actionManager().resumeTarget(this);
 }
 

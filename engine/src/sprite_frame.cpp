@@ -100,18 +100,24 @@ SpriteFrame* SpriteFrameCache::spriteFrameByName(std::string_view view) const {
     return it->second;
 }
 
-Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delay, unsigned loops) {
+Animation* Animation::create(std::span<SpriteFrame* const> frames, float delay, unsigned loops) {
+    Animation* a = create(delay, loops);
+    for (SpriteFrame* f : frames) a->addFrame(f);
+    return a;
+}
+
+Animation* Animation::create(float delay, unsigned loops) {
     auto* a = new Animation();
-    a->frames_.reserve(frames.size());
-    for (SpriteFrame* f : frames) {
-        if (!f) continue;
-        f->retain();
-        a->frames_.push_back(f);
-    }
     a->delay_ = delay > 0 ? delay : 0;
     a->loops_ = loops ? loops : 1;
     a->autorelease();
     return a;
+}
+
+void Animation::addFrame(SpriteFrame* frame) {
+    if (!frame) return;
+    frame->retain();
+    frames_.push_back(frame);
 }
 
 Animation::~Animation() {

@@ -69,7 +69,10 @@ InGameMainLayer* InGameMainLayer::initGame() {
 
 InGameMainLayer* InGameMainLayer::sharedScene() { return g_board; }
 
-InGameMainLayer::InGameMainLayer() = default;
+InGameMainLayer::InGameMainLayer() {
+    // A chain marks each visible tile once at most: marking never grows the list in play.
+    glowSprites.reserve(kColumns * kVisibleRows);
+}
 
 InGameMainLayer::~InGameMainLayer() {
     // The pause overlay reaches the board through sharedScene(): never hand out a dead one.
@@ -134,6 +137,7 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     if (hintTiles) hintTiles->release();
     hintTiles = eng::RefArray::create();
     hintTiles->retain();
+    hintTiles->reserve(5);  // the search's tile and its four neighbours at most
 
     timerBarBack = eng::Sprite::create("ingame_timer_bg.png");
     timerBarBack->setAnchorPoint({0, 0});

@@ -1,19 +1,44 @@
 #include "screens/k4_animation.h"
 
-#include <cstdio>
-#include <vector>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "eng/actions.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 
 namespace {
-// Frame names must fit this buffer, terminator included.
-constexpr size_t kFrameNameSize = 50;
 
-void frameName(char (&buf)[kFrameNameSize], const char* prefix, int i) {
-    std::snprintf(buf, sizeof buf, i <= 9 ? "%s0%d.png" : "%s%d.png", prefix, i);
-}
+// The names of a run's frames from 1: "<prefix>0<i>.png" up to 9, "<prefix><i>.png" from 10,
+// cut at 49 characters. The prefix is written once and only the number and extension after
+// it for each frame: formatting every name of every blast cost more than the blast.
+class FrameNames {
+public:
+    explicit FrameNames(const char* prefix) : prefixLength_(std::min(std::strlen(prefix), kMaxLength)) {
+        std::memcpy(buf_, prefix, prefixLength_);
+    }
+    std::string_view operator()(int i) {
+        char digits[12];
+        size_t n = 0;
+        for (auto v = static_cast<unsigned>(i); v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+        if (i <= 9) digits[n++] = '0';
+        size_t length = prefixLength_;
+        auto put = [&](char c) {
+            if (length < kMaxLength) buf_[length++] = c;
+        };
+        while (n > 0) put(digits[--n]);
+        for (char c : std::string_view(".png")) put(c);
+        buf_[length] = '\0';
+        return {buf_, length};
+    }
+
+private:
+    static constexpr size_t kMaxLength = 49;
+    char buf_[kMaxLength + 1];
+    size_t prefixLength_;
+};
+
 }  // namespace
 
 k4Animation* k4Animation::initK4Animation() {
@@ -28,18 +53,15 @@ bool k4Animation::initLayer() { return true; }
 k4Animation::~k4Animation() = default;
 
 void k4Animation::createAnimation(const char* prefix, int frameCount, float delay, int repeat) {
-    char name[kFrameNameSize];
-    frameName(name, prefix, 1);
-    sprite = eng::Sprite::createWithSpriteFrameName(name);
+    FrameNames name(prefix);
+    sprite = eng::Sprite::createWithSpriteFrameName(name(1));
     addChild(sprite, 0, kSpriteTag);
 
-    std::vector<eng::SpriteFrame*> frames;
+    eng::Animation* animation = eng::Animation::create(delay);
     eng::SpriteFrameCache* cache = eng::SpriteFrameCache::get();
     for (int i = 1; i <= frameCount; ++i) {
-        frameName(name, prefix, i);
-        frames.push_back(cache->spriteFrameByName(name));
+        animation->addFrame(cache->spriteFrameByName(name(i)));
     }
-    eng::Animation* animation = eng::Animation::create(frames, delay);
 
     if (repeat == 0) {
         action = eng::RepeatForever::create(eng::Animate::create(animation));

@@ -29,6 +29,30 @@ TEST_F(NodeTest, ChildrenAreKeptInZThenArrivalOrder) {
     EXPECT_EQ(p->getChildByTag(99), nullptr);
 }
 
+// The children lists of nodes that went are handed to new parents: a new parent starts
+// with none of the old children and keeps its own in order.
+TEST_F(NodeTest, ANewParentHasNoneOfTheChildrenOfNodesThatWent) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 0; k < 4; ++k) {
+            eng::Node* gone = eng::Node::create();
+            for (int i = 0; i < 3 + k; ++i) gone->addChild(eng::Node::create(), i, 7);
+            eng::Node* emptied = eng::Node::create();
+            emptied->addChild(eng::Node::create(), 0, 8);
+            emptied->removeAllChildren(true);
+            EXPECT_EQ(order(emptied), "");
+        }
+        frames(1);  // the parents above go, and their children with them
+        eng::Node* p = eng::Node::create();
+        EXPECT_EQ(order(p), "");
+        p->addChild(eng::Node::create(), 1, 1);
+        p->addChild(eng::Node::create(), 0, 2);
+        p->addChild(eng::Node::create(), 1, 3);
+        EXPECT_EQ(order(p), "213");
+        for (const eng::Node* c : p->getChildren()) EXPECT_EQ(c->getParent(), p);
+    }
+}
+
 TEST_F(NodeTest, BoundingBoxAndSpaceConversions) {
     eng::Node* parent = eng::Node::create();
     parent->setPosition(100, 200);

@@ -93,4 +93,42 @@ TEST_F(SchedulerTest, CallsOfANodeOffScreenWaitUntilItIsShown) {
     EXPECT_EQ(runs, 2);
 }
 
+// A node's first call, scheduled after it has come and gone or been paused, waits exactly
+// as long as a call scheduled before would have.
+TEST_F(SchedulerTest, AFirstCallWaitsWhileItsNodeIsOffScreenOrPaused) {
+    enum class Before { LeftTheScreen, PausedByTheUser, ShownAgain };
+    struct Case {
+        const char* name;
+        Before before;
+        int runsWhileWaiting;
+    };
+    const Case cases[] = {
+        {"left the screen", Before::LeftTheScreen, 0},
+        {"paused by the user", Before::PausedByTheUser, 0},
+        {"shown, left and shown again", Before::ShownAgain, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::RefPtr<eng::Node> n(eng::Node::create());
+        scene->addChild(n.get());
+        frames(1);
+        if (c.before == Before::PausedByTheUser) {
+            n->pauseSchedulerAndActions();
+        } else {
+            n->removeFromParent(false);
+            frames(1);
+            if (c.before == Before::ShownAgain) scene->addChild(n.get());
+        }
+        int runs = 0;
+        n->schedule("tick", [&](float) { ++runs; });
+        frames(3);
+        EXPECT_EQ(runs, c.runsWhileWaiting);
+        if (c.before == Before::PausedByTheUser) n->resumeSchedulerAndActions();
+        if (c.before == Before::LeftTheScreen) scene->addChild(n.get());
+        frames(2);
+        EXPECT_EQ(runs, c.runsWhileWaiting + 2);
+        n->removeFromParent(true);
+    }
+}
+
 }  // namespace

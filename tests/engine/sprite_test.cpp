@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "eng/actions.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "media_fixture.h"
@@ -172,6 +174,39 @@ TEST_F(SpriteTest, TheNameShownFollowsThePictureAndSurvivesItsTexture) {
     eng::TextureCache::get()->removeTexture(eng::TextureCache::get()->textureForKey("dot.png"));
     frames(1);
     EXPECT_EQ(s->imageName(), "dot.png");
+}
+
+// Frames of an animation, in place or past the place kept for them, and the frames a cache
+// lacks: each frame shown is one of those given, in their order, each for its delay.
+TEST_F(SpriteTest, AnAnimationShowsEachFrameItHoldsInTurn) {
+    eng::Texture* sheet = eng::TextureCache::get()->addImageData("sheet", solid(64, 64));
+    eng::SpriteFrameCache* cache = eng::SpriteFrameCache::get();
+    for (int i = 0; i < 40; ++i) {
+        cache->addSpriteFrame(eng::SpriteFrame::create(sheet, eng::Rect(float(i % 8) * 8, float(i / 8) * 8, 8, 8)),
+                              "a" + std::to_string(i));
+    }
+    for (int count : {3, 24, 25, 40}) {
+        SCOPED_TRACE(count);
+        eng::Animation* a = eng::Animation::create(0.05f);
+        std::vector<std::string> want;
+        for (int i = 0; i < count; ++i) {
+            a->addFrame(cache->spriteFrameByName("a" + std::to_string(i)));
+            want.push_back("a" + std::to_string(i));
+            if (i % 5 == 4) a->addFrame(nullptr);  // a frame the cache lacked: left out
+        }
+        ASSERT_EQ(a->frames().size(), size_t(count));
+        EXPECT_DOUBLE_EQ(a->duration(), double(0.05f) * count);
+        eng::Sprite* s = eng::Sprite::createWithSpriteFrame(cache->spriteFrameByName("a39"));
+        scene->addChild(s);
+        s->runAction(eng::Animate::create(a));
+        std::vector<std::string> shown;
+        for (int f = 0; f < 3 * count + 3; ++f) {
+            frames(1);
+            if (shown.empty() || shown.back() != s->imageName()) shown.push_back(s->imageName());
+        }
+        EXPECT_EQ(shown, want);
+        scene->removeChild(s, true);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "eng/action.h"
 #include "eng/geometry.h"
+#include "eng/inline_list.h"
 
 namespace eng {
 
@@ -102,32 +103,10 @@ private:
     using IntervalAction::IntervalAction;
 };
 
-// Runs its actions one after the other; instant ones run at the step that reaches them.
 // The actions a composite holds: up to four in place, more on the heap.
-class ActionList {
-public:
-    void push_back(Action* a) {
-        if (more_.empty() && size_ < kInline) {
-            inline_[size_++] = a;
-            return;
-        }
-        if (more_.empty()) more_.assign(inline_, inline_ + size_);
-        more_.push_back(a);
-        ++size_;
-    }
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    Action* operator[](size_t i) const { return more_.empty() ? inline_[i] : more_[i]; }
-    Action* const* begin() const { return more_.empty() ? inline_ : more_.data(); }
-    Action* const* end() const { return begin() + size_; }
+using ActionList = InlineList<Action*, 4>;
 
-private:
-    static constexpr size_t kInline = 4;
-    Action* inline_[kInline] = {};
-    std::vector<Action*> more_;
-    size_t size_ = 0;
-};
-
+// Runs its actions one after the other; instant ones run at the step that reaches them.
 class Sequence : public IntervalAction {
 public:
     static Sequence* create(std::initializer_list<Action*> actions);

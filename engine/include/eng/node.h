@@ -145,6 +145,10 @@ protected:
     bool visible_ = true;
     bool running_ = false;
     bool pausedByUser_ = false;
+    // Only a node that has scheduled a call is known to the scheduler: the many that never do
+    // (tiles, sprites, effect layers) enter, leave and go without its lists being searched.
+    // Its first call is paused then if the node is off screen or paused.
+    bool schedulesCalls_ = false;
     uint8_t opacity_ = 255;
     Color3B color_;
     int z_ = 0;

@@ -12,6 +12,9 @@ public:
     ~RefArray() override;
 
     void add(Ref* object);
+    // Room for n objects, kept through removeAll: an array filled to about n every frame or
+    // tick then never grows.
+    void reserve(size_t n) { items_.reserve(n); }
     void removeAll();
     void removeAt(size_t index);
     bool contains(const Ref* object) const;

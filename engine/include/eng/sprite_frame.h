@@ -1,10 +1,12 @@
 #pragma once
 // Atlas frames, the frame cache and frame animations.
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "eng/geometry.h"
+#include "eng/inline_list.h"
 #include "eng/ref.h"
 #include "eng/string_map.h"
 
@@ -64,16 +66,22 @@ private:
 // A list of frames shown one after another, `delay` seconds each.
 class Animation : public Ref {
 public:
-    static Animation* create(const std::vector<SpriteFrame*>& frames, float delay, unsigned loops = 1);
+    static Animation* create(std::span<SpriteFrame* const> frames, float delay, unsigned loops = 1);
+    // Empty, for frames added one by one before an Animate plays it (its duration is
+    // taken then).
+    static Animation* create(float delay, unsigned loops = 1);
     ~Animation() override;
-    const std::vector<SpriteFrame*>& frames() const { return frames_; }
+    // Null frames (missing from the cache) are left out.
+    void addFrame(SpriteFrame* frame);
+    std::span<SpriteFrame* const> frames() const { return frames_.span(); }
     float delayPerUnit() const { return delay_; }
     unsigned loops() const { return loops_; }
-    double duration() const { return double(delay_) * frames_.size() * loops_; }
+    double duration() const { return double(delay_) * double(frames_.size()) * loops_; }
 
 private:
     Animation() = default;
-    std::vector<SpriteFrame*> frames_;
+    // Every animation the game plays fits in place: a blast makes one each time.
+    InlineList<SpriteFrame*, 24> frames_;
     float delay_ = 0;
     unsigned loops_ = 1;
 };

@@ -39,20 +39,29 @@ void Runtime::advance(double seconds) {
 
 eng::Vec2 Runtime::toPixels(eng::Vec2 design) const { return eng::Director::get()->convertDesignToView(design); }
 
+void Runtime::setTouch(int id, eng::Vec2 design) {
+    touchIds_[0] = id;
+    touchPixels_[0] = toPixels(design);
+}
+
 void Runtime::touchDown(int id, eng::Vec2 p) {
-    eng::Director::get()->touchDispatcher().touchesBegan({id}, {toPixels(p)});
+    setTouch(id, p);
+    eng::Director::get()->touchDispatcher().touchesBegan(touchIds_, touchPixels_);
 }
 
 void Runtime::touchMove(int id, eng::Vec2 p) {
-    eng::Director::get()->touchDispatcher().touchesMoved({id}, {toPixels(p)});
+    setTouch(id, p);
+    eng::Director::get()->touchDispatcher().touchesMoved(touchIds_, touchPixels_);
 }
 
 void Runtime::touchUp(int id, eng::Vec2 p) {
-    eng::Director::get()->touchDispatcher().touchesEnded({id}, {toPixels(p)});
+    setTouch(id, p);
+    eng::Director::get()->touchDispatcher().touchesEnded(touchIds_, touchPixels_);
 }
 
 void Runtime::touchCancel(int id, eng::Vec2 p) {
-    eng::Director::get()->touchDispatcher().touchesCancelled({id}, {toPixels(p)});
+    setTouch(id, p);
+    eng::Director::get()->touchDispatcher().touchesCancelled(touchIds_, touchPixels_);
 }
 
 void Runtime::tap(eng::Vec2 p) {

@@ -56,6 +56,12 @@ public:
     eng::Vec2 toPixels(eng::Vec2 design) const;
 
 private:
+    // The lists a touch is sent in, one touch long, kept from one touch to the next as a
+    // host keeps its own: a touch then costs the engine's handling only.
+    void setTouch(int id, eng::Vec2 design);
+    std::vector<int> touchIds_ = {0};
+    std::vector<eng::Vec2> touchPixels_ = {eng::Vec2()};
+
     RuntimeOptions options_;
     RecordingAudio audio_;
     ScriptedHost host_;
