@@ -54,11 +54,12 @@ private:
 
 // The mixer's real output: SDL's disk audio driver writes what it mixes to a file (16-bit
 // stereo at 44.1 kHz, as MixerAudio opens it), as fast as it can. `play` runs once the device
-// is open; the recording is the `seconds` of sound mixed after it.
+// is open; the recording starts at the first sound and holds at least the `seconds` mixed
+// after `play` returned. The silence before the first sound (a loaded machine can mix
+// seconds of it while `play` decodes) is left out.
 std::vector<int16_t> recordMix(const std::function<void(df::sdl::MixerAudio&)>& play, double seconds) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("df-mix-" + std::to_string(::getpid()) + ".raw");
-    std::uintmax_t start = 0;
     {
         EnvVar driver("SDL_AUDIODRIVER", "disk");
         EnvVar out("SDL_DISKAUDIOFILE", file.c_str());
@@ -66,22 +67,22 @@ std::vector<int16_t> recordMix(const std::function<void(df::sdl::MixerAudio&)>& 
         df::sdl::MixerAudio audio;
         if (!audio.open()) return {};
         play(audio);
-        // The silence mixed while `play` ran (a loaded machine can mix seconds of it) is left out.
         std::error_code ec;
-        SDL_LockAudio();
-        start = std::filesystem::file_size(file, ec);
-        SDL_UnlockAudio();
+        const std::uintmax_t played = std::filesystem::file_size(file, ec);
         const std::uintmax_t bytes = std::uintmax_t(seconds * 44100) * 4;
-        for (int i = 0; i < 20000 && std::filesystem::file_size(file, ec) < start + bytes; ++i) SDL_Delay(1);
+        for (int i = 0; i < 20000 && std::filesystem::file_size(file, ec) < played + bytes; ++i) SDL_Delay(1);
         audio.close();
     }
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    std::vector<int16_t> samples(size > start ? (size - start) / 2 : 0);
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(std::streamoff(start));
-    in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
+    std::vector<int16_t> samples(std::filesystem::file_size(file, ec) / 2);
+    std::ifstream(file, std::ios::binary)
+        .read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
     std::filesystem::remove(file, ec);
+    // From the first stereo frame that is not silent; a recording of silence stays whole,
+    // for the checks to find nothing in.
+    size_t first = 0;
+    while (first + 1 < samples.size() && samples[first] == 0 && samples[first + 1] == 0) first += 2;
+    if (first + 1 < samples.size()) samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(first));
     return samples;
 }
 
