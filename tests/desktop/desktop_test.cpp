@@ -29,6 +29,7 @@
 #include "eng/user_default.h"
 #include "gl_fixture.h"
 #include "headless_player/headless_player.h"
+#include "run_desktop.h"
 #include "screens/setting_layer.h"
 #include "script/script.h"
 #include "shell/entry.h"
@@ -56,14 +57,6 @@ struct TempDir {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
     std::string path;
 };
-
-int runDesktopWith(std::vector<std::string> args) {
-    args.insert(args.begin(), "drummelfoss");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return df::desktop::runDesktop(int(args.size()), argv.data());
-}
 
 // Keeps every picture as the engine uploads it (premultiplied), for the expected colours.
 class ImageKeeper : public eng::Renderer {

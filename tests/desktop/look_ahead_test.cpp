@@ -12,6 +12,7 @@
 #include "desktop_player/desktop_player.h"
 #include "eng/context.h"
 #include "eng/image.h"
+#include "run_desktop.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ std::string assetsRoot() {
 // the round's end with its fireworks, the result screen.
 constexpr const char* kScript = "start\nadvance 7.5\ntap 240 362\nadvance 8\ndrag 77 420 132 420 132 475 187 475\n";
 const std::vector<std::string> kTimes = {"0", "2.5", "4", "7", "7.5", "10.5", "12", "15.9", "30", "79", "86"};
-
-int runDesktopWith(std::vector<std::string> args) {
-    args.insert(args.begin(), "drummelfoss");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return df::desktop::runDesktop(int(args.size()), argv.data());
-}
 
 eng::Image readPng(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
