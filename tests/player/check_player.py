@@ -94,14 +94,19 @@ def find_chain(grid, length=3):
     return None
 
 
-def find_node(node, image):
-    if node.get("image") == image:
+def find_where(node, key, value):
+    """The first node, depth first, whose `key` is `value`."""
+    if node.get(key) == value:
         return node
     for child in node["children"]:
-        found = find_node(child, image)
+        found = find_where(child, key, value)
         if found:
             return found
     return None
+
+
+def find_node(node, image):
+    return find_where(node, "image", image)
 
 
 def types_in(node):
@@ -372,20 +377,10 @@ def round_to_result(p):
     equal(menu["screens"], ["MenuLayer"], "the result screen's back key goes to the menu")
 
 
-def find_type(node, type_name):
-    if node["type"] == type_name:
-        return node
-    for child in node["children"]:
-        found = find_type(child, type_name)
-        if found:
-            return found
-    return None
-
-
 def clock_bar(p):
     prefix = p.script_text("to_round.script")
     run = p.run_text(prefix + "tree\nadvance 3\ntree\n").ok()
-    bars = [find_type(t["root"], "ProgressTimer") for t in run.of("tree")]
+    bars = [find_where(t["root"], "type", "ProgressTimer") for t in run.of("tree")]
     check(all(bars), "the clock bar is in the tree")
     check(bars[0]["percentage"] < 100, f"the first tick has lowered the bar: {bars[0]}")
     equal(round(bars[0]["percentage"] - bars[1]["percentage"], 3), 5, "three ticks lower it by five points")
@@ -395,7 +390,7 @@ def clock_bar(p):
     play = centre(find_node(menu, "Menu_btn_P_1.png")["world"])
     run = p.run_text(f"start\nadvance 7.1\ntap {play[0]:g} {play[1]:g}\nadvance 6\ntree\nadvance 3\ntree\n",
                      "--frame", "1080x2400").ok()
-    bars = [find_type(t["root"], "ProgressTimer") for t in run.of("tree")]
+    bars = [find_where(t["root"], "type", "ProgressTimer") for t in run.of("tree")]
     check(all(bars), "the clock bar is in the tree at 1080x2400")
     equal(round(bars[0]["percentage"] - bars[1]["percentage"], 3), 5, "the bar falls at 1080x2400")
 
