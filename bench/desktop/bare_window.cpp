@@ -5,16 +5,15 @@
 // as a PNG, as the desktop player writes a screenshot.
 //   df_bare_window WxH OUT.png [SECONDS]
 #include <SDL.h>
-#include <time.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
-#include "df_gles2/gles2_renderer.h"
-#include "df_sdl/gl_window.h"
 #include "eng/image.h"
 #include "eng/render_list.h"
+#include "offscreen_gl.h"
 
 int main(int argc, char** argv) {
     int w = 0, h = 0;
@@ -23,21 +22,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double seconds = argc > 3 ? std::atof(argv[3]) : 0;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     df::sdl::GlWindow window;
-    std::string err;
-    if (!window.create("bare", w, h, true, &err)) {
-        std::fprintf(stderr, "df_bare_window: %s\n", err.c_str());
-        return 1;
-    }
-    df::gles2::Gles2Renderer renderer(window.gl());
-    if (!renderer.contextCreated(&err)) {
-        std::fprintf(stderr, "df_bare_window: %s\n", err.c_str());
-        return 1;
-    }
-    renderer.setOffscreen(true);
-    timespec c0{}, c1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    const std::unique_ptr<df::gles2::Gles2Renderer> gl = openOffscreen(window, "df_bare_window", w, h);
+    if (!gl) return 1;
+    df::gles2::Gles2Renderer& renderer = *gl;
+    const double cpu0 = threadCpuMs();
     eng::Image picture;
     picture.width = w;
     picture.height = h;
@@ -65,9 +54,7 @@ int main(int argc, char** argv) {
         renderer.render(list, win, frame);
         window.gl().Finish();
         if (i == 0) {
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-            const double cpuMs = double(c1.tv_sec - c0.tv_sec) * 1e3 + double(c1.tv_nsec - c0.tv_nsec) / 1e6;
-            std::fprintf(stderr, "bare: first frame drawn, cpu %.3f ms\n", cpuMs);
+            std::fprintf(stderr, "bare: first frame drawn, cpu %.3f ms\n", threadCpuMs() - cpu0);
         }
     }
     eng::Image img;

@@ -5,16 +5,15 @@
 // what the frame shows.
 //   df_first_frame WxH ASSETS DATA_DIR
 #include <SDL.h>
-#include <time.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "df_gles2/gles2_renderer.h"
 #include "df_sdl/desktop_host.h"
-#include "df_sdl/gl_window.h"
 #include "eng/context.h"
 #include "eng/director.h"
+#include "offscreen_gl.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
@@ -23,19 +22,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: df_first_frame WxH ASSETS DATA_DIR\n");
         return 2;
     }
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     df::sdl::GlWindow window;
-    std::string err;
-    if (!window.create("first frame", w, h, true, &err)) {
-        std::fprintf(stderr, "df_first_frame: %s\n", err.c_str());
-        return 1;
-    }
-    df::gles2::Gles2Renderer renderer(window.gl());
-    if (!renderer.contextCreated(&err)) {
-        std::fprintf(stderr, "df_first_frame: %s\n", err.c_str());
-        return 1;
-    }
-    renderer.setOffscreen(true);
+    const std::unique_ptr<df::gles2::Gles2Renderer> gl = openOffscreen(window, "df_first_frame", w, h);
+    if (!gl) return 1;
+    df::gles2::Gles2Renderer& renderer = *gl;
     df::sdl::DesktopHost host;
     eng::ContextDesc desc;
     desc.clock = [] { return 1700000000.0 + eng::Director::get()->gameTime(); };
@@ -44,16 +34,13 @@ int main(int argc, char** argv) {
     desc.resourceRoot = argv[2];
     desc.dataDirectory = argv[3];
     desc.log = [](const std::string&) {};
-    timespec c0{}, c1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    const double cpu0 = threadCpuMs();
     eng::Context* context = eng::createContext(desc);
     shellSurfaceCreated(w, h);
     while (eng::frame(eng::Director::get()->getAnimationInterval()) == 0) {}
     window.gl().Finish();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
     // The main thread's CPU from the engine context to the frame: the game's own part.
-    const double cpuMs = double(c1.tv_sec - c0.tv_sec) * 1e3 + double(c1.tv_nsec - c0.tv_nsec) / 1e6;
-    std::fprintf(stderr, "game: first frame drawn, cpu %.3f ms\n", cpuMs);
+    std::fprintf(stderr, "game: first frame drawn, cpu %.3f ms\n", threadCpuMs() - cpu0);
     shellShutdown();
     eng::destroyContext(context);
     renderer.releaseContextObjects();
