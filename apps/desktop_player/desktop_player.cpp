@@ -119,6 +119,31 @@ int DesktopPlayer::run() {
 }
 
 bool DesktopPlayer::setUp() {
+    const std::string assets = opt_.assetsDir.empty() ? player::defaultAssetsDir() : opt_.assetsDir;
+    dataDir_ = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) eng::log("desktop: cannot create the data folder %s (%s)", dataDir_.c_str(), ec.message().c_str());
+    if (!std::filesystem::is_directory(assets, ec)) eng::log("desktop: no art sets under %s", assets.c_str());
+
+    using namespace std::chrono;
+    const long long wallNow = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    clockStart_ = opt_.clockStart ? *opt_.clockStart : scripted() ? kScriptedClock : wallNow;
+    if (scripted())
+        host_.clock = [this] { return clockStart_ + static_cast<long long>(eng::Director::get()->gameTime()); };
+
+    eng::ContextDesc desc;
+    // The game's clock moves with game time, so a recorded game replays with the same seeds.
+    desc.clock = [this] { return double(clockStart_) + eng::Director::get()->gameTime(); };
+    desc.renderer = &renderer_;
+    desc.audio = &audio_;
+    desc.host = &host_;
+    desc.resourceRoot = assets;
+    desc.dataDirectory = dataDir_;
+    context_ = eng::createContext(desc);
+    // The first frame's pictures decode while the window and its GL context open.
+    shellLookAhead(opt_.frameWidth, opt_.frameHeight);
+
     std::string err;
     const int ww = std::max(1, int(std::lround(opt_.frameWidth * opt_.scale)));
     const int wh = std::max(1, int(std::lround(opt_.frameHeight * opt_.scale)));
@@ -149,30 +174,7 @@ bool DesktopPlayer::setUp() {
     window_.setVsync(!scripted());
     eng::log("desktop: %s, frame %dx%d, window %dx%d", window_.describe().c_str(), opt_.frameWidth, opt_.frameHeight,
              ww, wh);
-
-    const std::string assets = opt_.assetsDir.empty() ? player::defaultAssetsDir() : opt_.assetsDir;
-    dataDir_ = opt_.dataDir.empty() ? defaultDataDir() : opt_.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir_, ec);
-    if (ec) eng::log("desktop: cannot create the data folder %s (%s)", dataDir_.c_str(), ec.message().c_str());
-    if (!std::filesystem::is_directory(assets, ec)) eng::log("desktop: no art sets under %s", assets.c_str());
-
-    using namespace std::chrono;
-    const long long wallNow = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-    clockStart_ = opt_.clockStart ? *opt_.clockStart : scripted() ? kScriptedClock : wallNow;
-    if (scripted())
-        host_.clock = [this] { return clockStart_ + static_cast<long long>(eng::Director::get()->gameTime()); };
     if (!scripted()) audio_.open();
-
-    eng::ContextDesc desc;
-    // The game's clock moves with game time, so a recorded game replays with the same seeds.
-    desc.clock = [this] { return double(clockStart_) + eng::Director::get()->gameTime(); };
-    desc.renderer = &renderer_;
-    desc.audio = &audio_;
-    desc.host = &host_;
-    desc.resourceRoot = assets;
-    desc.dataDirectory = dataDir_;
-    context_ = eng::createContext(desc);
 
     if (!opt_.recordFile.empty()) {
         recordFile_.open(opt_.recordFile);

@@ -1,8 +1,8 @@
-// The game's start as the desktop player makes it, to its first frame: an SDL window with
-// a GLES 2 context at a frame size, the engine context, the first surface, and frames
-// until one is drawn and finished on the GPU ("game: first frame drawn"), set beside
-// df_bare_window's first frame. No screenshot is encoded: how long a PNG takes depends on
-// what the frame shows.
+// The game's start as the desktop player makes it, to its first frame: the engine context
+// and the game's look ahead, an SDL window with a GLES 2 context at a frame size, the
+// first surface, and frames until one is drawn and finished on the GPU ("game: first
+// frame drawn"), set beside df_bare_window's first frame. No screenshot is encoded: how
+// long a PNG takes depends on what the frame shows.
 //   df_first_frame WxH ASSETS DATA_DIR
 #include <SDL.h>
 
@@ -23,9 +23,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     df::sdl::GlWindow window;
-    const std::unique_ptr<df::gles2::Gles2Renderer> gl = openOffscreen(window, "df_first_frame", w, h);
-    if (!gl) return 1;
-    df::gles2::Gles2Renderer& renderer = *gl;
+    df::gles2::Gles2Renderer renderer(window.gl());
     df::sdl::DesktopHost host;
     eng::ContextDesc desc;
     desc.clock = [] { return 1700000000.0 + eng::Director::get()->gameTime(); };
@@ -34,13 +32,21 @@ int main(int argc, char** argv) {
     desc.resourceRoot = argv[2];
     desc.dataDirectory = argv[3];
     desc.log = [](const std::string&) {};
+    // As the desktop player starts: the engine context and the look ahead, then the window.
     const double cpu0 = threadCpuMs();
     eng::Context* context = eng::createContext(desc);
+    shellLookAhead(w, h);
+    const double aheadCpu = threadCpuMs() - cpu0;
+    if (!openOffscreen(window, renderer, "df_first_frame", w, h)) {
+        eng::destroyContext(context);
+        return 1;
+    }
+    const double cpu1 = threadCpuMs();
     shellSurfaceCreated(w, h);
     while (eng::frame(eng::Director::get()->getAnimationInterval()) == 0) {}
     window.gl().Finish();
-    // The main thread's CPU from the engine context to the frame: the game's own part.
-    std::fprintf(stderr, "game: first frame drawn, cpu %.3f ms\n", threadCpuMs() - cpu0);
+    // The main thread's CPU without the window's opening: the game's own part.
+    std::fprintf(stderr, "game: first frame drawn, cpu %.3f ms\n", aheadCpu + threadCpuMs() - cpu1);
     shellShutdown();
     eng::destroyContext(context);
     renderer.releaseContextObjects();

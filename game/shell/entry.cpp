@@ -4,9 +4,11 @@
 
 #include "bridge/facebook_leaderboard.h"
 #include "eng/director.h"
+#include "eng/file_utils.h"
 #include "eng/notification_center.h"
 #include "eng/texture.h"
 #include "shell/app_delegate.h"
+#include "shell/pictures_ahead.h"
 
 namespace {
 std::unique_ptr<AppDelegate>& app() {
@@ -25,6 +27,17 @@ void shellSurfaceCreated(int width, int height) {
     }
     eng::TextureCache::get()->reloadAllTextures();
     eng::NotificationCenter::get()->post("event_come_to_foreground");
+}
+
+void shellLookAhead(int width, int height) {
+    eng::Director* d = eng::Director::get();
+    if (d->hasView() || app() || width <= 0 || height <= 0) return;
+    // As the launch will set them; it sets them again.
+    d->setFrameSize(float(width), float(height));
+    const ArtSet set = chooseArtSet(float(width));
+    d->setContentScaleFactor(set.contentScale);
+    eng::FileUtils::get()->setSearchPaths({set.resource->directory});
+    prepareFirstFramePictures();
 }
 
 void shellEnterBackground() {

@@ -7,6 +7,11 @@
 // context was re-created) the textures are uploaded again and
 // "event_come_to_foreground" is posted. Nothing of the game's own runs then.
 void shellSurfaceCreated(int widthPixels, int heightPixels);
+// Before the first surface, while the host still opens its window and drawing context:
+// the art set for a frame of this size is chosen and the pictures of the first frame
+// start decoding, so that the first frame waits less for them. Only looks ahead: the
+// launch at shellSurfaceCreated is the same with it and without it.
+void shellLookAhead(int widthPixels, int heightPixels);
 void shellEnterBackground();
 void shellEnterForeground();
 // Destroys the application object (its audio module ends); for hosts that quit and tests.

@@ -1,6 +1,7 @@
 #include "shell/pictures_ahead.h"
 
 #include <string>
+#include <string_view>
 
 #include "eng/director.h"
 #include "eng/particle_system.h"
@@ -82,6 +83,10 @@ constexpr Ahead kPictures[] = {
     {"gameO_btn_fb_2.png", Prepare::Keep},
 };
 
+// The first frame shows the boot's background and the logo: the list's first three.
+constexpr size_t kFirstFrame = 3;
+static_assert(std::string_view(kPictures[kFirstFrame - 1].file) == "logo.png");
+
 // The particle effects of a round: the chain's bursts, the lane clearer's, the timer
 // tile's sparks and the end's fireworks. Their files are read and parsed a frame at a
 // time while the boot runs; their pictures are decoded ahead with the others.
@@ -107,6 +112,14 @@ bool shownOn(On on, eng::Size frame) {
 std::string nextTip(const GameScene& root) { return GameScene::tipPictureName(root.hintIndexArray[root.tipIndex]); }
 
 }  // namespace
+
+void prepareFirstFramePictures() {
+    eng::TextureCache* cache = eng::TextureCache::get();
+    const eng::Size frame = eng::Director::get()->getFrameSize();
+    for (size_t i = 0; i < kFirstFrame; ++i) {
+        if (shownOn(kPictures[i].on, frame)) cache->prepareImage(kPictures[i].file, kPictures[i].how);
+    }
+}
 
 void preparePicturesForTheGame(const GameScene& root) {
     eng::TextureCache* cache = eng::TextureCache::get();

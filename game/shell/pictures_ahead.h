@@ -5,6 +5,9 @@
 // ahead: a screen that finds a picture not ready loads it as it always did.
 class GameScene;
 
+// What the first frame shows, the boot's background and the logo, before the scene
+// exists: the frame size, the content scale and the search path are already set.
+void prepareFirstFramePictures();
 // The boot's pictures, the menu's, the round's and the result screen's, in that order,
 // and the round's particle effects.
 void preparePicturesForTheGame(const GameScene& root);
