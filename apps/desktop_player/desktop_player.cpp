@@ -163,6 +163,9 @@ bool DesktopPlayer::setUp() {
             "screenshots work without one");
         return false;
     }
+    // The device opens while the GL context is set up and the game starts; the boot's
+    // preloads wait for it, the first sound (the menu's music) comes seconds later.
+    if (!scripted()) audio_.openAside();
     if (!renderer_.contextCreated(&err)) {
         eng::log("desktop: %s", err.c_str());
         return false;
@@ -174,7 +177,6 @@ bool DesktopPlayer::setUp() {
     window_.setVsync(!scripted());
     eng::log("desktop: %s, frame %dx%d, window %dx%d", window_.describe().c_str(), opt_.frameWidth, opt_.frameHeight,
              ww, wh);
-    if (!scripted()) audio_.open();
 
     if (!opt_.recordFile.empty()) {
         recordFile_.open(opt_.recordFile);

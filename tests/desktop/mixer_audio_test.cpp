@@ -270,6 +270,34 @@ TEST(MixerAudio, WithoutADeviceItIsSilentAndStillLogsEachPlay) {
     EXPECT_EQ(plays, want);
 }
 
+// Opened aside, the device is there for whatever is asked next, and what the opening had
+// to report reaches the log on the thread that asked, before the first play.
+TEST(MixerAudio, OpenedAsideItServesTheFirstCallAsIfOpenedThere) {
+    if (!std::getenv("DF_ASSETS")) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    const std::string button = sound("MATCH 3 BUTTON.mp3");
+    {
+        EnvVar driver("SDL_AUDIODRIVER", "dummy");
+        df::sdl::MixerAudio audio;
+        audio.openAside();
+        audio.playEffect("Sounds/MATCH 3 BUTTON.mp3", button, 4, false);
+        if (!audio.isOpen()) GTEST_SKIP() << "not even the dummy audio driver opens here";
+        EXPECT_GE(channelOf(audio, 4), 0);
+        audio.openAside();  // open already: nothing changes
+        EXPECT_GE(channelOf(audio, 4), 0);
+    }
+    EnvVar driver("SDL_AUDIODRIVER", "no-such-driver");
+    std::vector<std::string> log;
+    eng::setLogSink([&](const std::string& l) { log.push_back(l); });
+    df::sdl::MixerAudio audio;
+    audio.openAside();
+    audio.playEffect("Sounds/MATCH 3 BUTTON.mp3", button, 3, false);
+    eng::setLogSink(nullptr);
+    EXPECT_FALSE(audio.isOpen());
+    ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0].rfind("audio: no audio (", 0), 0u) << log[0];
+    EXPECT_EQ(log[1], "audio: effect Sounds/MATCH 3 BUTTON.mp3 (id 3) (silent)");
+}
+
 // Preloads decode on threads of their own; an effect played before its decoding ended
 // waits for it, and one that cannot be decoded is reported when it would be played.
 TEST(MixerAudio, PreloadedEffectsDecodeAsideAndPlayWhenAsked) {

@@ -37,29 +37,57 @@ int mixerVolume(float v) {
 
 MixerAudio::~MixerAudio() { close(); }
 
-bool MixerAudio::open() {
-    if (open_) return true;
+MixerAudio::Opened MixerAudio::openDevice(int effectsLevel, int musicLevel) {
+    Opened o;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        eng::log("audio: no audio (%s); playing silence", SDL_GetError());
-        return false;
+        o.lines.push_back(std::string("audio: no audio (") + SDL_GetError() + "); playing silence");
+        return o;
     }
-    initMp3_ = (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) != 0;
-    if (!initMp3_) eng::log("audio: no MP3 decoder (%s)", Mix_GetError());
+    o.mp3 = (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) != 0;
+    if (!o.mp3) o.lines.push_back(std::string("audio: no MP3 decoder (") + Mix_GetError() + ")");
     if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
-        eng::log("audio: cannot open the audio device (%s); playing silence", Mix_GetError());
-        if (initMp3_) Mix_Quit();
-        initMp3_ = false;
+        o.lines.push_back(std::string("audio: cannot open the audio device (") + Mix_GetError() + "); playing silence");
+        if (o.mp3) Mix_Quit();
+        o.mp3 = false;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return o;
     }
     Mix_AllocateChannels(kChannels);
-    Mix_Volume(-1, effectsLevel_);
-    Mix_VolumeMusic(musicLevel_);
-    open_ = true;
-    return true;
+    Mix_Volume(-1, effectsLevel);
+    Mix_VolumeMusic(musicLevel);
+    o.open = true;
+    return o;
+}
+
+void MixerAudio::take(const Opened& o) const {
+    for (const std::string& line : o.lines) eng::log("%s", line.c_str());
+    open_ = o.open;
+    initMp3_ = o.mp3;
+}
+
+void MixerAudio::settle() const {
+    if (opening_.valid()) take(opening_.get());
+}
+
+bool MixerAudio::open() {
+    settle();
+    if (!open_) take(openDevice(effectsLevel_, musicLevel_));
+    return open_;
+}
+
+void MixerAudio::openAside() {
+    settle();
+    if (open_) return;
+    opening_ = std::async(std::launch::async, [e = effectsLevel_, m = musicLevel_] { return openDevice(e, m); });
+}
+
+bool MixerAudio::isOpen() const {
+    settle();
+    return open_;
 }
 
 void MixerAudio::close() {
+    settle();
     if (!open_) return;
     freeAll();
     Mix_CloseAudio();
@@ -116,26 +144,34 @@ Mix_Chunk* MixerAudio::chunk(const std::string& path) {
     return c;
 }
 
-void MixerAudio::preloadMusic(const std::string&, const std::string& path) { music(path); }
+void MixerAudio::preloadMusic(const std::string&, const std::string& path) {
+    settle();
+    music(path);
+}
 
 void MixerAudio::playMusic(const std::string& name, const std::string& path, bool loop) {
+    settle();
     eng::log("audio: music %s%s%s", name.c_str(), loop ? " (looped)" : "", open_ ? "" : " (silent)");
     if (Mix_Music* m = music(path)) Mix_PlayMusic(m, loop ? -1 : 1);
 }
 
 void MixerAudio::stopMusic() {
+    settle();
     if (open_) Mix_HaltMusic();
 }
 
 void MixerAudio::pauseMusic() {
+    settle();
     if (open_) Mix_PauseMusic();
 }
 
 void MixerAudio::resumeMusic() {
+    settle();
     if (open_) Mix_ResumeMusic();
 }
 
 void MixerAudio::setMusicVolume(float v) {
+    settle();
     musicLevel_ = mixerVolume(v);
     if (open_) Mix_VolumeMusic(musicLevel_);
 }
@@ -143,6 +179,7 @@ void MixerAudio::setMusicVolume(float v) {
 // Decoding an effect is the slow part of a preload: it runs on a thread of its own, so the
 // boot's first frame does not wait for ten of them.
 void MixerAudio::preloadEffect(const std::string&, const std::string& path) {
+    settle();
     if (!open_ || path.empty() || chunks_.count(path) || decoding_.count(path)) return;
     decoding_.emplace(path, std::async(std::launch::async, [path] {
                           Mix_Chunk* c = loadEffect(path);
@@ -151,6 +188,7 @@ void MixerAudio::preloadEffect(const std::string&, const std::string& path) {
 }
 
 void MixerAudio::playEffect(const std::string& name, const std::string& path, unsigned id, bool loop) {
+    settle();
     eng::log("audio: effect %s (id %u)%s%s", name.c_str(), id, loop ? " (looped)" : "", open_ ? "" : " (silent)");
     Mix_Chunk* c = chunk(path);
     if (!c) return;
@@ -176,17 +214,20 @@ void MixerAudio::playEffect(const std::string& name, const std::string& path, un
 }
 
 unsigned MixerAudio::channelEffect(int channel) const {
+    settle();
     if (!open_ || channel < 0 || channel >= kChannels || !Mix_Playing(channel)) return 0;
     const std::vector<unsigned>& ids = channelIds_[size_t(channel)];
     return ids.empty() ? 0 : ids.front();
 }
 
 int MixerAudio::channelCopies(int channel) const {
+    settle();
     if (!open_ || channel < 0 || channel >= kChannels || !Mix_Playing(channel)) return 0;
     return int(channelIds_[size_t(channel)].size());
 }
 
 void MixerAudio::stopEffect(unsigned id) {
+    settle();
     if (!open_ || id == 0) return;
     // A channel that finished may already carry a newer effect; only halt the one still playing
     // id, and a shared voice only once none of its copies is left.
@@ -204,14 +245,17 @@ void MixerAudio::stopEffect(unsigned id) {
 }
 
 void MixerAudio::pauseAllEffects() {
+    settle();
     if (open_) Mix_Pause(-1);
 }
 
 void MixerAudio::resumeAllEffects() {
+    settle();
     if (open_) Mix_Resume(-1);
 }
 
 void MixerAudio::setEffectsVolume(float v) {
+    settle();
     effectsLevel_ = mixerVolume(v);
     if (!open_) return;
     Mix_Volume(-1, effectsLevel_);
@@ -221,6 +265,9 @@ void MixerAudio::setEffectsVolume(float v) {
     }
 }
 
-void MixerAudio::end() { freeAll(); }
+void MixerAudio::end() {
+    settle();
+    freeAll();
+}
 
 }  // namespace df::sdl

@@ -30,7 +30,10 @@ public:
     ~MixerAudio() override;
     // Opens the device. False (and silence from then on) when there is none.
     bool open();
-    bool isOpen() const { return open_; }
+    // Opens the device on a thread of its own, after SDL's video has started: whatever is
+    // asked of the mixer next waits for it (the boot's preloads, long before the first sound).
+    void openAside();
+    bool isOpen() const;
     void close();
 
     void preloadMusic(const std::string& name, const std::string& path) override;
@@ -55,14 +58,25 @@ public:
     int effectsVolumeLevel() const { return effectsLevel_; }
 
 private:
+    struct Opened {
+        bool open = false;
+        bool mp3 = false;
+        std::vector<std::string> lines;  // for the debug log, written on the thread that asked
+    };
+    static Opened openDevice(int effectsLevel, int musicLevel);
+    // What an opening found, its lines logged here.
+    void take(const Opened& o) const;
+    // Waits for an opening begun aside and takes what it found.
+    void settle() const;
     Mix_Music* music(const std::string& path);
     Mix_Chunk* chunk(const std::string& path);
     // An effect whose decoding ran elsewhere, reported here if it failed.
     Mix_Chunk* collect(const std::string& path);
     void freeAll();
 
-    bool open_ = false;
-    bool initMp3_ = false;
+    mutable std::future<Opened> opening_;
+    mutable bool open_ = false;
+    mutable bool initMp3_ = false;
     std::unordered_map<std::string, Mix_Music*> music_;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
     struct Decoded {
