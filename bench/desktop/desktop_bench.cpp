@@ -234,12 +234,10 @@ private:
 class DesktopGame {
 public:
     DesktopGame(int w, int h) : w_(w), h_(h) {}
+    // As the desktop player starts: the engine context and the game's look ahead, then the window.
     bool open(std::string& err) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!window_.create("bench", w_, h_, true, &err)) return false;
         renderer_ = std::make_unique<df::gles2::Gles2Renderer>(window_.gl());
-        if (!renderer_->contextCreated(&err)) return false;
-        renderer_->setOffscreen(true);
         counting_ = std::make_unique<CountingRenderer>(*renderer_);
         std::string t = (fs::temp_directory_path() / "df-bench-XXXXXX").string();
         data_ = mkdtemp(t.data()) ? t : "/tmp";
@@ -253,15 +251,20 @@ public:
         desc.log = [](const std::string&) {};
         context_ = eng::createContext(desc);
         MySingleton::resetForTests();
+        shellLookAhead(w_, h_);
+        if (!window_.create("bench", w_, h_, true, &err)) return false;
+        if (!renderer_->contextCreated(&err)) return false;
+        renderer_->setOffscreen(true);
+        drawing_ = true;
         return true;
     }
     // The first surface: the game launches (the first frame comes with the next step).
     void launch() { shellSurfaceCreated(w_, h_); }
     ~DesktopGame() {
-        if (!renderer_) return;
+        if (!context_) return;
         shellShutdown();
         eng::destroyContext(context_);
-        renderer_->releaseContextObjects();
+        if (drawing_) renderer_->releaseContextObjects();
         std::error_code ec;
         fs::remove_all(data_, ec);
     }
@@ -285,6 +288,7 @@ private:
     std::unique_ptr<CountingRenderer> counting_;
     df::sdl::DesktopHost host_;
     eng::Context* context_ = nullptr;
+    bool drawing_ = false;  // the window and the renderer's GL objects are made
     std::string data_;
 };
 
