@@ -147,6 +147,7 @@ void GameScene::addMenuLayer(eng::Ref*) {
 
 void GameScene::addGameLayer(eng::Ref*) {
     eng::RefGuard keep(this);
+    prepareBoardPictures();
     removeAllChildren(true);
     addChild(InGameMainLayer::initGame());
 }

@@ -90,6 +90,9 @@ constexpr const char* kParticles[] = {
     "lotus_blast.plist", "timerTile.plist", "Fireworks_impact.plist",
 };
 
+// The tip covers a round's first seconds: time enough for these to come back.
+constexpr const char* kAsideUnderTheResult[] = {"Effects1.png", "ingame_PU_in.png"};
+
 bool shownOn(On on, eng::Size frame) {
     const bool bootHd = frame.height > 850 && frame.height < 860;
     const bool tall1232 = frame.width == 800 && frame.height == 1232;
@@ -119,4 +122,12 @@ void preparePicturesForTheGame(const GameScene& root) {
 
 void prepareNextTip(const GameScene& root) {
     eng::TextureCache::get()->prepareImage(nextTip(root), Prepare::UntilUsed);
+}
+
+void setBoardPicturesAside() {
+    for (const char* file : kAsideUnderTheResult) eng::TextureCache::get()->setAside(file);
+}
+
+void prepareBoardPictures() {
+    for (const char* file : kAsideUnderTheResult) eng::TextureCache::get()->prepareImage(file);
 }
