@@ -149,6 +149,7 @@ void GameScene::addGameLayer(eng::Ref*) {
     eng::RefGuard keep(this);
     prepareBoardPictures();
     removeAllChildren(true);
+    setMenuPicturesAside();
     addChild(InGameMainLayer::initGame());
 }
 

@@ -93,6 +93,8 @@ constexpr const char* kParticles[] = {
 // The tip covers a round's first seconds: time enough for these to come back.
 constexpr const char* kAsideUnderTheResult[] = {"Effects1.png", "ingame_PU_in.png"};
 
+constexpr const char* kMenuBackgrounds[] = {"Menu_bg.png", "Menu_bg_hd.png"};
+
 bool shownOn(On on, eng::Size frame) {
     const bool bootHd = frame.height > 850 && frame.height < 860;
     const bool tall1232 = frame.width == 800 && frame.height == 1232;
@@ -130,4 +132,15 @@ void setBoardPicturesAside() {
 
 void prepareBoardPictures() {
     for (const char* file : kAsideUnderTheResult) eng::TextureCache::get()->prepareImage(file);
+}
+
+void setMenuPicturesAside() {
+    for (const char* file : kMenuBackgrounds) eng::TextureCache::get()->setAside(file);
+}
+
+void prepareMenuPictures() {
+    eng::TextureCache* cache = eng::TextureCache::get();
+    // Only the one this frame size has shown: the other is never decoded.
+    for (const char* file : kMenuBackgrounds)
+        if (cache->textureForKey(file)) cache->prepareImage(file);
 }
