@@ -398,6 +398,29 @@ void TextureCache::convertFinishedPreparations() {
     }
 }
 
+void TextureCache::setAside(std::string_view name) {
+    Renderer* r = renderer();
+    auto it = byName_.find(name);
+    if (!r || it == byName_.end()) return;
+    Texture* t = it->second;
+    if (t->packed_ || t->uniform_ || t->loading_ || t->image_ || t->path_.empty()) return;
+    r->destroyTexture(t->id_);
+    t->gpuBytes_ = 0;
+    addLoad(t, nullptr);
+}
+
+// A texture set aside and waiting for its draw: its decode starts now, to go up in slices.
+void TextureCache::decodeAgain(Texture* t) {
+    for (Load& l : loads_) {
+        if (l.texture != t || l.job) continue;
+        l.job = std::make_shared<DecodeJob>();
+        l.job->path = t->path_;
+        l.job->packable = false;
+        loader().submit(l.job);
+        return;
+    }
+}
+
 void TextureCache::prepareImage(const std::string& name, Prepare how) {
     if (!renderer() || !lookingAhead() || name.empty()) return;
     if (auto it = byName_.find(name); it != byName_.end()) {
@@ -406,6 +429,7 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
             t->retain();
             kept_.push_back(t);
         }
+        if (t->loading_ && !t->packed_ && how != Prepare::WhenDrawn) decodeAgain(t);
         return;
     }
     if (prepared_.count(name)) return;
@@ -614,7 +638,7 @@ void TextureCache::collectUnused() {
 void TextureCache::beforeDraw(const RenderList& list) {
     if (!renderer()) return;
     // Without decoding workers, one picture asked for ahead is decoded per frame.
-    if (!inFlight_.empty()) loader().runQueued();
+    if (loader_ && decodeWorkers() == 0) loader_->runQueued();
     convertFinishedPreparations();
     // Whatever this frame draws goes up whole, now.
     if (!loads_.empty()) {

@@ -15,6 +15,7 @@
 #include "screens/game_over_layer.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/pictures_ahead.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -68,6 +69,7 @@ void InGameMainLayer::timeUp() {
     MySingleton* gm = MySingleton::sharedGameManager();
 
     host_calls::sendFlurryEvent(scoreBand(gm->currentScore));
+    prepareMenuPictures();
 
     if (insaneIndicator) {
         removeChild(insaneIndicator, true);

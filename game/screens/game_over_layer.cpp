@@ -11,6 +11,7 @@
 #include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
+#include "shell/pictures_ahead.h"
 #include "shell/saturating_add.h"
 
 namespace {
@@ -52,6 +53,7 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
     background->setPosition(w.width / 2, w.height / 2);
     addChild(background, 8);
 
+    setBoardPicturesAside();
     resultPanel = eng::Sprite::create("gameO_bg.png");
     resultPanel->setPosition(w.width / 2, w.height / 2 - 40);
     addChild(resultPanel, 9);

@@ -147,7 +147,9 @@ void GameScene::addMenuLayer(eng::Ref*) {
 
 void GameScene::addGameLayer(eng::Ref*) {
     eng::RefGuard keep(this);
+    prepareBoardPictures();
     removeAllChildren(true);
+    setMenuPicturesAside();
     addChild(InGameMainLayer::initGame());
 }
 

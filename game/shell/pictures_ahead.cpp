@@ -95,6 +95,11 @@ constexpr const char* kParticles[] = {
     "lotus_blast.plist", "timerTile.plist", "Fireworks_impact.plist",
 };
 
+// The tip covers a round's first seconds: time enough for these to come back.
+constexpr const char* kAsideUnderTheResult[] = {"Effects1.png", "ingame_PU_in.png"};
+
+constexpr const char* kMenuBackgrounds[] = {"Menu_bg.png", "Menu_bg_hd.png"};
+
 bool shownOn(On on, eng::Size frame) {
     const bool bootHd = frame.height > 850 && frame.height < 860;
     const bool tall1232 = frame.width == 800 && frame.height == 1232;
@@ -132,4 +137,23 @@ void preparePicturesForTheGame(const GameScene& root) {
 
 void prepareNextTip(const GameScene& root) {
     eng::TextureCache::get()->prepareImage(nextTip(root), Prepare::UntilUsed);
+}
+
+void setBoardPicturesAside() {
+    for (const char* file : kAsideUnderTheResult) eng::TextureCache::get()->setAside(file);
+}
+
+void prepareBoardPictures() {
+    for (const char* file : kAsideUnderTheResult) eng::TextureCache::get()->prepareImage(file);
+}
+
+void setMenuPicturesAside() {
+    for (const char* file : kMenuBackgrounds) eng::TextureCache::get()->setAside(file);
+}
+
+void prepareMenuPictures() {
+    eng::TextureCache* cache = eng::TextureCache::get();
+    // Only the one this frame size has shown: the other is never decoded.
+    for (const char* file : kMenuBackgrounds)
+        if (cache->textureForKey(file)) cache->prepareImage(file);
 }

@@ -13,3 +13,13 @@ void prepareFirstFramePictures();
 void preparePicturesForTheGame(const GameScene& root);
 // The tip the next round opens with (the board has just put its own away).
 void prepareNextTip(const GameScene& root);
+// The round's pictures that nothing draws while the result screen is up (the effect atlas,
+// the insane banner) give their GPU storage back there...
+void setBoardPicturesAside();
+// ...and are decoded again ahead as a round begins, long before a chain or a streak shows them.
+void prepareBoardPictures();
+// The menu's background, which the result screen shares, is not drawn during a round: it
+// gives its storage back as a round begins and comes back, decoded ahead, once the round
+// is over or paused (the pause overlay leads to the menu).
+void setMenuPicturesAside();
+void prepareMenuPictures();

@@ -621,6 +621,55 @@ TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnWaitsForItsFirstDraw) {
     director()->setRenderer(nullptr);
 }
 
+// Set aside under another screen, a picture gives its GPU storage back and keeps its size;
+// it comes back with the same pixels, in slices when asked for ahead, at once when drawn first.
+TEST_F(PreparedTextureTest, APictureSetAsideComesBackWithItsPixels) {
+    for (const bool askedAhead : {true, false}) {
+        SCOPED_TRACE(askedAhead ? "asked for ahead again" : "drawn again first");
+        restart(480, 800);
+        writePictures();
+        Recorder gpu;
+        director()->setRenderer(&gpu);
+        cache()->prepareImage("back.png");
+        eng::Sprite* s = eng::Sprite::create("back.png");
+        scene->addChild(s);
+        frames(1);
+        eng::Texture* t = s->getTexture();
+        ASSERT_FALSE(t->isLoading());
+        const eng::Image want = gpu.pixels[t->id()];
+        const size_t held = cache()->gpuBytes();
+
+        s->setVisible(false);
+        cache()->setAside("back.png");
+        cache()->setAside("tile.png");  // not cached: nothing happens
+        EXPECT_TRUE(t->isLoading());
+        EXPECT_EQ(gpu.pixels.count(t->id()), 0u);
+        EXPECT_EQ(cache()->gpuBytes(), held - size_t(480 * 854 * 4));
+        EXPECT_EQ(t->pixelSize(), eng::Size(480, 854));
+        frames(40);  // a scan for unused textures passes: the sprite still holds it
+        EXPECT_EQ(cache()->textureForKey("back.png"), t);
+        EXPECT_TRUE(t->isLoading());
+
+        const size_t uploadsBefore = gpu.uploads.size();
+        if (askedAhead) {
+            cache()->prepareImage("back.png");
+            for (int i = 0; i < 600 && t->isLoading(); ++i) {
+                frames(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_GT(gpu.uploads.size() - uploadsBefore, 2u);  // storage, then slices
+        } else {
+            s->setVisible(true);
+            frames(1);
+        }
+        EXPECT_FALSE(t->isLoading());
+        ASSERT_EQ(gpu.pixels.count(t->id()), 1u);
+        EXPECT_TRUE(gpu.pixels[t->id()].rgba == want.rgba);
+        EXPECT_EQ(cache()->gpuBytes(), held);
+        director()->setRenderer(nullptr);
+    }
+}
+
 // A file whose header is sound but whose data is not: sized by its header, the texture
 // draws nothing and says why; a file with no picture header is null, as when asked for plainly.
 TEST_F(PreparedTextureTest, BrokenPicturesAskedForAheadFailSafely) {

@@ -136,6 +136,11 @@ public:
     // none where the build has no threads. With none, the main thread decodes one per drawn
     // frame. Set before the first picture is asked for ahead.
     void setDecodeWorkers(int n) { workers_ = n; }
+    // A cached picture of its own that nothing will draw for a while (a screen's picture
+    // under another screen) gives up its GPU storage and keeps its size: prepareImage
+    // decodes it again ahead, and a frame that draws it before then loads it at once.
+    // Packed, single-colour, in-memory and still-loading textures are left as they are.
+    void setAside(std::string_view name);
     // Pictures asked for ahead or being uploaded that are not on the GPU yet.
     size_t pendingCount() const;
     // Waits for every picture on its way and uploads it (a lost context, tests).
@@ -174,6 +179,7 @@ private:
     void uploadWhole(Texture* t, const Image& image);
     void allocate(Texture* t);
     void addLoad(Texture* t, std::shared_ptr<DecodeJob> job);
+    void decodeAgain(Texture* t);
     void finishLoad(size_t index);
     bool advanceLoad(Load& l, size_t& budget);
     void dropLoadsOf(const Texture* t);
