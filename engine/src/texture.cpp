@@ -27,6 +27,15 @@ Renderer* renderer() { return Director::get()->renderer(); }
 
 size_t bytesOf(int w, int h) { return size_t(w) * size_t(h) * 4; }
 
+// Pixels copied into storage that, when it must grow, takes room for twice as many: a label
+// whose text widens (a score) then re-renders into what it has.
+void copyKeepingRoom(Image& to, const Image& from) {
+    if (to.rgba.capacity() < from.rgba.size()) to.rgba.reserve(2 * from.rgba.size());
+    to.width = from.width;
+    to.height = from.height;
+    to.rgba.assign(from.rgba.begin(), from.rgba.end());
+}
+
 // Room for `n` elements, doubling as growing would.
 template <class V>
 void makeRoom(std::vector<V>& v, size_t n) {
@@ -71,7 +80,7 @@ Size Texture::contentSize() const {
     return Size(width_ / s, height_ / s);
 }
 
-TextureCache::TextureCache() = default;
+TextureCache::TextureCache() : scratch_(std::make_unique<Image>()) {}
 
 TextureCache::~TextureCache() {
     // Workers first: nothing of theirs may outlive the cache.
@@ -595,10 +604,9 @@ void TextureCache::updateImageData(Texture* t, const Image& image) {
     if (!t || !t->image_ || t->packed_ || image.width <= 0 || image.height <= 0) return;
     t->width_ = image.width;
     t->height_ = image.height;
-    *t->image_ = image;  // its storage is reused
+    copyKeepingRoom(*t->image_, image);
     if (!renderer()) return;
-    if (!scratch_) scratch_ = std::make_unique<Image>();
-    *scratch_ = image;
+    copyKeepingRoom(*scratch_, image);
     premultiplyInPlace(*scratch_);
     uploadWhole(t, *scratch_);
 }
