@@ -501,8 +501,11 @@ public:
                     const size_t ta = df::bench::allocations();
                     const double tt = cpuMicros();
                     touch(2, chain.back());
-                    f_.touchEndUs.push_back(cpuMicros() - tt);
-                    f_.touchEndAllocs.push_back(double(df::bench::allocations() - ta));
+                    // Both read before either list grows: its growth is the benchmark's own.
+                    const double us = cpuMicros() - tt;
+                    const size_t allocs = df::bench::allocations() - ta;
+                    f_.touchEndUs.push_back(us);
+                    f_.touchEndAllocs.push_back(double(allocs));
                     touchEnd = true;
                 }
                 if (++chainStep > chain.size()) chain.clear();

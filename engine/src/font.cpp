@@ -259,7 +259,10 @@ void Face::render(const std::u32string& text, float pixelSize, Image& img, int m
     if (!c) return;
     img.width = std::clamp(int(std::ceil(m.width - 1e-3f)), 1, maxSide);
     img.height = std::clamp(int(std::ceil(m.lineHeight * float(m.lines) - 1e-3f)), 1, maxSide);
-    img.rgba.assign(size_t(img.width) * size_t(img.height) * 4, 255);
+    const size_t bytes = size_t(img.width) * size_t(img.height) * 4;
+    // Grown, it takes room for twice as much: a label whose text widens re-renders in place.
+    if (img.rgba.capacity() != 0 && img.rgba.capacity() < bytes) img.rgba.reserve(2 * bytes);
+    img.rgba.assign(bytes, 255);
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 0;
 
     FT_Face f = impl_->face;

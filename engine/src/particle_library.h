@@ -52,7 +52,9 @@ private:
         bool reported = false;  // its first system has been made
         std::string path, error;
         std::vector<std::string> warnings;
-        std::string textureName;          // what its system asks the texture cache for, if a file
+        // What its first system asks the texture cache for, found when it was prepared.
+        std::vector<std::string> textureNames;
+        bool namesFound = false;
         const Image* embedded = nullptr;  // else its picture, in the parsed-file cache
     };
     Entry& load(const std::string& file);

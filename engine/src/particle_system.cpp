@@ -79,7 +79,7 @@ Texture* embeddedTexture(const std::string& key, const Image& image) {
 
 // The names a system asks the texture cache for, in turn: the picture beside the plist
 // (by its plain name when the search path finds it there too), then the search path's.
-std::vector<std::string> textureCandidates(const std::string& tex, const std::string& folder, bool quiet) {
+std::vector<std::string> textureCandidates(const std::string& tex, const std::string& folder) {
     std::vector<std::string> names;
     if (tex.empty()) return names;
     FileUtils* fu = FileUtils::get();
@@ -95,9 +95,16 @@ std::vector<std::string> textureCandidates(const std::string& tex, const std::st
             }
         }
     }
-    const bool searched = fu->getSearchPaths().empty() && !(quiet ? fu->findPath(tex) : fu->fullPathFor(tex)).empty();
+    const bool searched = fu->getSearchPaths().empty() && !fu->findPath(tex).empty();
     if (tex[0] == '/' || fu->exists(tex) || searched) names.push_back(tex);
     return names;
+}
+
+// Without search paths, a picture the root does not hold is reported missing when the first
+// system asks for it.
+void reportTextureFile(const std::string& tex) {
+    FileUtils* fu = FileUtils::get();
+    if (!tex.empty() && fu->getSearchPaths().empty()) fu->fullPathFor(tex);
 }
 
 Texture* firstTexture(const std::vector<std::string>& names) {
@@ -179,16 +186,22 @@ void ParticleLibrary::prepare(const std::string& file) {
     if (entries_.count(file)) return;
     Entry& e = load(file);
     if (!e.tmpl->usable) return;
-    for (const std::string& n : textureCandidates(e.tmpl->desc.textureFileName, FileUtils::directoryOf(e.path), true))
-        TextureCache::get()->prepareImage(n, Prepare::Keep);
+    e.textureNames = textureCandidates(e.tmpl->desc.textureFileName, FileUtils::directoryOf(e.path));
+    e.namesFound = true;
+    for (const std::string& n : e.textureNames) TextureCache::get()->prepareImage(n, Prepare::Keep);
+    // With no picture file its texture is its embedded picture's, made now and held by the template.
+    if (e.textureNames.empty() && e.embedded) {
+        e.tmpl->texture = embeddedTexture(file, *e.embedded);
+        if (e.tmpl->texture) e.tmpl->texture->retain();
+    }
 }
 
 std::shared_ptr<const ParticleTemplate> ParticleLibrary::forFile(std::string_view name) {
     checkGeneration();
-    if (auto it = entries_.find(name); it != entries_.end() && it->second.reported) return it->second.tmpl;
-    const std::string file(name);
-    auto it = entries_.find(file);
-    Entry& e = it != entries_.end() ? it->second : load(file);
+    auto it = entries_.find(name);
+    if (it != entries_.end() && it->second.reported) return it->second.tmpl;
+    Entry& e = it != entries_.end() ? it->second : load(std::string(name));
+    const std::string& file = e.tmpl->file;
     e.reported = true;
     if (e.error == "missing") {
         // The search path's own report, or the reader's.
@@ -206,11 +219,14 @@ std::shared_ptr<const ParticleTemplate> ParticleLibrary::forFile(std::string_vie
     for (const std::string& w : e.warnings)
         logOnce("particles:" + file + ":" + w, "engine: particle file %s: %s", file.c_str(), w.c_str());
     ParticleTemplate& t = *e.tmpl;
-    t.texture = firstTexture(textureCandidates(t.desc.textureFileName, FileUtils::directoryOf(e.path), false));
-    if (!t.texture && e.embedded) t.texture = embeddedTexture(file, *e.embedded);
-    if (t.texture)
-        t.texture->retain();
-    else
+    reportTextureFile(t.desc.textureFileName);
+    if (!e.namesFound) e.textureNames = textureCandidates(t.desc.textureFileName, FileUtils::directoryOf(e.path));
+    if (!t.texture) {
+        t.texture = firstTexture(e.textureNames);
+        if (!t.texture && e.embedded) t.texture = embeddedTexture(file, *e.embedded);
+        if (t.texture) t.texture->retain();
+    }
+    if (!t.texture)
         logOnce("particles-texture:" + file, "engine: particle effect %s has no usable texture", file.c_str());
     return e.tmpl;
 }
@@ -222,7 +238,8 @@ std::shared_ptr<const ParticleTemplate> ParticleLibrary::forDesc(const ParticleD
     t->desc = desc;
     clampForRunning(t->desc);
     t->blend = runningBlend(t->desc);
-    t->texture = firstTexture(textureCandidates(desc.textureFileName, {}, false));
+    reportTextureFile(desc.textureFileName);
+    t->texture = firstTexture(textureCandidates(desc.textureFileName, {}));
     if (!t->texture && desc.embeddedImage) t->texture = embeddedTexture(name, *desc.embeddedImage);
     if (t->texture)
         t->texture->retain();

@@ -27,6 +27,21 @@ Renderer* renderer() { return Director::get()->renderer(); }
 
 size_t bytesOf(int w, int h) { return size_t(w) * size_t(h) * 4; }
 
+// Pixels copied into storage that, when it must grow, takes room for twice as many: a label
+// whose text widens (a score) then re-renders into what it has.
+void copyKeepingRoom(Image& to, const Image& from) {
+    if (to.rgba.capacity() < from.rgba.size()) to.rgba.reserve(2 * from.rgba.size());
+    to.width = from.width;
+    to.height = from.height;
+    to.rgba.assign(from.rgba.begin(), from.rgba.end());
+}
+
+// Room for `n` elements, doubling as growing would.
+template <class V>
+void makeRoom(std::vector<V>& v, size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 void logReadOrDecodeFailure(const std::string& name, const std::string& error) {
     if (error == "read")
         logOnce("unreadable:" + name, "engine: cannot read picture %s", name.c_str());
@@ -65,7 +80,7 @@ Size Texture::contentSize() const {
     return Size(width_ / s, height_ / s);
 }
 
-TextureCache::TextureCache() = default;
+TextureCache::TextureCache() : scratch_(std::make_unique<Image>()) {}
 
 TextureCache::~TextureCache() {
     // Workers first: nothing of theirs may outlive the cache.
@@ -178,15 +193,43 @@ void TextureCache::textureDied(Texture* t) {
     pages_.erase(std::find_if(pages_.begin(), pages_.end(), [p](const auto& q) { return q.get() == p; }));
 }
 
-Texture* TextureCache::newTexture(const std::string& name, const std::string& path, int w, int h) {
+Texture* TextureCache::newTexture(std::string name, std::string path, int w, int h) {
     auto* t = new Texture();
     t->width_ = w;
     t->height_ = h;
-    t->name_ = name;
-    t->path_ = path;
+    t->name_ = std::move(name);
+    t->path_ = std::move(path);
     live_.push_back(t);
     t->cache_ = this;
+    makeRoomForPrepared();
     return t;
+}
+
+// Enters a texture made from what was asked for ahead under its name, through the entry
+// made then.
+void TextureCache::enterPrepared(Prepared& p, Texture* t) {
+    if (!p.entry) {
+        byName_[t->name_] = t;
+        return;
+    }
+    p.entry.mapped() = t;
+    auto entered = byName_.insert(std::move(p.entry));
+    if (!entered.inserted) entered.position->second = t;
+}
+
+// Each picture asked for ahead becomes one texture, one entry of the cache, at most one load
+// and one kept reference, and takes at most one stretch of a page's line: room for them all
+// is made when it is asked for ahead and kept as other textures come, never taken when it is
+// requested.
+void TextureCache::makeRoomForPrepared() {
+    const size_t n = prepared_.size();
+    // One more entry: the texture being made, entered after this.
+    if (float(byName_.size() + n + 1) > float(byName_.bucket_count()) * byName_.max_load_factor())
+        byName_.reserve(2 * (byName_.size() + n + 1));
+    makeRoom(live_, live_.size() + n);
+    makeRoom(kept_, kept_.size() + n);
+    makeRoom(loads_, loads_.size() + n);
+    for (const auto& page : pages_) page->sky.makeRoom(n);
 }
 
 // Finds the picture's place on a page (opening one when none has room), in the order
@@ -210,6 +253,7 @@ bool TextureCache::place(Texture* t) {
         pages_.push_back(std::move(fresh));
         if (Renderer* r = renderer()) r->allocateTexture(page->id, pw, ph);
     }
+    page->sky.makeRoom(prepared_.size());
     ++page->pictures;
     t->id_ = page->id;
     t->packed_ = true;
@@ -377,8 +421,9 @@ void TextureCache::convertFinishedPreparations() {
         }
         inFlight_.erase(inFlight_.begin() + std::ptrdiff_t(i));
         if (!job.error.empty() || job.small) continue;  // the request reports or places it
-        const Prepare how = it->second.how;
-        Texture* t = newTexture(it->first, job.path, job.width, job.height);
+        Prepared& p = it->second;
+        const Prepare how = p.how;
+        Texture* t = newTexture(std::move(p.name), std::move(p.path), job.width, job.height);
         t->id_ = nextId_++;
         if (job.uniform) {
             t->uniform_ = true;
@@ -386,10 +431,10 @@ void TextureCache::convertFinishedPreparations() {
             t->pixelsPremultiplied_ = true;
             uploadWhole(t, *t->image_);
         } else {
-            addLoad(t, it->second.job);
+            addLoad(t, p.job);
         }
-        byName_[it->first] = t;  // the cache's reference
-        t->retain();             // and the preparation's
+        enterPrepared(p, t);  // the cache's reference
+        t->retain();          // and the preparation's
         if (how == Prepare::Keep)
             kept_.push_back(t);
         else
@@ -433,14 +478,22 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
         return;
     }
     if (prepared_.count(name)) return;
-    const std::string path = FileUtils::get()->findPath(name);
+    FileUtils* files = FileUtils::get();
+    std::string path = files->findPath(name);
     if (path.empty()) return;
     Prepared& p = prepared_[name];
     p.how = how;
+    p.path = std::move(path);
+    p.name = name;
+    p.pathGeneration = files->generation();
+    StringMap<Texture*> one;
+    one.emplace(name, nullptr);
+    p.entry = one.extract(one.begin());
+    makeRoomForPrepared();
     if (how == Prepare::WhenDrawn) return;
     const float s = Director::get()->getContentScaleFactor();
     p.job = std::make_shared<DecodeJob>();
-    p.job->path = path;
+    p.job->path = p.path;
     p.job->maxSmallSide = int(std::floor(kMaxSidePoints * s + 0.5f));
     p.job->maxSmallArea = double(kMaxAreaPoints * s * s + 0.5f);
     queued_.push_back(name);
@@ -448,13 +501,14 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
 }
 
 // A picture asked for ahead, now requested: a texture at once, its pixels to follow.
-Texture* TextureCache::fromPrepared(const std::string& name, const std::string& path, Prepared& p, bool packable) {
+Texture* TextureCache::fromPrepared(Prepared& p, bool packable) {
     std::shared_ptr<DecodeJob> job = p.job;
     const Prepare how = p.how;
+    const std::string& name = p.name;
     int w = 0, h = 0;
     if (!job || !job->done.load(std::memory_order_acquire)) {
         std::vector<uint8_t> head;
-        if (!readFileStart(path, head, kHeaderBytes) || !imageDimensions(head.data(), head.size(), w, h)) {
+        if (!readFileStart(p.path, head, kHeaderBytes) || !imageDimensions(head.data(), head.size(), w, h)) {
             // No header to size it by: decode now, as an unprepared picture would be.
             if (!job) return nullptr;
             loader().wait(job);
@@ -475,7 +529,7 @@ Texture* TextureCache::fromPrepared(const std::string& name, const std::string& 
         how == Prepare::WhenDrawn || (job && job->done.load(std::memory_order_acquire) && job->small && !packable);
     if (lazy) job = nullptr;
 
-    Texture* t = newTexture(name, path, w, h);
+    Texture* t = newTexture(std::move(p.name), std::move(p.path), w, h);
     if (!(packable && isSmall(w, h) && place(t))) {
         t->id_ = nextId_++;
         if (job && job->done.load(std::memory_order_acquire) && job->uniform) {
@@ -504,21 +558,27 @@ Texture* TextureCache::addImage(std::string_view view, bool packable) {
         }
         return t;
     }
+    if (auto p = prepared_.find(view); p != prepared_.end()) {
+        Prepared& ahead = p->second;
+        // Names may resolve elsewhere since it was asked for ahead.
+        if (ahead.pathGeneration != FileUtils::get()->generation()) {
+            ahead.path = FileUtils::get()->fullPathFor(ahead.name);
+            if (ahead.path.empty()) return nullptr;
+        }
+        if (auto q = std::find(queued_.begin(), queued_.end(), view); q != queued_.end()) {
+            // Asked for before its turn came: its decode starts now.
+            queued_.erase(q);
+            if (ahead.job) loader().submit(ahead.job);
+        }
+        auto node = prepared_.extract(p);
+        Prepared& prepared = node.mapped();
+        Texture* t = fromPrepared(prepared, packable);
+        if (t) enterPrepared(prepared, t);  // the cache's reference
+        return t;
+    }
     const std::string name(view);
     const std::string path = FileUtils::get()->fullPathFor(name);
     if (path.empty()) return nullptr;
-    if (auto p = prepared_.find(name); p != prepared_.end()) {
-        if (auto q = std::find(queued_.begin(), queued_.end(), name); q != queued_.end()) {
-            // Asked for before its turn came: its decode starts now.
-            queued_.erase(q);
-            if (p->second.job) loader().submit(p->second.job);
-        }
-        Prepared prepared = p->second;
-        prepared_.erase(p);
-        Texture* t = fromPrepared(name, path, prepared, packable);
-        if (t) byName_[name] = t;  // the cache's reference
-        return t;
-    }
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes)) {
         logOnce("unreadable:" + name, "engine: cannot read picture %s", name.c_str());
@@ -568,10 +628,9 @@ void TextureCache::updateImageData(Texture* t, const Image& image) {
     if (!t || !t->image_ || t->packed_ || image.width <= 0 || image.height <= 0) return;
     t->width_ = image.width;
     t->height_ = image.height;
-    *t->image_ = image;  // its storage is reused
+    copyKeepingRoom(*t->image_, image);
     if (!renderer()) return;
-    if (!scratch_) scratch_ = std::make_unique<Image>();
-    *scratch_ = image;
+    copyKeepingRoom(*scratch_, image);
     premultiplyInPlace(*scratch_);
     uploadWhole(t, *scratch_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Where packed pictures go on an atlas page.
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace eng {
@@ -13,6 +15,11 @@ public:
     int height() const { return height_; }
 
     bool place(int w, int h, int& outX, int& outY);
+    // Room for `more` placements to come without the line's storage growing: each adds at
+    // most one stretch.
+    void makeRoom(size_t more) {
+        if (segs_.capacity() < segs_.size() + more) segs_.reserve(std::max(segs_.size() + more, 2 * segs_.capacity()));
+    }
 
 private:
     struct Seg {

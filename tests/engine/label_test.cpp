@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "eng/label.h"
+#include "eng/renderer.h"
 #include "media_fixture.h"
 
 namespace {
@@ -209,6 +211,32 @@ TEST_F(LabelTest, AChangingTextKeepsItsTextureAndDrawsAsAFreshLabel) {
         EXPECT_EQ(list.quads()[0].world.size, sizes[i]);
     }
     EXPECT_EQ(eng::TextureCache::get()->liveCount(), 1u);
+}
+
+// A label whose text widens a digit at a time (a score) re-renders into the storage it has:
+// grown once, its pixels keep room for twice as many, and texts up to that width take
+// nothing from the heap.
+TEST_F(LabelTest, AWideningScoreReRendersIntoTheStorageItHas) {
+    struct NoGpu : eng::Renderer {
+        void uploadTexture(uint32_t, const eng::Image&) override {}
+        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
+        void destroyTexture(uint32_t) override {}
+        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
+    } gpu;
+    director()->setRenderer(&gpu);
+    eng::Label* l = eng::Label::create("0", "DejaVuSans", 24);
+    scene->addChild(l);
+    frames(1);
+    const eng::Texture* texture = l->getTexture();
+    l->setString("1000");
+    const size_t before = df::bench::allocations();
+    for (const char* t : {"10000", "100000", "110011"}) l->setString(t);
+    EXPECT_EQ(df::bench::allocations() - before, 0u);
+    ASSERT_EQ(l->getTexture(), texture);
+    const eng::Label* fresh = eng::Label::create("110011", "DejaVuSans", 24);
+    EXPECT_EQ(l->getContentSize(), fresh->getContentSize());
+    EXPECT_TRUE(texture->retainedImage()->rgba == fresh->getTexture()->retainedImage()->rgba);
+    director()->setRenderer(nullptr);
 }
 
 }  // namespace

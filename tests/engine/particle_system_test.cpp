@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "eng/director.h"
 #include "eng/particle_system.h"
 #include "eng/renderer.h"
@@ -362,6 +363,52 @@ TEST_F(ParticleSystemTest, APreparedFileReportsWhenItsFirstSystemIsMade) {
     EXPECT_EQ(logged("warned.plist"), 1u);
     EXPECT_FALSE(eng::ParticleSystem::create("absent.plist")->isActive());
     EXPECT_EQ(logged("absent.plist"), 2u);  // not found, and the effect's own line
+    director()->setRenderer(nullptr);
+}
+
+// Prepared, a file's first system finds what it reports and draws with ready: the names of
+// its picture, the picture asked for ahead, an embedded picture's texture. Once systems of
+// its size have played and gone, making it takes nothing from the heap (a round's first
+// burst of each colour comes in a touch end).
+TEST_F(ParticleSystemTest, APreparedFilesFirstSystemAllocatesNothingOnceSystemsOfItsSizeHaveGone) {
+    struct NoGpu : eng::Renderer {
+        void uploadTexture(uint32_t, const eng::Image&) override {}
+        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
+        void destroyTexture(uint32_t) override {}
+        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
+    } gpu;
+    director()->setRenderer(&gpu);
+    const std::string body =
+        entry("maxParticles", real(20)) + entry("particleLifespan", real(0.1)) + entry("duration", real(0.1));
+    writePng("warm_up_spark_picture.png", solid(8, 8));
+    writePng("fx/burst_petal_picture.png", solid(6, 6, 255, 0, 0));
+    const std::vector<uint8_t> png = eng::encodePng(solid(5, 5, 0, 0, 255));
+    writeFile("warm_up_effect.plist",
+              plist(body + entry("textureFileName", "<string>warm_up_spark_picture.png</string>")));
+    writeFile("fx/beside_burst.plist",
+              plist(body + entry("textureFileName", "<string>burst_petal_picture.png</string>")));
+    writeFile("embedded_burst.plist", plist(body + entry("textureImageData", "<string>" + base64(png) + "</string>")));
+    for (const char* f : {"warm_up_effect.plist", "fx/beside_burst.plist", "embedded_burst.plist"})
+        eng::ParticleSystem::prepare(f);
+    eng::TextureCache::get()->finishLoading();
+    for (int i = 0; i < 2; ++i) scene->addChild(eng::ParticleSystem::create("warm_up_effect.plist"));
+    runtime->advance(0.5);
+    ASSERT_EQ(scene->getChildrenCount(), 0u);
+    frames(2);
+    for (const char* f : {"fx/beside_burst.plist", "embedded_burst.plist"}) {
+        SCOPED_TRACE(f);
+        const size_t before = df::bench::allocations();
+        eng::ParticleSystem* ps = eng::ParticleSystem::create(f);
+        scene->addChild(ps);
+        EXPECT_EQ(df::bench::allocations() - before, 0u);
+        EXPECT_TRUE(ps->isActive());
+        ASSERT_NE(ps->getTexture(), nullptr);
+    }
+    EXPECT_EQ(eng::ParticleSystem::create("fx/beside_burst.plist")->getTexture()->pixelsWide(), 6);
+    EXPECT_EQ(eng::ParticleSystem::create("embedded_burst.plist")->getTexture()->pixelsWide(), 5);
+    EXPECT_EQ(eng::TextureCache::get()->textureForKey("embedded_burst.plist"),
+              eng::ParticleSystem::create("embedded_burst.plist")->getTexture());
+    EXPECT_TRUE(logLines.empty());
     director()->setRenderer(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "eng/director.h"
 #include "eng/image.h"
 #include "eng/particle_system.h"
@@ -695,6 +696,69 @@ TEST_F(PreparedTextureTest, BrokenPicturesAskedForAheadFailSafely) {
     frames(1);
     EXPECT_EQ(logged("cannot decode picture cut.png"), 1u);
     director()->setRenderer(nullptr);
+}
+
+// A small picture asked for ahead is placed on its page only when it is first requested, in
+// the order requested, as a picture asked for plainly is; that request (a touch in a round
+// makes one) takes nothing from the heap: its name, its file, its cache entry and room for it
+// were made when it was asked for ahead, and kept as other pictures came in between.
+TEST_F(PreparedTextureTest, ASmallPictureAskedForAheadIsPlacedWhenRequestedWithoutAllocating) {
+    // Longer than a string keeps in place.
+    constexpr const char* kGlow = "ingame_glow_marker_picture.png";
+    constexpr const char* kSpark = "ingame_spark_marker_picture.png";
+    constexpr int kMostInBetween = 8;
+    writePictures();
+    writePng(kGlow, pattern(40, 40, 5));
+    writePng(kSpark, pattern(24, 30, 6));
+    // Of different heights, so that each leaves a step on the page's line.
+    for (int i = 0; i < kMostInBetween; ++i) writePng("late" + std::to_string(i) + ".png", pattern(20, 10 + 3 * i, 7));
+    struct Placed {
+        eng::Rect glow, spark;
+        size_t allocations = 0;
+        eng::Image page;
+    };
+    auto run = [&](bool ahead, int inBetween) {
+        Placed out;
+        Recorder gpu;
+        director()->setRenderer(&gpu);
+        if (ahead)
+            for (const char* n : {kGlow, kSpark, "back.png"}) cache()->prepareImage(n);
+        eng::Texture* tile = cache()->addImage("tile.png");  // opens the page
+        cache()->finishLoading();
+        frames(2);
+        for (int i = 0; i < inBetween; ++i) EXPECT_NE(cache()->addImage("late" + std::to_string(i) + ".png"), nullptr);
+        const size_t before = df::bench::allocations();
+        eng::Texture* spark = cache()->addImage(kSpark);
+        eng::Texture* glow = cache()->addImage(kGlow);
+        out.allocations = df::bench::allocations() - before;
+        EXPECT_TRUE(tile && spark && glow);
+        if (!tile || !spark || !glow) return out;
+        EXPECT_TRUE(glow->isPacked() && spark->isPacked());
+        EXPECT_EQ(glow->id(), tile->id());
+        EXPECT_EQ(glow->name(), kGlow);
+        EXPECT_EQ(cache()->textureForKey(kGlow), glow);
+        EXPECT_EQ(cache()->addImage(kGlow), glow);
+        out.glow = glow->uvRect();
+        out.spark = spark->uvRect();
+        for (eng::Texture* t : {spark, glow}) scene->addChild(eng::Sprite::createWithTexture(t));
+        frames(1);
+        EXPECT_FALSE(glow->isLoading());
+        out.page = gpu.pixels[tile->id()];
+        director()->setRenderer(nullptr);
+        return out;
+    };
+    for (int inBetween = 0; inBetween <= kMostInBetween; ++inBetween) {
+        SCOPED_TRACE(std::to_string(inBetween) + " pictures in between");
+        restart(480, 800);
+        const Placed plain = run(false, inBetween);
+        restart(480, 800);
+        const Placed ahead = run(true, inBetween);
+        EXPECT_EQ(ahead.allocations, 0u);
+        EXPECT_GT(plain.allocations, 0u) << "a picture asked for plainly is read and decoded then";
+        EXPECT_EQ(ahead.glow, plain.glow);
+        EXPECT_EQ(ahead.spark, plain.spark);
+        EXPECT_TRUE(ahead.page.rgba == plain.page.rgba);
+    }
 }
 
 }  // namespace

@@ -168,13 +168,22 @@ private:
     struct Prepared {
         std::shared_ptr<DecodeJob> job;  // null: decoded when first drawn
         Prepare how = Prepare::Keep;
+        // Made when it is asked for ahead, so that the request that places it on a page (in
+        // a frame) makes nothing: its file, the texture's copy of its name, and the cache's
+        // entry under that name.
+        std::string path;
+        std::string name;
+        StringMap<Texture*>::node_type entry;
+        unsigned pathGeneration = 0;  // the search paths' generation `path` was found in
     };
     friend class Context;
     TextureCache();
     Texture* make(const std::string& name, const std::string& path, Image image, bool keepPixels, bool premultiplied);
-    Texture* fromPrepared(const std::string& name, const std::string& path, Prepared& p, bool packable);
+    Texture* fromPrepared(Prepared& p, bool packable);
+    void enterPrepared(Prepared& p, Texture* t);
+    void makeRoomForPrepared();
     bool place(Texture* t);
-    Texture* newTexture(const std::string& name, const std::string& path, int w, int h);
+    Texture* newTexture(std::string name, std::string path, int w, int h);
     void upload(Texture* t, const Image& image, bool premultiplied);
     void uploadWhole(Texture* t, const Image& image);
     void allocate(Texture* t);
@@ -199,12 +208,12 @@ private:
     std::vector<std::unique_ptr<Page>> pages_;
     uint32_t nextId_ = 1;
 
-    std::unordered_map<std::string, Prepared> prepared_;  // asked for ahead, not yet a texture
-    std::vector<std::string> inFlight_;                   // prepared_ names whose decode runs
-    std::vector<std::string> queued_;                     // prepared_ names whose decode waits its turn
-    std::vector<Load> loads_;                             // textures whose pixels are on their way
-    std::vector<uint32_t> pendingById_;                   // loads per GPU texture id
-    std::vector<Texture*> kept_;                          // the cache's second reference (Keep)
+    StringMap<Prepared> prepared_;       // asked for ahead, not yet a texture
+    std::vector<std::string> inFlight_;  // prepared_ names whose decode runs
+    std::vector<std::string> queued_;    // prepared_ names whose decode waits its turn
+    std::vector<Load> loads_;            // textures whose pixels are on their way
+    std::vector<uint32_t> pendingById_;  // loads per GPU texture id
+    std::vector<Texture*> kept_;         // the cache's second reference (Keep)
     std::unique_ptr<ImageLoader> loader_;
     std::vector<std::string> decodedWhenAskedFor_;
     std::unique_ptr<Image> scratch_;  // premultiplied pixels on their way up, storage reused
