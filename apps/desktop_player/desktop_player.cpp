@@ -73,6 +73,8 @@ private:
     void touchUp(eng::Vec2 px);
     void flushMove();
     void recreateContext();
+    // Big textures' storage is made on a thread of its own when the window offers a context for it.
+    void attachSharedContext();
     // Hands the recorder the frames stepped since it last heard.
     void syncRecorder();
 
@@ -142,6 +144,7 @@ bool DesktopPlayer::setUp() {
         eng::log("desktop: %s", err.c_str());
         return false;
     }
+    attachSharedContext();
     renderer_.setDeferred(true);
     int dw = 0, dh = 0;
     window_.drawableSize(dw, dh);
@@ -245,6 +248,7 @@ void DesktopPlayer::present() {
     window_.drawableSize(dw, dh);
     renderer_.present(dw, dh);
     window_.swap();
+    renderer_.frameDone();
     // A window the frame does not fit exactly gets the frame stretched over it.
     renderer_.setOffscreen(dw != opt_.frameWidth || dh != opt_.frameHeight);
     ++presented_;
@@ -398,9 +402,17 @@ void DesktopPlayer::recreateContext() {
         quit_ = true;
         return;
     }
+    attachSharedContext();
     window_.setVsync(!scripted());
     shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
     eng::log("desktop: GL context re-created, %zu textures uploaded again", renderer_.textureCount());
+}
+
+void DesktopPlayer::attachSharedContext() {
+    renderer_.setSharedContext(window_.sharedContext());
+    if (!window_.sharedContext())
+        eng::log("desktop: no shared GL context (%s); texture storage is made on the main thread",
+                 window_.sharedContextError().c_str());
 }
 
 void DesktopPlayer::drawCurrent() {
@@ -438,6 +450,7 @@ void DesktopPlayer::step() {
         if (!capture(s.file, s.at)) ++shotFailures_;
         ++nextShot_;
     }
+    renderer_.frameDone();
     if (d->frameCount() % 120 == 0) {
         SDL_Event e;
         while (SDL_PollEvent(&e))

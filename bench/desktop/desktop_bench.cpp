@@ -187,6 +187,10 @@ public:
         hold(id, size_t(w) * size_t(h) * 4);
         r_.allocateTexture(id, w, h);
     }
+    bool textureReady(uint32_t id) override {
+        const Driver d(*this);
+        return r_.textureReady(id);
+    }
     void uploadTextureRegion(uint32_t id, int x, int y, int w, int h, const uint8_t* rows) override {
         const Driver d(*this);
         uploaded_ += size_t(w) * size_t(h) * 4;
@@ -240,6 +244,7 @@ public:
         renderer_ = std::make_unique<df::gles2::Gles2Renderer>(window_.gl());
         if (!renderer_->contextCreated(&err)) return false;
         renderer_->setOffscreen(true);
+        if (!std::getenv("DF_BENCH_STORAGE_HERE")) renderer_->setSharedContext(window_.sharedContext());
         counting_ = std::make_unique<CountingRenderer>(*renderer_);
         std::string t = (fs::temp_directory_path() / "df-bench-XXXXXX").string();
         data_ = mkdtemp(t.data()) ? t : "/tmp";
@@ -426,6 +431,7 @@ constexpr int kLastFrame = 94 * 60;
 struct SwitchFigures {
     std::string screen;
     std::vector<double> cpuUs;               // the switching frame and the second after it
+    std::vector<double> wallUs;              // the same frames' wall time, waits included
     double textureMiB = 0, residentMiB = 0;  // at the end of the screen
 };
 
@@ -473,6 +479,7 @@ public:
             size_t a0 = df::bench::allocations();
             const size_t d0 = g_.textures().driverAllocations();
             double t0 = cpuMicros();
+            const double w0 = wallMicros();
             bool touchEnd = false;
             if (frame == 1) {
                 g_.launch();
@@ -507,23 +514,34 @@ public:
             const int second = board ? board->elapsedSeconds : -1;
             eng::frame(d->getAnimationInterval());
             const double us = cpuMicros() - t0;
+            const double wallUs = wallMicros() - w0;
             const size_t allocs = df::bench::allocations() - a0;
             const size_t driver = g_.textures().driverAllocations() - d0;
+            // Between frames, where the player waits for its swap, texture storage may be made.
+            g_.renderer().frameDone();
             if (mode_ == Mode::Measure) g_.finish();
+            // As a player held to 60 frames a second by its swap: the rest of the interval is idle.
+            if (paced_) {
+                const double restUs = 1e6 / 60 - (wallMicros() - w0);
+                if (restUs > 0) usleep(useconds_t(restUs));
+            }
             if (frame == 1) f_.firstFrameUs = us;
-            if (std::getenv("DF_BENCH_SLOW_FRAMES") && us > 1500)
-                std::fprintf(stderr, "slow frame %d (%s): %.2f ms, %zu allocations\n", frame, screenOf().c_str(),
-                             us / 1000, allocs);
+            if (std::getenv("DF_BENCH_SLOW_FRAMES") && (us > 1500 || wallUs > 1500))
+                std::fprintf(stderr, "slow frame %d (%s): %.2f ms, wall %.2f ms, %zu allocations\n", frame,
+                             screenOf().c_str(), us / 1000, wallUs / 1000, allocs);
             const double textures = double(g_.textures().liveBytes()) / kMiB;
             f_.peakTextureMiB = std::max(f_.peakTextureMiB, textures);
 
             const std::string screen = screenOf();
             if (f_.switches.empty() || screen != f_.switches.back().screen) {
-                f_.switches.push_back({screen, {}});
+                f_.switches.push_back({screen, {}, {}});
                 switchFrame_ = frame;
             }
             SwitchFigures& sw = f_.switches.back();
-            if (frame - switchFrame_ < 60) sw.cpuUs.push_back(us);
+            if (frame - switchFrame_ < 60) {
+                sw.cpuUs.push_back(us);
+                sw.wallUs.push_back(wallUs);
+            }
             sw.textureMiB = textures;
             sw.residentMiB = residentMiB();
 
@@ -569,6 +587,7 @@ private:
     RawLoop::Frame floorFrame_;
     int frame_ = 0;
     int switchFrame_ = 0;
+    bool paced_ = std::getenv("DF_BENCH_PACED") != nullptr;
     bool pressing_ = false;
     eng::Vec2 pressedAt_;
 };
@@ -586,11 +605,15 @@ void reportRound(benchmark::State& state, const RoundFigures& f) {
         state.counters["rss_MiB_" + name] = s.residentMiB;
     }
     // The second after each switch but the first frame's, together.
-    std::vector<double> later;
+    std::vector<double> later, laterWall;
     for (const SwitchFigures& s : f.switches)
         for (size_t i = 0; i < s.cpuUs.size(); ++i)
-            if (&s != &f.switches.front() || i > 0) later.push_back(s.cpuUs[i]);
+            if (&s != &f.switches.front() || i > 0) {
+                later.push_back(s.cpuUs[i]);
+                laterWall.push_back(s.wallUs[i]);
+            }
     state.counters["switches_later_frames_worst_ms"] = percentile(later, 1.0) / 1000;
+    state.counters["switches_later_frames_worst_wall_ms"] = percentile(laterWall, 1.0) / 1000;
     state.counters["texture_MiB_peak"] = f.peakTextureMiB;
     state.counters["texture_MiB_uploaded"] = f.uploadedMiB;
     state.counters["board_frame_median_us"] = percentile(f.boardUs, 0.5);
