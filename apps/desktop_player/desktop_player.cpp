@@ -73,8 +73,6 @@ private:
     void touchUp(eng::Vec2 px);
     void flushMove();
     void recreateContext();
-    // Big textures' storage is made on a thread of its own when the window offers a context for it.
-    void attachSharedContext();
     // Hands the recorder the frames stepped since it last heard.
     void syncRecorder();
 
@@ -144,7 +142,9 @@ bool DesktopPlayer::setUp() {
         eng::log("desktop: %s", err.c_str());
         return false;
     }
-    attachSharedContext();
+    if (!window_.makeSharedContext(&err))
+        eng::log("desktop: no shared GL context (%s); texture storage is made on the main thread", err.c_str());
+    renderer_.setSharedContext(window_.sharedContext());
     renderer_.setDeferred(true);
     int dw = 0, dh = 0;
     window_.drawableSize(dw, dh);
@@ -402,17 +402,10 @@ void DesktopPlayer::recreateContext() {
         quit_ = true;
         return;
     }
-    attachSharedContext();
+    renderer_.setSharedContext(window_.sharedContext());
     window_.setVsync(!scripted());
     shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
     eng::log("desktop: GL context re-created, %zu textures uploaded again", renderer_.textureCount());
-}
-
-void DesktopPlayer::attachSharedContext() {
-    renderer_.setSharedContext(window_.sharedContext());
-    if (!window_.sharedContext())
-        eng::log("desktop: no shared GL context (%s); texture storage is made on the main thread",
-                 window_.sharedContextError().c_str());
 }
 
 void DesktopPlayer::drawCurrent() {

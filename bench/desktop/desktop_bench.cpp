@@ -15,6 +15,11 @@
 // - BM_StartToFirstFrame/W/H and BM_PeakMemoryRound/W/H: whole processes, the player
 //   against a bare SDL + GLES 2 window (df_bare_window), in turn.
 //
+// DF_BENCH_SLOW_FRAMES=1 lists frames over 1.5 ms of CPU or wall time; DF_BENCH_PACED=1
+// holds the frames of BM_BootToResult to 60 a second, as a player waiting for its swap (the
+// texture storage thread works in those waits); DF_BENCH_STORAGE_HERE=1 makes every texture's
+// storage on the main thread, as without a shared context.
+//
 // Each benchmark's setup runs once: the game session lives from one run of a benchmark to
 // the next and is only replaced when a benchmark needs another.
 #include <benchmark/benchmark.h>
@@ -244,7 +249,8 @@ public:
         renderer_ = std::make_unique<df::gles2::Gles2Renderer>(window_.gl());
         if (!renderer_->contextCreated(&err)) return false;
         renderer_->setOffscreen(true);
-        if (!std::getenv("DF_BENCH_STORAGE_HERE")) renderer_->setSharedContext(window_.sharedContext());
+        if (!std::getenv("DF_BENCH_STORAGE_HERE") && window_.makeSharedContext(nullptr))
+            renderer_->setSharedContext(window_.sharedContext());
         counting_ = std::make_unique<CountingRenderer>(*renderer_);
         std::string t = (fs::temp_directory_path() / "df-bench-XXXXXX").string();
         data_ = mkdtemp(t.data()) ? t : "/tmp";

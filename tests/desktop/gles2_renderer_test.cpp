@@ -313,7 +313,8 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (IsSkipped()) return;
-        if (!window->sharedContext()) GTEST_SKIP() << "no shared context: " << window->sharedContextError();
+        std::string err;
+        if (!window->makeSharedContext(&err)) GTEST_SKIP() << "no shared context: " << err;
         renderer->setSharedContext(window->sharedContext());
         ASSERT_TRUE(renderer->makesStorageElsewhere());
     }

@@ -77,17 +77,19 @@ bool GlWindow::makeContext(std::string* error) {
         if (error) *error = std::string("the GL driver lacks ") + (missing ? missing : "?");
         return false;
     }
-    makeSharedContext();
+    if (wantsShared_) makeSharedContext(nullptr);
     return true;
 }
 
-void GlWindow::makeSharedContext() {
+bool GlWindow::makeSharedContext(std::string* error) {
+    wantsShared_ = true;
     shared_.reset();
-    sharedError_.clear();
+    if (!context_) return false;
+    std::string why;
     SDL_Window* helper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!helper) {
-        sharedError_ = std::string("no window for it: ") + SDL_GetError();
-        return;
+        if (error) *error = std::string("no window for it: ") + SDL_GetError();
+        return false;
     }
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     SDL_GLContext shared = SDL_GL_CreateContext(helper);
@@ -95,18 +97,20 @@ void GlWindow::makeSharedContext() {
     gles2::Gl gl;
     const char* missing = nullptr;
     if (!shared) {
-        sharedError_ = SDL_GetError();
+        why = SDL_GetError();
     } else if (!gl.load(&SDL_GL_GetProcAddress, &missing) || !gl.GetString(GL_VERSION)) {
-        sharedError_ = std::string("the shared context lacks ") + (missing ? missing : "a version");
+        why = std::string("the shared context lacks ") + (missing ? missing : "a version");
     }
     // Creating it made it current here; the window's context is this thread's again.
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
-    if (!sharedError_.empty()) {
+    if (!why.empty()) {
         if (shared) SDL_GL_DeleteContext(shared);
         SDL_DestroyWindow(helper);
-        return;
+        if (error) *error = why;
+        return false;
     }
     shared_ = std::make_unique<Shared>(helper, shared, gl);
+    return true;
 }
 
 bool GlWindow::recreateContext(std::string* error) {
@@ -120,6 +124,7 @@ bool GlWindow::recreateContext(std::string* error) {
 
 void GlWindow::destroy() {
     shared_.reset();
+    wantsShared_ = false;
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);

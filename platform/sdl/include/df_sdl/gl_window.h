@@ -34,18 +34,18 @@ public:
     void setVsync(bool on);
     // The video driver and GL renderer, for the log.
     std::string describe() const;
-    // A second context sharing the window's objects, for another thread, on a hidden 1x1
-    // window of its own; null (with the reason in sharedContextError()) where none can be had.
+    // Makes a second context sharing the window's objects, for another thread, on a hidden
+    // 1x1 window of its own, and makes it again with every new context; false with `error`
+    // set where none can be had.
+    bool makeSharedContext(std::string* error);
     gles2::SharedContext* sharedContext() const { return shared_.get(); }
-    const std::string& sharedContextError() const { return sharedError_; }
 
 private:
     bool makeContext(std::string* error);
-    void makeSharedContext();
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::unique_ptr<gles2::SharedContext> shared_;
-    std::string sharedError_;
+    bool wantsShared_ = false;
     bool sdlVideo_ = false;
     gles2::Gl gl_;
 };
