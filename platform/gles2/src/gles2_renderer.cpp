@@ -311,7 +311,7 @@ void Gles2Renderer::render(const eng::RenderList& list, eng::Size win, eng::Size
     stats_ = {};
     if (!program_) return;
     holdWorker();
-    // Textures are always drawn whole: storage on its way is waited for.
+    // Textures are always drawn whole: storage not made yet is made now.
     if (!storagePending_.empty())
         for (const eng::RenderQuad& q : list.quads())
             if (q.texture != 0) settleStorage(q.texture);
