@@ -170,6 +170,9 @@ bool DesktopPlayer::setUp() {
         eng::log("desktop: %s", err.c_str());
         return false;
     }
+    if (!window_.makeSharedContext(&err))
+        eng::log("desktop: no shared GL context (%s); texture storage is made on the main thread", err.c_str());
+    renderer_.setSharedContext(window_.sharedContext());
     renderer_.setDeferred(true);
     int dw = 0, dh = 0;
     window_.drawableSize(dw, dh);
@@ -249,6 +252,7 @@ void DesktopPlayer::present() {
     window_.drawableSize(dw, dh);
     renderer_.present(dw, dh);
     window_.swap();
+    renderer_.frameDone();
     // A window the frame does not fit exactly gets the frame stretched over it.
     renderer_.setOffscreen(dw != opt_.frameWidth || dh != opt_.frameHeight);
     ++presented_;
@@ -402,6 +406,7 @@ void DesktopPlayer::recreateContext() {
         quit_ = true;
         return;
     }
+    renderer_.setSharedContext(window_.sharedContext());
     window_.setVsync(!scripted());
     shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
     eng::log("desktop: GL context re-created, %zu textures uploaded again", renderer_.textureCount());
@@ -442,6 +447,7 @@ void DesktopPlayer::step() {
         if (!capture(s.file, s.at)) ++shotFailures_;
         ++nextShot_;
     }
+    renderer_.frameDone();
     if (d->frameCount() % 120 == 0) {
         SDL_Event e;
         while (SDL_PollEvent(&e))

@@ -15,6 +15,11 @@
 // - BM_StartToFirstFrame/W/H and BM_PeakMemoryRound/W/H: whole processes, the player
 //   against a bare SDL + GLES 2 window (df_bare_window), in turn.
 //
+// DF_BENCH_SLOW_FRAMES=1 lists frames over 1.5 ms of CPU or wall time; DF_BENCH_PACED=1
+// holds the frames of BM_BootToResult to 60 a second, as a player waiting for its swap (the
+// texture storage thread works in those waits); DF_BENCH_STORAGE_HERE=1 makes every texture's
+// storage on the main thread, as without a shared context.
+//
 // Each benchmark's setup runs once: the game session lives from one run of a benchmark to
 // the next and is only replaced when a benchmark needs another.
 #include <benchmark/benchmark.h>
@@ -187,6 +192,10 @@ public:
         hold(id, size_t(w) * size_t(h) * 4);
         r_.allocateTexture(id, w, h);
     }
+    bool textureReady(uint32_t id) override {
+        const Driver d(*this);
+        return r_.textureReady(id);
+    }
     void uploadTextureRegion(uint32_t id, int x, int y, int w, int h, const uint8_t* rows) override {
         const Driver d(*this);
         uploaded_ += size_t(w) * size_t(h) * 4;
@@ -255,6 +264,8 @@ public:
         if (!window_.create("bench", w_, h_, true, &err)) return false;
         if (!renderer_->contextCreated(&err)) return false;
         renderer_->setOffscreen(true);
+        if (!std::getenv("DF_BENCH_STORAGE_HERE") && window_.makeSharedContext(nullptr))
+            renderer_->setSharedContext(window_.sharedContext());
         drawing_ = true;
         return true;
     }
@@ -430,6 +441,7 @@ constexpr int kLastFrame = 94 * 60;
 struct SwitchFigures {
     std::string screen;
     std::vector<double> cpuUs;               // the switching frame and the second after it
+    std::vector<double> wallUs;              // the same frames' wall time, waits included
     double textureMiB = 0, residentMiB = 0;  // at the end of the screen
 };
 
@@ -477,6 +489,7 @@ public:
             size_t a0 = df::bench::allocations();
             const size_t d0 = g_.textures().driverAllocations();
             double t0 = cpuMicros();
+            const double w0 = wallMicros();
             bool touchEnd = false;
             if (frame == 1) {
                 g_.launch();
@@ -514,23 +527,34 @@ public:
             const int second = board ? board->elapsedSeconds : -1;
             eng::frame(d->getAnimationInterval());
             const double us = cpuMicros() - t0;
+            const double wallUs = wallMicros() - w0;
             const size_t allocs = df::bench::allocations() - a0;
             const size_t driver = g_.textures().driverAllocations() - d0;
+            // Between frames, where the player waits for its swap, texture storage may be made.
+            g_.renderer().frameDone();
             if (mode_ == Mode::Measure) g_.finish();
+            // As a player held to 60 frames a second by its swap: the rest of the interval is idle.
+            if (paced_) {
+                const double restUs = 1e6 / 60 - (wallMicros() - w0);
+                if (restUs > 0) usleep(useconds_t(restUs));
+            }
             if (frame == 1) f_.firstFrameUs = us;
-            if (std::getenv("DF_BENCH_SLOW_FRAMES") && us > 1500)
-                std::fprintf(stderr, "slow frame %d (%s): %.2f ms, %zu allocations\n", frame, screenOf().c_str(),
-                             us / 1000, allocs);
+            if (std::getenv("DF_BENCH_SLOW_FRAMES") && (us > 1500 || wallUs > 1500))
+                std::fprintf(stderr, "slow frame %d (%s): %.2f ms, wall %.2f ms, %zu allocations\n", frame,
+                             screenOf().c_str(), us / 1000, wallUs / 1000, allocs);
             const double textures = double(g_.textures().liveBytes()) / kMiB;
             f_.peakTextureMiB = std::max(f_.peakTextureMiB, textures);
 
             const std::string screen = screenOf();
             if (f_.switches.empty() || screen != f_.switches.back().screen) {
-                f_.switches.push_back({screen, {}});
+                f_.switches.push_back({screen, {}, {}});
                 switchFrame_ = frame;
             }
             SwitchFigures& sw = f_.switches.back();
-            if (frame - switchFrame_ < 60) sw.cpuUs.push_back(us);
+            if (frame - switchFrame_ < 60) {
+                sw.cpuUs.push_back(us);
+                sw.wallUs.push_back(wallUs);
+            }
             sw.textureMiB = textures;
             sw.residentMiB = residentMiB();
 
@@ -576,6 +600,7 @@ private:
     RawLoop::Frame floorFrame_;
     int frame_ = 0;
     int switchFrame_ = 0;
+    bool paced_ = std::getenv("DF_BENCH_PACED") != nullptr;
     bool pressing_ = false;
     eng::Vec2 pressedAt_;
 };
@@ -593,11 +618,15 @@ void reportRound(benchmark::State& state, const RoundFigures& f) {
         state.counters["rss_MiB_" + name] = s.residentMiB;
     }
     // The second after each switch but the first frame's, together.
-    std::vector<double> later;
+    std::vector<double> later, laterWall;
     for (const SwitchFigures& s : f.switches)
         for (size_t i = 0; i < s.cpuUs.size(); ++i)
-            if (&s != &f.switches.front() || i > 0) later.push_back(s.cpuUs[i]);
+            if (&s != &f.switches.front() || i > 0) {
+                later.push_back(s.cpuUs[i]);
+                laterWall.push_back(s.wallUs[i]);
+            }
     state.counters["switches_later_frames_worst_ms"] = percentile(later, 1.0) / 1000;
+    state.counters["switches_later_frames_worst_wall_ms"] = percentile(laterWall, 1.0) / 1000;
     state.counters["texture_MiB_peak"] = f.peakTextureMiB;
     state.counters["texture_MiB_uploaded"] = f.uploadedMiB;
     state.counters["board_frame_median_us"] = percentile(f.boardUs, 0.5);

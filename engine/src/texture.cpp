@@ -359,6 +359,8 @@ bool TextureCache::advanceLoad(Load& l, size_t& budget) {
         budget = 0;
         return false;
     }
+    // Storage made off the drawing thread: its slices wait rather than wait for it.
+    if (l.rowsDone == 0 && !r->textureReady(t->id_)) return false;
     const int rows = std::max(1, int(budget / row));
     const int n = std::min(rows, t->height_ - l.rowsDone);
     r->uploadTextureRegion(t->id_, 0, l.rowsDone, t->width_, n, job.pixels.rgba.data() + size_t(l.rowsDone) * row);

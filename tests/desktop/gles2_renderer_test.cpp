@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "alloc_counter.h"
 #include "eng/context.h"
@@ -298,6 +300,127 @@ TEST_F(Gles2Renderer, SteadyFramesAllocateNothing) {
     for (int i = 0; i < 50; ++i) renderer->render(list, {64, 64}, {64, 64});
     EXPECT_EQ(df::bench::allocations() - before, 0u);
     EXPECT_GT(renderer->stats().drawCalls, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The renderer with the window's shared context: big textures' storage is made on a thread
+// of its own between frames.
+class StorageElsewhere : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        if (IsSkipped()) return;
+        std::string err;
+        if (!window->makeSharedContext(&err)) GTEST_SKIP() << "no shared context: " << err;
+        renderer->setSharedContext(window->sharedContext());
+        ASSERT_TRUE(renderer->makesStorageElsewhere());
+    }
+    // The host's end of frame, until the worker has made the storage of `id`.
+    bool madeElsewhere(uint32_t id) {
+        for (int i = 0; i < 5000; ++i) {
+            renderer->frameDone();
+            if (renderer->textureReady(id)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // Top half red, bottom half green, a slice each.
+    void fillHalves(uint32_t id, int w, int h) {
+        const eng::Image red = solidFill(w, h / 2, {255, 0, 0, 255});
+        const eng::Image green = solidFill(w, h - h / 2, {0, 255, 0, 255});
+        renderer->uploadTextureRegion(id, 0, 0, w, h / 2, red.rgba.data());
+        renderer->uploadTextureRegion(id, 0, h / 2, w, h - h / 2, green.rgba.data());
+    }
+    static eng::Image solidFill(int w, int h, Rgba c) {
+        eng::Image img;
+        img.width = w;
+        img.height = h;
+        for (int i = 0; i < w * h; ++i)
+            img.rgba.insert(img.rgba.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), uint8_t(c.a)});
+        return img;
+    }
+    // The texture over the whole frame: red above, green below.
+    void expectHalves(uint32_t id) {
+        eng::RenderList list;
+        list.addQuad(makeQuad(0, 0, 64, 64, id, kWhite));
+        const eng::Image img = draw(list, {64, 64}, {64, 64});
+        EXPECT_TRUE(near(pixelAt(img, 32, 8), {255, 0, 0, 255})) << str(pixelAt(img, 32, 8));
+        EXPECT_TRUE(near(pixelAt(img, 32, 56), {0, 255, 0, 255})) << str(pixelAt(img, 32, 56));
+    }
+};
+
+TEST_F(StorageElsewhere, StorageMadeOnTheWorkerIsDrawnWithItsSlices) {
+    renderer->allocateTexture(5, 300, 200);
+    // Nothing is made before the host's frame is done.
+    EXPECT_FALSE(renderer->textureReady(5));
+    ASSERT_TRUE(madeElsewhere(5));
+    fillHalves(5, 300, 200);
+    expectHalves(5);
+    EXPECT_EQ(renderer->textureCount(), 1u);
+}
+
+// Storage not started by the next call, or asked for again, is made on the calling thread.
+TEST_F(StorageElsewhere, StorageNotMadeYetIsMadeWhereItIsNeeded) {
+    renderer->allocateTexture(5, 300, 200);
+    fillHalves(5, 300, 200);
+    expectHalves(5);
+    renderer->allocateTexture(6, 64, 64);
+    renderer->frameDone();
+    renderer->allocateTexture(6, 300, 200);
+    ASSERT_TRUE(madeElsewhere(6));
+    fillHalves(6, 300, 200);
+    expectHalves(6);
+}
+
+// Destroyed while its storage is asked for or being made: the name goes once the worker is
+// done with it, and a texture made after it draws as its own.
+TEST_F(StorageElsewhere, DestroyedWhilePendingLeavesNothingBehind) {
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started ? "started" : "queued");
+        renderer->allocateTexture(5, 1080, 2520);
+        if (started) renderer->frameDone();
+        renderer->destroyTexture(5);
+        EXPECT_FALSE(renderer->hasTexture(5));
+        EXPECT_TRUE(renderer->textureReady(5));
+        EXPECT_EQ(renderer->textureCount(), 0u);
+        renderer->allocateTexture(7, 300, 200);
+        ASSERT_TRUE(madeElsewhere(7));
+        fillHalves(7, 300, 200);
+        expectHalves(7);
+        renderer->destroyTexture(7);
+    }
+    eng::RenderList list;
+    list.addQuad(makeQuad(0, 0, 64, 64, 5, kWhite));
+    EXPECT_TRUE(near(pixelAt(draw(list, {64, 64}, {64, 64}), 32, 32), kBlack));
+}
+
+// A lost context or shutdown while storage is on its way: the thread ends with the context,
+// and a new context gets a thread of its own.
+TEST_F(StorageElsewhere, ContextLostOrReleasedWhilePending) {
+    renderer->allocateTexture(5, 1080, 2520);
+    renderer->frameDone();
+    renderer->contextLost();
+    EXPECT_FALSE(renderer->makesStorageElsewhere());
+    EXPECT_FALSE(renderer->hasTexture(5));
+    std::string err;
+    ASSERT_TRUE(window->recreateContext(&err)) << err;
+    ASSERT_TRUE(renderer->contextCreated(&err)) << err;
+    ASSERT_NE(window->sharedContext(), nullptr);
+    renderer->setSharedContext(window->sharedContext());
+    ASSERT_TRUE(renderer->makesStorageElsewhere());
+    renderer->allocateTexture(5, 300, 200);
+    ASSERT_TRUE(madeElsewhere(5));
+    fillHalves(5, 300, 200);
+    expectHalves(5);
+
+    renderer->allocateTexture(6, 1080, 2520);
+    renderer->frameDone();
+    renderer->releaseContextObjects();
+    EXPECT_FALSE(renderer->makesStorageElsewhere());
+    EXPECT_EQ(renderer->textureCount(), 0u);
 }
 
 }  // namespace

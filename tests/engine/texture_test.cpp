@@ -546,6 +546,59 @@ TEST_F(PreparedTextureTest, UndrawnPicturesGoUpASlicePerFrame) {
     director()->setRenderer(nullptr);
 }
 
+// A backend that makes storage later, off the drawing thread, until told it is made.
+class LateStorage : public Recorder {
+public:
+    bool textureReady(uint32_t) override { return ready; }
+    bool ready = false;
+};
+
+// Slices wait for storage made later; a frame that draws the picture sends it whole at once.
+TEST_F(PreparedTextureTest, SlicesWaitForStorageMadeLaterAndADrawSendsThePictureWhole) {
+    writePictures();
+    for (bool drawnFirst : {false, true}) {
+        SCOPED_TRACE(drawnFirst ? "drawn before its storage is made" : "storage made in time");
+        restart(480, 800);
+        LateStorage gpu;
+        director()->setRenderer(&gpu);
+        cache()->prepareImage("back.png");
+        eng::Texture* t = nullptr;
+        auto allocated = [&] {
+            return t && std::any_of(gpu.uploads.begin(), gpu.uploads.end(),
+                                    [&](const Recorder::Upload& u) { return u.id == t->id() && u.allocation; });
+        };
+        for (int i = 0; i < 600 && !allocated(); ++i) {
+            frames(1);
+            t = cache()->textureForKey("back.png");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(allocated());
+        frames(5);
+        auto regions = [&] {
+            return std::count_if(gpu.uploads.begin(), gpu.uploads.end(),
+                                 [&](const Recorder::Upload& u) { return u.id == t->id() && u.x >= 0; });
+        };
+        EXPECT_EQ(regions(), 0);
+        EXPECT_TRUE(t->isLoading());
+        if (drawnFirst) {
+            scene->addChild(eng::Sprite::createWithTexture(t));
+            frames(1);
+            EXPECT_FALSE(t->isLoading());
+            EXPECT_EQ(regions(), 0);
+            ASSERT_FALSE(gpu.uploads.empty());
+            EXPECT_FALSE(gpu.uploads.back().allocation);
+            EXPECT_EQ(gpu.uploads.back().id, t->id());
+        } else {
+            gpu.ready = true;
+            for (int i = 0; i < 600 && t->isLoading(); ++i) frames(1);
+            EXPECT_FALSE(t->isLoading());
+            EXPECT_GT(regions(), 1);
+        }
+        EXPECT_TRUE(gpu.pixels[t->id()].rgba == pattern(480, 854, 1).rgba);
+        director()->setRenderer(nullptr);
+    }
+}
+
 // Without decoding threads (a browser build without them) the main thread decodes what was
 // asked for ahead, one picture per drawn frame, and the GPU gets the same pixels.
 TEST_F(PreparedTextureTest, WithoutWorkersOnePictureAskedForAheadIsDecodedPerFrame) {

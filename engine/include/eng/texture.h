@@ -163,7 +163,7 @@ private:
         Texture* texture;
         std::shared_ptr<DecodeJob> job;
         int rowsDone = 0;        // own textures: rows uploaded so far
-        bool allocated = false;  // own textures going up in slices: the GPU's storage is made
+        bool allocated = false;  // own textures going up in slices: the GPU's storage is asked for
     };
     struct Prepared {
         std::shared_ptr<DecodeJob> job;  // null: decoded when first drawn

@@ -39,7 +39,49 @@ Gles2Renderer::Gles2Renderer(const Gl& gl) : gl_(gl) {
     groups_.reserve(512);
 }
 
-Gles2Renderer::~Gles2Renderer() = default;
+Gles2Renderer::~Gles2Renderer() { stopWorker(); }
+
+void Gles2Renderer::setSharedContext(SharedContext* shared) {
+    stopWorker();
+    if (shared && program_) worker_ = std::make_unique<StorageWorker>(*shared);
+}
+
+// Storage still on its way is made here, and the thread ends.
+void Gles2Renderer::stopWorker() {
+    if (!worker_) return;
+    while (!storagePending_.empty()) settleStorage(storagePending_.back());
+    holdWorker();
+    worker_.reset();
+}
+
+void Gles2Renderer::frameDone() {
+    if (!worker_ || storagePending_.empty()) return;
+    worker_->allow();
+    workerAllowed_ = true;
+}
+
+bool Gles2Renderer::textureReady(uint32_t id) {
+    if (storagePending_.empty()) return true;
+    auto it = std::find(storagePending_.begin(), storagePending_.end(), id);
+    if (it == storagePending_.end()) return true;
+    if (!worker_->done(names_[id])) return false;
+    settleStorage(id);
+    return true;
+}
+
+void Gles2Renderer::settleStorage(uint32_t id, bool replaced) {
+    if (storagePending_.empty()) return;
+    auto it = std::find(storagePending_.begin(), storagePending_.end(), id);
+    if (it == storagePending_.end()) return;
+    storagePending_.erase(it);
+    holdWorker();
+    // Not started by now (or the thread could not make its context current): made here.
+    const bool made = !worker_->cancel(names_[id]) && worker_->usable();
+    if (made || replaced) return;
+    bindForUpload(id);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, int(sizes_[id].width), int(sizes_[id].height), 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+}
 
 bool Gles2Renderer::contextCreated(std::string* error) {
     contextLost();
@@ -71,6 +113,13 @@ bool Gles2Renderer::contextCreated(std::string* error) {
 }
 
 void Gles2Renderer::contextLost() {
+    // Nothing may be deleted in a lost context: the names go with it.
+    if (worker_) {
+        holdWorker();
+        worker_.reset();
+    }
+    workerAllowed_ = false;
+    storagePending_.clear();
     program_ = 0;
     projLoc_ = -1;
     vbo_ = ibo_ = white_ = 0;
@@ -82,6 +131,7 @@ void Gles2Renderer::contextLost() {
 
 void Gles2Renderer::releaseContextObjects() {
     if (!program_) return;
+    stopWorker();
     for (GLuint& n : names_) {
         if (n) gl_.DeleteTextures(1, &n);
     }
@@ -114,6 +164,8 @@ void Gles2Renderer::uploadTexture(uint32_t id, const eng::Image& image) {
     if (!program_ || id == 0 || image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
         return;
+    holdWorker();
+    settleStorage(id, true);
     bindForUpload(id);
     sizes_[id] = {float(image.width), float(image.height)};
     // Row 0 of the image is the top, so v = 0 is the top edge as the render list expects.
@@ -123,6 +175,23 @@ void Gles2Renderer::uploadTexture(uint32_t id, const eng::Image& image) {
 
 void Gles2Renderer::allocateTexture(uint32_t id, int width, int height) {
     if (!program_ || id == 0 || width <= 0 || height <= 0) return;
+    holdWorker();
+    settleStorage(id, true);
+    if (worker_ && !worker_->usable()) {
+        eng::log("desktop: the storage thread cannot use the shared GL context; storage is made here");
+        stopWorker();
+    }
+    if (worker_) {
+        if (id >= names_.size()) {
+            names_.resize(size_t(id) + 1, 0);
+            sizes_.resize(size_t(id) + 1);
+        }
+        if (!names_[id]) gl_.GenTextures(1, &names_[id]);
+        sizes_[id] = {float(width), float(height)};
+        worker_->make(names_[id], width, height);
+        storagePending_.push_back(id);
+        return;
+    }
     bindForUpload(id);
     sizes_[id] = {float(width), float(height)};
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -132,6 +201,8 @@ void Gles2Renderer::uploadTextureRegion(uint32_t id, int x, int y, int width, in
     if (!program_ || !hasTexture(id) || !rows || x < 0 || y < 0 || width <= 0 || height <= 0 ||
         float(x + width) > sizes_[id].width || float(y + height) > sizes_[id].height)
         return;
+    holdWorker();
+    settleStorage(id);
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindTexture(GL_TEXTURE_2D, names_[id]);
     boundTex_ = names_[id];
@@ -140,6 +211,12 @@ void Gles2Renderer::uploadTextureRegion(uint32_t id, int x, int y, int width, in
 
 void Gles2Renderer::destroyTexture(uint32_t id) {
     if (id >= names_.size() || !names_[id]) return;
+    holdWorker();
+    // Held, the worker is not using the name: storage not started is never made.
+    if (auto it = std::find(storagePending_.begin(), storagePending_.end(), id); it != storagePending_.end()) {
+        storagePending_.erase(it);
+        worker_->cancel(names_[id]);
+    }
     if (program_) gl_.DeleteTextures(1, &names_[id]);
     if (boundTex_ == names_[id]) boundTex_ = 0;
     names_[id] = 0;
@@ -233,6 +310,11 @@ void Gles2Renderer::uploadVertices(const eng::RenderVertex* v, uint32_t quads) {
 void Gles2Renderer::render(const eng::RenderList& list, eng::Size win, eng::Size frame) {
     stats_ = {};
     if (!program_) return;
+    holdWorker();
+    // Textures are always drawn whole: storage not made yet is made now.
+    if (!storagePending_.empty())
+        for (const eng::RenderQuad& q : list.quads())
+            if (q.texture != 0) settleStorage(q.texture);
     const int fw = int(std::lround(frame.width)), fh = int(std::lround(frame.height));
     if (fw <= 0 || fh <= 0 || win.width <= 0) return;
     if (!ensureTarget(fw, fh)) return;
@@ -369,6 +451,7 @@ void Gles2Renderer::buildGroups(const eng::RenderList& list) {
 
 void Gles2Renderer::present(int dw, int dh) {
     if (!offscreen_ || !fbo_ || !program_) return;
+    holdWorker();
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_.Viewport(0, 0, dw, dh);
     gl_.Disable(GL_SCISSOR_TEST);
@@ -393,6 +476,7 @@ void Gles2Renderer::present(int dw, int dh) {
 
 bool Gles2Renderer::readPixels(eng::Image& out) {
     if (!program_ || targetW_ <= 0 || targetH_ <= 0) return false;
+    holdWorker();
     gl_.BindFramebuffer(GL_FRAMEBUFFER, offscreen_ ? fbo_ : 0);
     const size_t row = size_t(targetW_) * 4;
     std::vector<uint8_t> raw(row * size_t(targetH_));

@@ -4,6 +4,36 @@
 
 namespace df::sdl {
 
+namespace {
+
+// SDL's offscreen driver takes a context made current without a window as no context at
+// all, so the second context has a hidden window of its own to be current on.
+class Shared : public gles2::SharedContext {
+public:
+    Shared(SDL_Window* window, SDL_GLContext context, const gles2::Gl& gl)
+        : window_(window), context_(context), gl_(gl) {}
+    ~Shared() override {
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+    }
+    bool makeCurrent() override {
+        return SDL_GL_MakeCurrent(window_, context_) == 0 && gl_.GetString(GL_VERSION) != nullptr;
+    }
+    void release() override { SDL_GL_MakeCurrent(nullptr, nullptr); }
+    const gles2::Gl& gl() const override { return gl_; }
+
+private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    gles2::Gl gl_;
+};
+
+}  // namespace
+
+GlWindow::GlWindow() = default;
+
+GlWindow::~GlWindow() { destroy(); }
+
 bool GlWindow::create(const char* title, int width, int height, bool hidden, std::string* error) {
     destroy();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -47,11 +77,45 @@ bool GlWindow::makeContext(std::string* error) {
         if (error) *error = std::string("the GL driver lacks ") + (missing ? missing : "?");
         return false;
     }
+    if (wantsShared_) makeSharedContext(nullptr);
+    return true;
+}
+
+bool GlWindow::makeSharedContext(std::string* error) {
+    wantsShared_ = true;
+    shared_.reset();
+    if (!context_) return false;
+    std::string why;
+    SDL_Window* helper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!helper) {
+        if (error) *error = std::string("no window for it: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext shared = SDL_GL_CreateContext(helper);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    gles2::Gl gl;
+    const char* missing = nullptr;
+    if (!shared) {
+        why = SDL_GetError();
+    } else if (!gl.load(&SDL_GL_GetProcAddress, &missing) || !gl.GetString(GL_VERSION)) {
+        why = std::string("the shared context lacks ") + (missing ? missing : "a version");
+    }
+    // Creating it made it current here; the window's context is this thread's again.
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    if (!why.empty()) {
+        if (shared) SDL_GL_DeleteContext(shared);
+        SDL_DestroyWindow(helper);
+        if (error) *error = why;
+        return false;
+    }
+    shared_ = std::make_unique<Shared>(helper, shared, gl);
     return true;
 }
 
 bool GlWindow::recreateContext(std::string* error) {
     if (!window_) return false;
+    shared_.reset();
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     context_ = nullptr;
     gl_ = gles2::Gl{};
@@ -59,6 +123,8 @@ bool GlWindow::recreateContext(std::string* error) {
 }
 
 void GlWindow::destroy() {
+    shared_.reset();
+    wantsShared_ = false;
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);

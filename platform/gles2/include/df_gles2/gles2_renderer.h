@@ -5,13 +5,16 @@
 // Textures and vertex colours arrive premultiplied, so the default blend is ONE,
 // ONE_MINUS_SRC_ALPHA, and additive quads are drawn with it at a vertex alpha of zero.
 // The renderer needs a current context from contextCreated() until contextLost(); it
-// allocates nothing on the heap in a steady frame.
+// allocates nothing on the heap in a steady frame. Given a second context that shares its
+// objects, it makes big textures' storage on a thread of its own.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "df_gles2/gl.h"
+#include "df_gles2/storage_worker.h"
 #include "eng/geometry.h"
 #include "eng/image.h"
 #include "eng/render_list.h"
@@ -36,14 +39,24 @@ public:
     // A fresh context is current: build the program, buffers and the white texture that
     // untextured quads use. False with `error` set if the driver refuses.
     bool contextCreated(std::string* error = nullptr);
-    // The context is gone with every object in it: forget all names, delete nothing.
+    // The context is gone with every object in it: forget all names, delete nothing. The
+    // storage thread ends first, and with it the use of the shared context.
     void contextLost();
     // Deletes what the renderer made while its context is still current.
     void releaseContextObjects();
     bool hasContext() const { return program_ != 0; }
+    // Storage of allocateTexture is made in `shared` (a context sharing this one's objects)
+    // on a thread of its own, from now until contextLost(); null: on the calling thread.
+    // The context must outlive that use.
+    void setSharedContext(SharedContext* shared);
+    bool makesStorageElsewhere() const { return worker_ != nullptr; }
+    // The host is done with GL for this frame (after its swap): one texture's storage may be
+    // made until the renderer's next call. Storage asked for by then is made here.
+    void frameDone();
 
     void uploadTexture(uint32_t id, const eng::Image& image) override;
     void allocateTexture(uint32_t id, int width, int height) override;
+    bool textureReady(uint32_t id) override;
     void uploadTextureRegion(uint32_t id, int x, int y, int width, int height, const uint8_t* rows) override;
     void destroyTexture(uint32_t id) override;
     // Draws at once, unless deferred: then it only notes that a new frame is ready and
@@ -69,6 +82,17 @@ public:
     size_t textureCount() const;
 
 private:
+    // Waits for the storage of `id` if it is on its way; `replaced`: its storage is about to
+    // be made again, so a request not started yet is dropped instead.
+    void settleStorage(uint32_t id, bool replaced = false);
+    void stopWorker();
+    // Before any GL call: the worker's storage in progress is finished first.
+    void holdWorker() {
+        if (workerAllowed_) {
+            worker_->hold();
+            workerAllowed_ = false;
+        }
+    }
     void bindTarget(int w, int h);
     void bindForUpload(uint32_t id);
     bool ensureTarget(int w, int h);
@@ -105,6 +129,10 @@ private:
     std::vector<GLuint> names_;     // by engine texture id
     std::vector<eng::Size> sizes_;  // by engine texture id, for region uploads
     std::vector<eng::RenderVertex> staging_;
+
+    std::unique_ptr<StorageWorker> worker_;
+    std::vector<uint32_t> storagePending_;  // ids whose storage the worker was asked for
+    bool workerAllowed_ = false;            // between frameDone() and the next GL call
 
     bool deferred_ = false;
     bool pending_ = false;

@@ -1,9 +1,11 @@
 #pragma once
 // An SDL2 window with a GLES 2.0 context. Works with a window system (X11, Wayland) and
 // with SDL's offscreen driver through EGL when there is none.
+#include <memory>
 #include <string>
 
 #include "df_gles2/gl.h"
+#include "df_gles2/storage_worker.h"
 
 struct SDL_Window;
 
@@ -11,15 +13,16 @@ namespace df::sdl {
 
 class GlWindow {
 public:
-    GlWindow() = default;
-    ~GlWindow() { destroy(); }
+    GlWindow();
+    ~GlWindow();
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;
 
     // Starts SDL's video, makes the window and its context. False with `error` set when
     // no display or no GLES 2 context can be had.
     bool create(const char* title, int width, int height, bool hidden, std::string* error);
-    // Destroys the context and makes a new one, as a phone does after a lost surface.
+    // Destroys the context and makes a new one, as a phone does after a lost surface. The
+    // shared context goes with it: its user lets go of it first.
     bool recreateContext(std::string* error);
     void destroy();
 
@@ -31,11 +34,18 @@ public:
     void setVsync(bool on);
     // The video driver and GL renderer, for the log.
     std::string describe() const;
+    // Makes a second context sharing the window's objects, for another thread, on a hidden
+    // 1x1 window of its own, and makes it again with every new context; false with `error`
+    // set where none can be had.
+    bool makeSharedContext(std::string* error);
+    gles2::SharedContext* sharedContext() const { return shared_.get(); }
 
 private:
     bool makeContext(std::string* error);
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    std::unique_ptr<gles2::SharedContext> shared_;
+    bool wantsShared_ = false;
     bool sdlVideo_ = false;
     gles2::Gl gl_;
 };
