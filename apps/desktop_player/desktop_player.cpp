@@ -79,6 +79,7 @@ private:
     void drawCurrent();
     bool capture(const std::string& file, double at);
     void present();
+    void startStorageWorker();
     void showStats();
 
     // Scripted runs: one display frame of one interval, then any screenshot that is due.
@@ -104,6 +105,7 @@ private:
     eng::Vec2 lastTouch_, pendingMove_;
     bool statsOn_ = false;
     unsigned presented_ = 0;
+    bool storageWorkerAsked_ = false;
     size_t nextShot_ = 0;
     int shotFailures_ = 0;
 };
@@ -170,9 +172,6 @@ bool DesktopPlayer::setUp() {
         eng::log("desktop: %s", err.c_str());
         return false;
     }
-    if (!window_.makeSharedContext(&err))
-        eng::log("desktop: no shared GL context (%s); texture storage is made on the main thread", err.c_str());
-    renderer_.setSharedContext(window_.sharedContext());
     renderer_.setDeferred(true);
     int dw = 0, dh = 0;
     window_.drawableSize(dw, dh);
@@ -253,10 +252,22 @@ void DesktopPlayer::present() {
     renderer_.present(dw, dh);
     window_.swap();
     renderer_.frameDone();
+    startStorageWorker();
     // A window the frame does not fit exactly gets the frame stretched over it.
     renderer_.setOffscreen(dw != opt_.frameWidth || dh != opt_.frameHeight);
     ++presented_;
     if (statsOn_ && presented_ % 60 == 0) showStats();
+}
+
+// After the first frame, which needs its storage at once anyway: the start is not held up
+// by a second window and context.
+void DesktopPlayer::startStorageWorker() {
+    if (storageWorkerAsked_) return;
+    storageWorkerAsked_ = true;
+    std::string err;
+    if (!window_.makeSharedContext(&err))
+        eng::log("desktop: no shared GL context (%s); texture storage is made on the main thread", err.c_str());
+    renderer_.setSharedContext(window_.sharedContext());
 }
 
 void DesktopPlayer::showStats() {
@@ -448,6 +459,7 @@ void DesktopPlayer::step() {
         ++nextShot_;
     }
     renderer_.frameDone();
+    startStorageWorker();
     if (d->frameCount() % 120 == 0) {
         SDL_Event e;
         while (SDL_PollEvent(&e))
