@@ -1,11 +1,13 @@
 // The boot asks for the pictures of the screens after it ahead: with a renderer, the
-// menu, the board and the result screen decode none of their pictures on the main thread.
+// menu, the board and the result screen decode none of their pictures on the main thread,
+// and their labels read no font file.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "eng/image.h"
+#include "eng/label.h"
 #include "eng/renderer.h"
 #include "eng/texture.h"
 #include "game_fixture.h"
@@ -79,6 +81,8 @@ TEST_P(PicturesAheadTest, TheMenuTheBoardAndTheResultScreenDecodeNothingWhenShow
     runtime->tap(worldCentre(retry));
     runtime->advance(4);
     EXPECT_EQ(joined(decodedSince()), "") << "the next round and its tip";
+    // The score labels' fonts were read while the boot ran.
+    EXPECT_EQ(joined(eng::Label::fontsReadWhenMade()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PicturesAheadTest,
