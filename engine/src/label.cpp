@@ -39,8 +39,11 @@ void Label::prepare(const std::string& fontName, float fontSize, const std::stri
     const std::string path = FileUtils::get()->findPath(fontFileFor(fontName));
     font::Face* face = path.empty() ? nullptr : font::faceForPath(path, true);
     if (!face) return;  // the label reports it when it is made
-    Image pixels;
-    face->render(font::decodeUtf8(text), px, pixels);
+    // The glyphs in a later frame: reading the file is a frame's worth of work already.
+    Director::get()->doAhead([face, px, codes = font::decodeUtf8(text)] {
+        Image pixels;
+        face->render(codes, px, pixels);
+    });
 }
 
 const std::vector<std::string>& Label::fontsReadWhenMade() { return font::readWhenAskedFor(); }

@@ -232,7 +232,10 @@ TEST_F(LabelTest, APreparedFontIsReadAheadAndDrawsTheSame) {
         copyFile(kDejaVu, "DejaVuSans.ttf");
         director()->setContentScaleFactor(2.25f);
         if (renderer) director()->setRenderer(&gpu);
-        if (prepared) eng::Label::prepare("DejaVuSans", 19, "0123456789");
+        if (prepared) {
+            eng::Label::prepare("DejaVuSans", 19, "0123456789");
+            frames(2);  // the glyphs are made after a drawn frame
+        }
         Run r;
         for (const std::string& t : texts) {
             eng::Label* l = eng::Label::create(t, "DejaVuSans", 19);

@@ -16,9 +16,9 @@ public:
     static Label* create(const std::string& text, const std::string& fontName, float fontSize);
     ~Label() override;
 
-    // Looks ahead for labels to come (only with a renderer): reads the font and makes the
-    // glyphs of `text` at `fontSize`, so that a label's first text reads no file and
-    // rasterises nothing it was prepared for.
+    // Looks ahead for labels to come (only with a renderer): reads the font now and makes
+    // the glyphs of `text` at `fontSize` a frame later (Director::doAhead), so that a
+    // label's first text reads no file and rasterises nothing it was prepared for.
     static void prepare(const std::string& fontName, float fontSize, const std::string& text);
     // Font files read as labels were made, resolved paths in that order: what no one prepared.
     static const std::vector<std::string>& fontsReadWhenMade();
