@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -76,17 +77,35 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     out.clear();
-    unsigned char buf[65536];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (out.size() + n > maxBytes) {
-            ok = false;
-            break;
-        }
-        out.insert(out.end(), buf, buf + n);
+    // Straight into storage of the file's size: grown a chunk at a time, a font or a
+    // picture was copied over and over.
+    struct stat st {};
+    size_t expected = 0;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = size_t(st.st_size);
+    if (expected > maxBytes) {
+        std::fclose(f);
+        return false;
     }
-    if (std::ferror(f)) ok = false;
+    out.resize(expected);
+    size_t got = expected ? std::fread(out.data(), 1, expected, f) : 0;
+    // What the size did not tell (a file that is not regular, or grew meanwhile) in chunks,
+    // up to one byte past the cap.
+    int next = got == expected ? std::fgetc(f) : EOF;
+    if (next != EOF) {
+        out.resize(got);
+        out.push_back(uint8_t(next));
+        ++got;
+        constexpr size_t kChunk = 64u << 10;
+        while (got <= maxBytes) {
+            const size_t room = std::min(kChunk, maxBytes - got) + 1;
+            out.resize(got + room);
+            const size_t n = std::fread(out.data() + got, 1, room, f);
+            got += n;
+            if (n < room) break;
+        }
+    }
+    out.resize(got);
+    const bool ok = got <= maxBytes && !std::ferror(f);
     std::fclose(f);
     return ok;
 }

@@ -21,6 +21,7 @@ struct Library {
     FT_Library lib = nullptr;
     // Null entries remember files that are not fonts, so they are read only once.
     std::unordered_map<std::string, std::unique_ptr<Face>> faces;
+    std::vector<std::string> readWhenAskedFor;
     Library() {
         if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
     }
@@ -328,9 +329,12 @@ void Face::render(const std::u32string& text, float pixelSize, Image& img, int m
     }
 }
 
-Face* faceForPath(const std::string& path) {
+const std::vector<std::string>& readWhenAskedFor() { return library().readWhenAskedFor; }
+
+Face* faceForPath(const std::string& path, bool ahead) {
     Library& lib = library();
     if (auto it = lib.faces.find(path); it != lib.faces.end()) return it->second.get();
+    if (!ahead) lib.readWhenAskedFor.push_back(path);
     std::unique_ptr<Face> face;
     std::vector<uint8_t> bytes;
     if (lib.lib && readWholeFile(path, bytes, 32u << 20) && !bytes.empty()) {

@@ -41,7 +41,7 @@ public:
     size_t cachedGlyphs() const;
 
 private:
-    friend Face* faceForPath(const std::string& path);
+    friend Face* faceForPath(const std::string& path, bool ahead);
     Face() = default;
     bool setSize(float pixelSize);
     struct Impl;
@@ -57,7 +57,9 @@ using LibraryPtr = std::unique_ptr<Library, LibraryDeleter>;
 LibraryPtr makeLibrary();
 
 // The face for a resolved file path, or null when it is not a font FreeType can read.
-// Faces live as long as the current context.
-Face* faceForPath(const std::string& path);
+// Faces live as long as the current context. `ahead`: asked for before any label needs it.
+Face* faceForPath(const std::string& path, bool ahead = false);
+// Font files read as a label needed them, in that order: what no one asked for ahead.
+const std::vector<std::string>& readWhenAskedFor();
 
 }  // namespace eng::font

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "eng/context.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/log.h"
@@ -28,6 +29,24 @@ Label* Label::create(const std::string& text, const std::string& fontName, float
     l->render();
     return l;
 }
+
+void Label::prepare(const std::string& fontName, float fontSize, const std::string& text) {
+    if (!Director::get()->renderer() || !lookingAhead()) return;
+    float scale = Director::get()->getContentScaleFactor();
+    if (!(scale > 0)) scale = 1;
+    const float px = fontSize * scale;
+    if (!std::isfinite(px) || px <= 0) return;
+    const std::string path = FileUtils::get()->findPath(fontFileFor(fontName));
+    font::Face* face = path.empty() ? nullptr : font::faceForPath(path, true);
+    if (!face) return;  // the label reports it when it is made
+    // The glyphs in a later frame: reading the file is a frame's worth of work already.
+    Director::get()->doAhead([face, px, codes = font::decodeUtf8(text)] {
+        Image pixels;
+        face->render(codes, px, pixels);
+    });
+}
+
+const std::vector<std::string>& Label::fontsReadWhenMade() { return font::readWhenAskedFor(); }
 
 Label::~Label() = default;
 

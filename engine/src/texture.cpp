@@ -330,6 +330,8 @@ bool TextureCache::advanceLoad(Load& l, size_t& budget) {
     if (!r) return true;
     if (t->packed_) {
         const Image& px = job.pixels;
+        // A frame that has used some of its share already leaves it to one with room.
+        if (budget < px.rgba.size() && budget < kUploadBytesPerFrame) return false;
         r->uploadTextureRegion(t->id_, t->pageX_, t->pageY_, px.width, px.height, px.rgba.data());
         budget -= std::min(budget, px.rgba.size());
         return true;
@@ -388,6 +390,22 @@ void TextureCache::finishLoad(size_t index) {
     while (!advanceLoad(l, unlimited)) {}
     t->loading_ = false;
     markPending(t->id_, -1);
+}
+
+// Whether `q` samples the picture `t` holds on its page: the page's other pictures may
+// still be on their way while it is drawn.
+bool TextureCache::drawsFrom(const RenderQuad& q, const Texture* t) const {
+    if (!t->packed_) return true;
+    float u0 = q.v[0].u, u1 = u0, v0 = q.v[0].v, v1 = v0;
+    for (const RenderVertex& v : q.v) {
+        u0 = std::min(u0, v.u), u1 = std::max(u1, v.u);
+        v0 = std::min(v0, v.v), v1 = std::max(v1, v.v);
+    }
+    // The padded rectangle: filtering at the picture's edge reads its ring of edge pixels.
+    const float pw = float(pageWidth()), ph = float(pageHeight());
+    const float x0 = float(t->pageX_) / pw, x1 = float(t->pageX_ + t->width_ + 2 * kPagePad) / pw;
+    const float y0 = float(t->pageY_) / ph, y1 = float(t->pageY_ + t->height_ + 2 * kPagePad) / ph;
+    return u1 > x0 && u0 < x1 && v1 > y0 && v0 < y1;
 }
 
 void TextureCache::finishLoading() {
@@ -701,12 +719,13 @@ void TextureCache::beforeDraw(const RenderList& list) {
     // Without decoding workers, one picture asked for ahead is decoded per frame.
     if (loader_ && decodeWorkers() == 0) loader_->runQueued();
     convertFinishedPreparations();
-    // Whatever this frame draws goes up whole, now.
+    // Whatever this frame draws goes up whole, now: of a page, only the pictures drawn
+    // from it, as a screen's buttons share pages with their pressed looks.
     if (!loads_.empty()) {
         for (const RenderQuad& q : list.quads()) {
             if (q.texture >= pendingById_.size() || pendingById_[q.texture] == 0) continue;
             for (size_t i = 0; i < loads_.size();) {
-                if (loads_[i].texture->id_ == q.texture)
+                if (loads_[i].texture->id_ == q.texture && drawsFrom(q, loads_[i].texture))
                     finishLoad(i);
                 else
                     ++i;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "eng/director.h"
+#include "eng/label.h"
 #include "eng/particle_system.h"
 #include "eng/texture.h"
 #include "shell/game_scene.h"
@@ -100,6 +101,15 @@ constexpr const char* kAsideUnderTheResult[] = {"Effects1.png", "ingame_PU_in.pn
 
 constexpr const char* kMenuBackgrounds[] = {"Menu_bg.png", "Menu_bg_hd.png"};
 
+// The labels' fonts at their sizes: the board's score and the result screen's two scores.
+// Read and their digits made a frame at a time while the boot runs, after the effects.
+struct AheadFont {
+    const char* font;
+    float size;
+};
+constexpr AheadFont kFonts[] = {{"arial", 24}, {"tahomabd.ttf", 19}};
+constexpr const char* kDigits = "0123456789";
+
 bool shownOn(On on, eng::Size frame) {
     const bool bootHd = frame.height > 850 && frame.height < 860;
     const bool tall1232 = frame.width == 800 && frame.height == 1232;
@@ -133,6 +143,8 @@ void preparePicturesForTheGame(const GameScene& root) {
         if (shownOn(a.on, frame)) cache->prepareImage(a.file ? std::string(a.file) : nextTip(root), a.how);
     }
     for (const char* file : kParticles) eng::Director::get()->doAhead([file] { eng::ParticleSystem::prepare(file); });
+    for (const AheadFont& f : kFonts)
+        eng::Director::get()->doAhead([f] { eng::Label::prepare(f.font, f.size, kDigits); });
 }
 
 void prepareNextTip(const GameScene& root) {

@@ -9,7 +9,7 @@ class GameScene;
 // exists: the frame size, the content scale and the search path are already set.
 void prepareFirstFramePictures();
 // The boot's pictures, the menu's, the round's and the result screen's, in that order,
-// and the round's particle effects.
+// the round's particle effects and the fonts of the score labels.
 void preparePicturesForTheGame(const GameScene& root);
 // The tip the next round opens with (the board has just put its own away).
 void prepareNextTip(const GameScene& root);

@@ -213,6 +213,73 @@ TEST_F(LabelTest, AChangingTextKeepsItsTextureAndDrawsAsAFreshLabel) {
     EXPECT_EQ(eng::TextureCache::get()->liveCount(), 1u);
 }
 
+// Asked for ahead with a renderer, a font is read and its glyphs made before any label
+// needs them; the labels made after draw the same pixels as those made without it.
+TEST_F(LabelTest, APreparedFontIsReadAheadAndDrawsTheSame) {
+    class NoGpu : public eng::Renderer {
+        void uploadTexture(uint32_t, const eng::Image&) override {}
+        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
+        void allocateTexture(uint32_t, int, int) override {}
+        void destroyTexture(uint32_t) override {}
+        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
+    } gpu;
+    const std::vector<std::string> texts = {"0", "1208", "AV 10"};
+    struct Run {
+        std::vector<eng::Image> pixels;
+        size_t fontsRead = 0;
+    };
+    auto run = [&](bool renderer, bool prepared) {
+        restart(480, 800);
+        copyFile(kDejaVu, "DejaVuSans.ttf");
+        director()->setContentScaleFactor(2.25f);
+        if (renderer) director()->setRenderer(&gpu);
+        if (prepared) {
+            eng::Label::prepare("DejaVuSans", 19, "0123456789");
+            frames(2);  // the glyphs are made after a drawn frame
+        }
+        Run r;
+        for (const std::string& t : texts) {
+            eng::Label* l = eng::Label::create(t, "DejaVuSans", 19);
+            EXPECT_NE(l->getTexture(), nullptr) << t;
+            if (l->getTexture()) r.pixels.push_back(*l->getTexture()->retainedImage());
+        }
+        r.fontsRead = eng::Label::fontsReadWhenMade().size();
+        director()->setRenderer(nullptr);
+        return r;
+    };
+    const Run plain = run(true, false);
+    EXPECT_EQ(plain.fontsRead, 1u);
+    const Run ahead = run(true, true);
+    EXPECT_EQ(ahead.fontsRead, 0u);
+    // Without a renderer nothing is drawn that looking ahead could speed up.
+    EXPECT_EQ(run(false, true).fontsRead, 1u);
+    ASSERT_EQ(ahead.pixels.size(), plain.pixels.size());
+    for (size_t i = 0; i < plain.pixels.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(ahead.pixels[i].width, plain.pixels[i].width);
+        EXPECT_EQ(ahead.pixels[i].height, plain.pixels[i].height);
+        EXPECT_TRUE(ahead.pixels[i].rgba == plain.pixels[i].rgba);
+    }
+}
+
+// A missing font asked for ahead is left to the label to report, once.
+TEST_F(LabelTest, AMissingFontAskedForAheadIsReportedByItsLabelOnly) {
+    class NoGpu : public eng::Renderer {
+        void uploadTexture(uint32_t, const eng::Image&) override {}
+        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
+        void allocateTexture(uint32_t, int, int) override {}
+        void destroyTexture(uint32_t) override {}
+        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
+    } gpu;
+    director()->setRenderer(&gpu);
+    eng::Label::prepare("Nowhere", 19, "0123");
+    EXPECT_TRUE(logLines.empty());
+    eng::Label* l = eng::Label::create("12", "Nowhere", 19);
+    EXPECT_EQ(l->getContentSize(), eng::Size());
+    EXPECT_EQ(logged("cannot load font Nowhere.ttf"), 1u);
+    director()->setRenderer(nullptr);
+}
+
 // A label whose text widens a digit at a time (a score) re-renders into the storage it has:
 // grown once, its pixels keep room for twice as many, and texts up to that width take
 // nothing from the heap.

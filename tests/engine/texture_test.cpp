@@ -599,6 +599,52 @@ TEST_F(PreparedTextureTest, SlicesWaitForStorageMadeLaterAndADrawSendsThePicture
     }
 }
 
+// A screen's buttons share a page with their pressed looks: a frame uploads the pictures it
+// draws from the page, and the others follow within the frames' share.
+TEST_F(PreparedTextureTest, APageGoesUpOnlyWithThePicturesDrawnFromIt) {
+    constexpr int kPictures = 4;
+    for (int i = 0; i < kPictures; ++i) writePng("b" + std::to_string(i) + ".png", pattern(256, 256, uint8_t(i)));
+    cache()->setDecodeWorkers(0);
+    Recorder gpu;
+    director()->setRenderer(&gpu);
+    for (int i = 0; i < kPictures; ++i) cache()->prepareImage("b" + std::to_string(i) + ".png");
+    frames(kPictures);  // one decoded per frame
+    std::vector<eng::Sprite*> sprites;
+    for (int i = 0; i < kPictures; ++i) {
+        sprites.push_back(eng::Sprite::create("b" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(sprites.back()->getTexture()->isPacked());
+        ASSERT_EQ(sprites.back()->getTexture()->id(), sprites[0]->getTexture()->id());
+        sprites.back()->setVisible(i == 2);
+        scene->addChild(sprites.back());
+    }
+    const uint32_t page = sprites[0]->getTexture()->id();
+    const size_t before = gpu.uploads.size();
+    frames(1);
+    std::vector<int> loading;
+    for (eng::Sprite* s : sprites) loading.push_back(s->getTexture()->isLoading());
+    // The drawn one, and the first asked for that the frame's share has room for.
+    EXPECT_EQ(loading, (std::vector<int>{0, 1, 0, 1}));
+    size_t bytes = 0;
+    for (size_t i = before; i < gpu.uploads.size(); ++i)
+        if (gpu.uploads[i].id == page) bytes += size_t(gpu.uploads[i].w) * size_t(gpu.uploads[i].h) * 4;
+    EXPECT_EQ(bytes, size_t(2 * 260 * 260 * 4));
+    // One a frame: what is left of a share after one picture is too little for another.
+    frames(1);
+    EXPECT_FALSE(sprites[1]->getTexture()->isLoading());
+    EXPECT_TRUE(sprites[3]->getTexture()->isLoading());
+    frames(1);
+    EXPECT_FALSE(sprites[3]->getTexture()->isLoading());
+    EXPECT_EQ(cache()->pendingCount(), 0u);
+    // Each picture in its own place, whichever frame took it there.
+    const eng::Image& pixels = gpu.pixels[page];
+    for (int i = 0; i < kPictures; ++i) {
+        SCOPED_TRACE(i);
+        const eng::Texture* t = sprites[size_t(i)]->getTexture();
+        EXPECT_EQ(texel(pixels, t->mapU(0.5f), t->mapV(0.5f)).b, uint8_t(i));
+    }
+    director()->setRenderer(nullptr);
+}
+
 // Without decoding threads (a browser build without them) the main thread decodes what was
 // asked for ahead, one picture per drawn frame, and the GPU gets the same pixels.
 TEST_F(PreparedTextureTest, WithoutWorkersOnePictureAskedForAheadIsDecodedPerFrame) {

@@ -1,5 +1,6 @@
 // The boot asks for the pictures of the screens after it ahead: with a renderer, the
-// menu, the board and the result screen decode none of their pictures on the main thread.
+// menu, the board and the result screen decode none of their pictures on the main thread,
+// and their labels read no font file.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "eng/image.h"
+#include "eng/label.h"
 #include "eng/renderer.h"
 #include "eng/texture.h"
 #include "game_fixture.h"
@@ -107,6 +109,8 @@ TEST_P(PicturesAheadTest, TheMenuTheBoardAndTheResultScreenDecodeNothingWhenShow
     runtime->tap(worldCentre(retry));
     runtime->advance(4);
     EXPECT_EQ(joined(decodedSince()), "") << "the next round and its tip";
+    // The score labels' fonts were read while the boot ran.
+    EXPECT_EQ(joined(eng::Label::fontsReadWhenMade()), "");
 }
 
 // Before the surface, the pictures of the first frame start decoding from the art set the

@@ -3,6 +3,7 @@
 // A font name without an extension, such as "arial", finds "arial.ttf".
 // The text is drawn white and tinted by the label's colour.
 #include <string>
+#include <vector>
 
 #include "eng/image.h"
 #include "eng/sprite.h"
@@ -14,6 +15,13 @@ public:
     // Deferred release. A missing font gives an empty label (reported once to the log).
     static Label* create(const std::string& text, const std::string& fontName, float fontSize);
     ~Label() override;
+
+    // Looks ahead for labels to come (only with a renderer): reads the font now and makes
+    // the glyphs of `text` at `fontSize` a frame later (Director::doAhead), so that a
+    // label's first text reads no file and rasterises nothing it was prepared for.
+    static void prepare(const std::string& fontName, float fontSize, const std::string& text);
+    // Font files read as labels were made, resolved paths in that order: what no one prepared.
+    static const std::vector<std::string>& fontsReadWhenMade();
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }

@@ -25,6 +25,7 @@ struct Image;
 struct DecodeJob;
 class ImageLoader;
 class RenderList;
+struct RenderQuad;
 
 class TextureCache;
 
@@ -190,6 +191,7 @@ private:
     void addLoad(Texture* t, std::shared_ptr<DecodeJob> job);
     void decodeAgain(Texture* t);
     void finishLoad(size_t index);
+    bool drawsFrom(const RenderQuad& q, const Texture* t) const;
     bool advanceLoad(Load& l, size_t& budget);
     void dropLoadsOf(const Texture* t);
     void markPending(uint32_t id, int delta);
