@@ -15,7 +15,6 @@
 #include "screens/game_over_layer.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
-#include "shell/pictures_ahead.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -69,7 +68,6 @@ void InGameMainLayer::timeUp() {
     MySingleton* gm = MySingleton::sharedGameManager();
 
     host_calls::sendFlurryEvent(scoreBand(gm->currentScore));
-    prepareMenuPictures();
 
     if (insaneIndicator) {
         removeChild(insaneIndicator, true);

@@ -9,7 +9,6 @@
 #include "powerups/power_tile_kinds.h"
 #include "shell/game_scene.h"
 #include "shell/my_singleton.h"
-#include "shell/pictures_ahead.h"
 
 namespace {
 
@@ -32,7 +31,6 @@ PauseLayer* PauseLayer::initLayer() {
     const float frameHeight = director->getFrameSize().height;
 
     setBackKeyEnabled(true);
-    prepareMenuPictures();
 
     eng::Sprite* dimmer = eng::Sprite::create(frameHeight > 820 && frameHeight < 860 ? "alpha_hd.png" : "alpha.png");
     dimmer->setPosition(w.width / 2, w.height / 2);

@@ -149,7 +149,6 @@ void GameScene::addGameLayer(eng::Ref*) {
     eng::RefGuard keep(this);
     prepareBoardPictures();
     removeAllChildren(true);
-    setMenuPicturesAside();
     addChild(InGameMainLayer::initGame());
 }
 

@@ -99,8 +99,6 @@ constexpr const char* kParticles[] = {
 // The tip covers a round's first seconds: time enough for these to come back.
 constexpr const char* kAsideUnderTheResult[] = {"Effects1.png", "ingame_PU_in.png"};
 
-constexpr const char* kMenuBackgrounds[] = {"Menu_bg.png", "Menu_bg_hd.png"};
-
 // The labels' fonts at their sizes: the board's score and the result screen's two scores.
 // Read and their digits made a frame at a time while the boot runs, after the effects.
 struct AheadFont {
@@ -157,15 +155,4 @@ void setBoardPicturesAside() {
 
 void prepareBoardPictures() {
     for (const char* file : kAsideUnderTheResult) eng::TextureCache::get()->prepareImage(file);
-}
-
-void setMenuPicturesAside() {
-    for (const char* file : kMenuBackgrounds) eng::TextureCache::get()->setAside(file);
-}
-
-void prepareMenuPictures() {
-    eng::TextureCache* cache = eng::TextureCache::get();
-    // Only the one this frame size has shown: the other is never decoded.
-    for (const char* file : kMenuBackgrounds)
-        if (cache->textureForKey(file)) cache->prepareImage(file);
 }

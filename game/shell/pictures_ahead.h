@@ -18,8 +18,3 @@ void prepareNextTip(const GameScene& root);
 void setBoardPicturesAside();
 // ...and are decoded again ahead as a round begins, long before a chain or a streak shows them.
 void prepareBoardPictures();
-// The menu's background, which the result screen shares, is not drawn during a round: it
-// gives its storage back as a round begins and comes back, decoded ahead, once the round
-// is over or paused (the pause overlay leads to the menu).
-void setMenuPicturesAside();
-void prepareMenuPictures();
