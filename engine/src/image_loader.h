@@ -62,6 +62,7 @@ public:
     void wait(const std::shared_ptr<DecodeJob>& job);
     // Without workers, runs the oldest queued job here; false when there was none to run.
     bool runQueued();
+    bool workerless() const { return wanted_ == 0; }
 
 private:
     void work();

@@ -717,7 +717,7 @@ void TextureCache::collectUnused() {
 void TextureCache::beforeDraw(const RenderList& list) {
     if (!renderer()) return;
     // Without decoding workers, one picture asked for ahead is decoded per frame.
-    if (loader_ && decodeWorkers() == 0) loader_->runQueued();
+    if (loader_ && loader_->workerless()) loader_->runQueued();
     convertFinishedPreparations();
     // Whatever this frame draws goes up whole, now: of a page, only the pictures drawn
     // from it, as a screen's buttons share pages with their pressed looks.
