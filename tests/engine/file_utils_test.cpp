@@ -34,7 +34,9 @@ TEST_F(ReadWholeFileTest, ReadsEveryByteUpToTheCap) {
         writeFile("f.bin", std::string(want.begin(), want.end()));
         std::vector<uint8_t> got = {1, 2, 3};
         EXPECT_EQ(eng::readWholeFile((dir / "f.bin").string(), got, c.cap), c.ok);
-        if (c.ok) EXPECT_TRUE(got == want);
+        if (c.ok) {
+            EXPECT_TRUE(got == want);
+        }
     }
 }
 

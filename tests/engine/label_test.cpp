@@ -216,13 +216,7 @@ TEST_F(LabelTest, AChangingTextKeepsItsTextureAndDrawsAsAFreshLabel) {
 // Asked for ahead with a renderer, a font is read and its glyphs made before any label
 // needs them; the labels made after draw the same pixels as those made without it.
 TEST_F(LabelTest, APreparedFontIsReadAheadAndDrawsTheSame) {
-    class NoGpu : public eng::Renderer {
-        void uploadTexture(uint32_t, const eng::Image&) override {}
-        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
-        void allocateTexture(uint32_t, int, int) override {}
-        void destroyTexture(uint32_t) override {}
-        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
-    } gpu;
+    NullRenderer gpu;
     const std::vector<std::string> texts = {"0", "1208", "AV 10"};
     struct Run {
         std::vector<eng::Image> pixels;
@@ -264,13 +258,7 @@ TEST_F(LabelTest, APreparedFontIsReadAheadAndDrawsTheSame) {
 
 // A missing font asked for ahead is left to the label to report, once.
 TEST_F(LabelTest, AMissingFontAskedForAheadIsReportedByItsLabelOnly) {
-    class NoGpu : public eng::Renderer {
-        void uploadTexture(uint32_t, const eng::Image&) override {}
-        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
-        void allocateTexture(uint32_t, int, int) override {}
-        void destroyTexture(uint32_t) override {}
-        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
-    } gpu;
+    NullRenderer gpu;
     director()->setRenderer(&gpu);
     eng::Label::prepare("Nowhere", 19, "0123");
     EXPECT_TRUE(logLines.empty());
@@ -284,12 +272,7 @@ TEST_F(LabelTest, AMissingFontAskedForAheadIsReportedByItsLabelOnly) {
 // grown once, its pixels keep room for twice as many, and texts up to that width take
 // nothing from the heap.
 TEST_F(LabelTest, AWideningScoreReRendersIntoTheStorageItHas) {
-    struct NoGpu : eng::Renderer {
-        void uploadTexture(uint32_t, const eng::Image&) override {}
-        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
-        void destroyTexture(uint32_t) override {}
-        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
-    } gpu;
+    NullRenderer gpu;
     director()->setRenderer(&gpu);
     eng::Label* l = eng::Label::create("0", "DejaVuSans", 24);
     scene->addChild(l);

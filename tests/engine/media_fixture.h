@@ -12,8 +12,19 @@
 #include "eng/image.h"
 #include "eng/log.h"
 #include "eng/render_list.h"
+#include "eng/renderer.h"
 #include "eng/texture.h"
 #include "engine_fixture.h"
+
+// A renderer that takes everything and draws nothing: code that only looks ahead or
+// uploads with a renderer present runs as it would on a device.
+struct NullRenderer : eng::Renderer {
+    void uploadTexture(uint32_t, const eng::Image&) override {}
+    void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
+    void allocateTexture(uint32_t, int, int) override {}
+    void destroyTexture(uint32_t) override {}
+    void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
+};
 
 class MediaTest : public EngineTest {
 protected:

@@ -340,12 +340,7 @@ TEST_F(ParticleSystemTest, SystemsOfOneFileShareOneReadingOfIt) {
 // Prepared with a renderer, a file is read and its picture asked for ahead, silently; the
 // first system made from it reports its warnings, and the picture is there.
 TEST_F(ParticleSystemTest, APreparedFileReportsWhenItsFirstSystemIsMade) {
-    struct NoGpu : eng::Renderer {
-        void uploadTexture(uint32_t, const eng::Image&) override {}
-        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
-        void destroyTexture(uint32_t) override {}
-        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
-    } gpu;
+    NullRenderer gpu;
     director()->setRenderer(&gpu);
     writePng("petal.png", solid(8, 8, 255, 0, 0));
     writeFile("warned.plist",
@@ -371,12 +366,7 @@ TEST_F(ParticleSystemTest, APreparedFileReportsWhenItsFirstSystemIsMade) {
 // its size have played and gone, making it takes nothing from the heap (a round's first
 // burst of each colour comes in a touch end).
 TEST_F(ParticleSystemTest, APreparedFilesFirstSystemAllocatesNothingOnceSystemsOfItsSizeHaveGone) {
-    struct NoGpu : eng::Renderer {
-        void uploadTexture(uint32_t, const eng::Image&) override {}
-        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
-        void destroyTexture(uint32_t) override {}
-        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {}
-    } gpu;
+    NullRenderer gpu;
     director()->setRenderer(&gpu);
     const std::string body =
         entry("maxParticles", real(20)) + entry("particleLifespan", real(0.1)) + entry("duration", real(0.1));
