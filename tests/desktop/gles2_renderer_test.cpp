@@ -1,4 +1,5 @@
 // The GLES 2 renderer against hand-made render lists, read back from the frame it drew.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -395,6 +396,49 @@ TEST_F(StorageElsewhere, DestroyedWhilePendingLeavesNothingBehind) {
     eng::RenderList list;
     list.addQuad(makeQuad(0, 0, 64, 64, 5, kWhite));
     EXPECT_TRUE(near(pixelAt(draw(list, {64, 64}, {64, 64}), 32, 32), kBlack));
+}
+
+// A big texture's storage is freed on the worker between frames (freeing costs about what
+// making it does); one still waiting when the worker goes is deleted here.
+TEST_F(StorageElsewhere, ABigTextureIsDeletedBetweenFrames) {
+    using IsTexture = GLboolean (*)(GLuint);
+    const auto isTexture = reinterpret_cast<IsTexture>(SDL_GL_GetProcAddress("glIsTexture"));
+    ASSERT_NE(isTexture, nullptr);
+    const auto nameOf = [&](uint32_t id) {
+        fillHalves(id, 1080, 2520);  // binds it
+        GLint bound = 0;
+        window->gl().GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        return GLuint(bound);
+    };
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "context released with the deletion waiting" : "deleted between frames");
+        renderer->allocateTexture(5, 1080, 2520);
+        ASSERT_TRUE(madeElsewhere(5));
+        const GLuint name = nameOf(5);
+        ASSERT_NE(name, 0u);
+        renderer->destroyTexture(5);
+        EXPECT_FALSE(renderer->hasTexture(5));
+        if (released) {
+            renderer->releaseContextObjects();
+            EXPECT_FALSE(isTexture(name));
+            break;
+        }
+        EXPECT_TRUE(isTexture(name));  // not before the frame is done
+        bool gone = false;
+        for (int i = 0; i < 5000 && !gone; ++i) {
+            renderer->frameDone();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            renderer->render(eng::RenderList{}, {64, 64}, {64, 64});  // holds the worker
+            gone = !isTexture(name);
+        }
+        EXPECT_TRUE(gone);
+        // Drawing goes on, with a texture made after it.
+        renderer->allocateTexture(6, 300, 200);
+        ASSERT_TRUE(madeElsewhere(6));
+        fillHalves(6, 300, 200);
+        expectHalves(6);
+        renderer->destroyTexture(6);
+    }
 }
 
 // A lost context or shutdown while storage is on its way: the thread ends with the context,

@@ -20,6 +20,9 @@ constexpr GLuint kPos = kQuadPosition, kUv = kQuadTexCoord, kColor = kQuadColor;
 constexpr eng::BlendFunc kAdditive{eng::kBlendOne, eng::kBlendOne};
 eng::BlendFunc drawnBlend(eng::BlendFunc b) { return b == kAdditive ? eng::BlendFunc{} : b; }
 
+// Textures at least this big are deleted on the storage thread.
+constexpr float kReleaseElsewhereBytes = float(1u << 20);
+
 void setTextureParams(const Gl& gl) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -51,11 +54,12 @@ void Gles2Renderer::stopWorker() {
     if (!worker_) return;
     while (!storagePending_.empty()) settleStorage(storagePending_.back());
     holdWorker();
+    for (GLuint n : worker_->takeReleases()) gl_.DeleteTextures(1, &n);
     worker_.reset();
 }
 
 void Gles2Renderer::frameDone() {
-    if (!worker_ || storagePending_.empty()) return;
+    if (!worker_ || (storagePending_.empty() && !worker_->busy())) return;
     worker_->allow();
     workerAllowed_ = true;
 }
@@ -217,7 +221,11 @@ void Gles2Renderer::destroyTexture(uint32_t id) {
         storagePending_.erase(it);
         worker_->cancel(names_[id]);
     }
-    if (program_) gl_.DeleteTextures(1, &names_[id]);
+    // A big picture's storage is freed between frames too, where the thread can; still bound
+    // here, it would be freed here at the next bind.
+    const bool big = sizes_[id].width * sizes_[id].height * 4 >= kReleaseElsewhereBytes;
+    if (program_ && big && worker_ && boundTex_ == names_[id]) gl_.BindTexture(GL_TEXTURE_2D, 0);
+    if (program_ && !(big && worker_ && worker_->release(names_[id]))) gl_.DeleteTextures(1, &names_[id]);
     if (boundTex_ == names_[id]) boundTex_ = 0;
     names_[id] = 0;
 }

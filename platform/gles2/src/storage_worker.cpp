@@ -25,9 +25,38 @@ void StorageWorker::make(GLuint name, int width, int height) {
     wake_.notify_one();
 }
 
+bool StorageWorker::release(GLuint name) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_) return false;
+        queue_.push_back({name, 0, 0, true});
+    }
+    wake_.notify_one();
+    return true;
+}
+
+std::vector<GLuint> StorageWorker::takeReleases() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<GLuint> names;
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (it->release) {
+            names.push_back(it->name);
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return names;
+}
+
+bool StorageWorker::busy() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !queue_.empty();
+}
+
 bool StorageWorker::cancel(GLuint name) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = std::find_if(queue_.begin(), queue_.end(), [name](const Job& j) { return j.name == name; });
+    auto it = std::find_if(queue_.begin(), queue_.end(), [name](const Job& j) { return j.name == name && !j.release; });
     if (it == queue_.end()) return false;
     queue_.erase(it);
     return true;
@@ -36,7 +65,7 @@ bool StorageWorker::cancel(GLuint name) {
 bool StorageWorker::done(GLuint name) {
     std::lock_guard<std::mutex> lock(mutex_);
     return running_ != name &&
-           std::none_of(queue_.begin(), queue_.end(), [name](const Job& j) { return j.name == name; });
+           std::none_of(queue_.begin(), queue_.end(), [name](const Job& j) { return j.name == name && !j.release; });
 }
 
 void StorageWorker::allow() {
@@ -64,7 +93,9 @@ void StorageWorker::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!current) {
         failed_ = true;
-        queue_.clear();
+        // Deletions wait for takeReleases(); storage requests are done, with no storage.
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](const Job& j) { return !j.release; }),
+                     queue_.end());
         finished_.notify_all();
         return;
     }
@@ -76,6 +107,14 @@ void StorageWorker::run() {
         running_ = job.name;
         allowed_ = false;  // one texture a frame
         lock.unlock();
+        if (job.release) {
+            gl.DeleteTextures(1, &job.name);
+            gl.Finish();
+            lock.lock();
+            running_ = 0;
+            finished_.notify_all();
+            continue;
+        }
         gl.BindTexture(GL_TEXTURE_2D, job.name);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "df_gles2/gl.h"
 
@@ -35,6 +36,14 @@ public:
     // Storage of width x height RGBA for the texture `name`, made on the drawing thread and
     // not used there until done() says so.
     void make(GLuint name, int width, int height);
+    // Deletes the texture `name` (which the drawing thread no longer uses) on the thread:
+    // freeing a screen-sized picture's storage costs about what making it does. False when
+    // the thread cannot, and the caller deletes it.
+    bool release(GLuint name);
+    // Deletions not done yet, handed back to the drawing thread (before the worker goes).
+    std::vector<GLuint> takeReleases();
+    // Something waits for the thread.
+    bool busy();
     // Takes back a request the thread has not started; false if it has (or never had it).
     bool cancel(GLuint name);
     // The storage of `name` is made (or the request was never made, or taken back): the
@@ -54,6 +63,7 @@ private:
     struct Job {
         GLuint name;
         int width, height;
+        bool release = false;  // delete the texture instead of making storage
     };
     void run();
 
