@@ -116,6 +116,8 @@ void Ref::operator delete(void* p, std::size_t size) noexcept {
 
 size_t Ref::pooledBytes() { return refHeap().bytes; }
 
+bool Ref::objectsPooled() { return kPooled; }
+
 Ref::Ref() { ++g_live; }
 
 Ref::~Ref() { --g_live; }

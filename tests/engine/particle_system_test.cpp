@@ -366,6 +366,7 @@ TEST_F(ParticleSystemTest, APreparedFileReportsWhenItsFirstSystemIsMade) {
 // its size have played and gone, making it takes nothing from the heap (a round's first
 // burst of each colour comes in a touch end).
 TEST_F(ParticleSystemTest, APreparedFilesFirstSystemAllocatesNothingOnceSystemsOfItsSizeHaveGone) {
+    if (!eng::Ref::objectsPooled()) GTEST_SKIP() << "objects come from the heap in sanitizer builds";
     NullRenderer gpu;
     director()->setRenderer(&gpu);
     const std::string body =

@@ -802,6 +802,7 @@ TEST_F(PreparedTextureTest, BrokenPicturesAskedForAheadFailSafely) {
 // makes one) takes nothing from the heap: its name, its file, its cache entry and room for it
 // were made when it was asked for ahead, and kept as other pictures came in between.
 TEST_F(PreparedTextureTest, ASmallPictureAskedForAheadIsPlacedWhenRequestedWithoutAllocating) {
+    if (!eng::Ref::objectsPooled()) GTEST_SKIP() << "objects come from the heap in sanitizer builds";
     // Longer than a string keeps in place.
     constexpr const char* kGlow = "ingame_glow_marker_picture.png";
     constexpr const char* kSpark = "ingame_spark_marker_picture.png";

@@ -32,6 +32,8 @@ public:
     static void operator delete(void* p, std::size_t size) noexcept;
     // Bytes the free lists have taken from the heap so far.
     static size_t pooledBytes();
+    // False in sanitizer builds, where every object comes from the heap.
+    static bool objectsPooled();
 
 private:
     unsigned refs_ = 1;
