@@ -55,8 +55,12 @@ int workerCount() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 0;
 #else
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2u));
+    // Counted once: the count reads a system file.
+    static const int n = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return int(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2u));
+    }();
+    return n;
 #endif
 }
 
@@ -371,17 +375,23 @@ bool TextureCache::advanceLoad(Load& l, size_t& budget) {
     return l.rowsDone >= t->height_;
 }
 
+// Decodes a texture's own file again, padded for its page if it is on one.
+std::shared_ptr<DecodeJob> TextureCache::decodeJobFor(const Texture* t) {
+    auto job = std::make_shared<DecodeJob>();
+    job->path = t->path_;
+    job->packable = t->packed_;
+    job->maxSmallSide = t->packed_ ? std::max(t->width_, t->height_) : 0;
+    job->maxSmallArea = t->packed_ ? double(t->width_) * double(t->height_) : 0;
+    return job;
+}
+
 void TextureCache::finishLoad(size_t index) {
     Load l = std::move(loads_[index]);
     loads_.erase(loads_.begin() + std::ptrdiff_t(index));
     Texture* t = l.texture;
     if (!l.job) {
         // Decoded now, as it is drawn for the first time.
-        l.job = std::make_shared<DecodeJob>();
-        l.job->path = t->path_;
-        l.job->packable = t->packed_;
-        l.job->maxSmallSide = t->packed_ ? std::max(t->width_, t->height_) : 0;
-        l.job->maxSmallArea = t->packed_ ? double(t->width_) * double(t->height_) : 0;
+        l.job = decodeJobFor(t);
         runDecodeJob(*l.job);
     } else {
         loader().wait(l.job);
@@ -478,9 +488,7 @@ void TextureCache::setAside(std::string_view name) {
 void TextureCache::decodeAgain(Texture* t) {
     for (Load& l : loads_) {
         if (l.texture != t || l.job) continue;
-        l.job = std::make_shared<DecodeJob>();
-        l.job->path = t->path_;
-        l.job->packable = false;
+        l.job = decodeJobFor(t);
         loader().submit(l.job);
         return;
     }

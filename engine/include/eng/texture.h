@@ -190,6 +190,7 @@ private:
     void allocate(Texture* t);
     void addLoad(Texture* t, std::shared_ptr<DecodeJob> job);
     void decodeAgain(Texture* t);
+    static std::shared_ptr<DecodeJob> decodeJobFor(const Texture* t);
     void finishLoad(size_t index);
     bool drawsFrom(const RenderQuad& q, const Texture* t) const;
     bool advanceLoad(Load& l, size_t& budget);
