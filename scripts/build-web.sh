@@ -16,4 +16,4 @@ node=$(command -v node)
 # passes Node a flag it no longer takes.
 emcmake cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${DF_BUILD_TYPE:-Release}" -DDF_WEB=ON \
   -DCMAKE_FIND_ROOT_PATH="$prefix" "-DCMAKE_CROSSCOMPILING_EMULATOR=$node;--no-experimental-fetch" "$@" >/dev/null
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+cmake --build "$BUILD_DIR" --parallel "${DF_JOBS:-$(nproc)}"

@@ -20,7 +20,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
   exit 1
 fi
 root=$(pwd)
-run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$root/(engine|platform|game|apps)/" >"$build/clang-tidy.log" 2>&1 || {
+run-clang-tidy -p "$build" -j "${DF_JOBS:-$(nproc)}" -quiet "$root/(engine|platform|game|apps)/" >"$build/clang-tidy.log" 2>&1 || {
   grep -E 'error:|warning:' "$build/clang-tidy.log" | sort -u >&2
   echo "clang-tidy: failed (full log in $build/clang-tidy.log)" >&2
   exit 1

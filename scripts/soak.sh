@@ -18,7 +18,7 @@ if [ "${1:-}" = "--asan" ]; then
 fi
 rounds=${1:-10000}
 kills=${2:-1000}
-jobs=$(nproc)
+jobs=${DF_JOBS:-$(nproc)}
 first=${DF_SOAK_SEED:-1000}
 
 scripts/deps.sh

@@ -12,4 +12,4 @@ build="${DF_ASAN_BUILD_DIR:-build-asan}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 DF_BUILD_DIR="$build" scripts/build.sh -DDF_SANITIZE=ON -DDF_BENCH=OFF "$@"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 1800
+ctest --test-dir "$build" --output-on-failure --parallel "${DF_JOBS:-$(nproc)}" --timeout 1800

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh "$@"
-ctest --test-dir "${DF_BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --test-dir "${DF_BUILD_DIR:-build}" --output-on-failure --parallel "${DF_JOBS:-$(nproc)}" --timeout 600
 if [ "${DF_WEB_TESTS:-1}" != 0 ]; then
   tests/web/run.sh
 fi

@@ -165,7 +165,7 @@ fi
 
 src_of() { echo "$deps/src/$(awk -v p="$1" '$1 == p {print $3}' "$versions")"; }
 
-jobs=$(nproc)
+jobs=${DF_JOBS:-$(nproc)}
 work=$deps/$target/build
 logs=$deps/$target/logs
 rm -rf "$prefix" "$work" "$logs"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The browser game's tests: builds the page (scripts/build-web.sh, the wasm libraries cached),
 # checks the wasm libraries and the libc++ stand-ins in Node, then plays the game in Debian's
-# Chromium, headless, through playwright-core (tests/web/browser_test.mjs) against the native
-# players of the main build (${DF_BUILD_DIR:-build}, built first by scripts/test.sh).
+# Chromium, headless, through playwright-core (tests/web/main.mjs runs every *_test.mjs there)
+# against the native players of the main build (${DF_BUILD_DIR:-build}, built first by scripts/test.sh).
 # Installs Chromium and the Node modules if they are missing (as root; otherwise prints the
 # command). Pictures and figures go to build-web/test-output.
 set -euo pipefail
@@ -27,4 +27,4 @@ player=${DF_BUILD_DIR:-build}/apps/drummelfoss/drummelfoss
 
 tests/web/check-third-party.sh
 tests/web/check-compat.sh
-node "$here/browser_test.mjs" --web "$web_build/web" --player "$player" --out "$web_build/test-output"
+node "$here/main.mjs" --web "$web_build/web" --player "$player" --out "$web_build/test-output"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "base64_gzip.h"
+#include "files/base64_gzip.h"
 #include "eng/plist.h"
 
 namespace eng {

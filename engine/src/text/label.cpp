@@ -7,7 +7,7 @@
 #include "eng/file_utils.h"
 #include "eng/log.h"
 #include "eng/texture.h"
-#include "font.h"
+#include "text/font.h"
 
 namespace eng {
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "context_impl.h"
+#include "core/context_impl.h"
 
 namespace eng {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base64_gzip.h"
+#include "files/base64_gzip.h"
 
 namespace eng::plist {
 

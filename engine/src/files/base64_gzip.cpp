@@ -1,4 +1,4 @@
-#include "base64_gzip.h"
+#include "files/base64_gzip.h"
 
 #include <zlib.h>
 

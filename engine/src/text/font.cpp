@@ -1,4 +1,4 @@
-#include "font.h"
+#include "text/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "context_impl.h"
+#include "core/context_impl.h"
 #include "eng/file_utils.h"
 
 namespace eng::font {

@@ -1,6 +1,6 @@
 #include "eng/context.h"
 
-#include "context_impl.h"
+#include "core/context_impl.h"
 #include "eng/host.h"
 #include "eng/user_default.h"
 

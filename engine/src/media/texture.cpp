@@ -11,8 +11,8 @@
 #include "eng/log.h"
 #include "eng/render_list.h"
 #include "eng/renderer.h"
-#include "image_loader.h"
-#include "texture_pages.h"
+#include "media/image_loader.h"
+#include "media/texture_pages.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "texture_pages.h"
+#include "media/texture_pages.h"
 
 #include <algorithm>
 #include <cstddef>

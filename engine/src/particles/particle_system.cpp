@@ -8,13 +8,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include "context_impl.h"
+#include "core/context_impl.h"
 #include "eng/context.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/log.h"
 #include "eng/texture.h"
-#include "particle_library.h"
+#include "particles/particle_library.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "image_loader.h"
+#include "media/image_loader.h"
 
 #include <algorithm>
 #include <cstring>
