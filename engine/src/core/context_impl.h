@@ -12,8 +12,8 @@
 #include "eng/notification_center.h"
 #include "eng/sprite_frame.h"
 #include "eng/texture.h"
-#include "text/font.h"
 #include "particles/particle_library.h"
+#include "text/font.h"
 
 namespace eng {
 

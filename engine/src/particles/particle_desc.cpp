@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "files/base64_gzip.h"
 #include "eng/plist.h"
+#include "files/base64_gzip.h"
 
 namespace eng {
 namespace {
