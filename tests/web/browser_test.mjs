@@ -3,6 +3,8 @@
 // The native players are the reference: the headless player for dumps, the desktop player
 // for pictures.
 import fs from 'node:fs';
+import os from 'node:os';
+import {execFileSync} from 'node:child_process';
 import path from 'node:path';
 import {chromium} from 'playwright-core';
 import {HeadlessSession, runHeadless, findChain, chainPoints, playButton} from './headless.mjs';
