@@ -18,7 +18,8 @@
 // DF_BENCH_SLOW_FRAMES=1 lists frames over 1.5 ms of CPU or wall time; DF_BENCH_PACED=1
 // holds the frames of BM_BootToResult to 60 a second, as a player waiting for its swap (the
 // texture storage thread works in those waits); DF_BENCH_STORAGE_HERE=1 makes every texture's
-// storage on the main thread, as without a shared context.
+// storage on the main thread, as without a shared context; DF_BENCH_PLAYER=FILE runs another
+// build of the player in the whole-process benchmarks (one from before a change).
 //
 // Each benchmark's setup runs once: the game session lives from one run of a benchmark to
 // the next and is only replaced when a benchmark needs another.
@@ -824,6 +825,12 @@ ProcessRun runProcess(std::vector<std::string> args, const char* marker) {
     return r;
 }
 
+// The desktop player the whole-process benchmarks run.
+std::string playerExe() {
+    const char* other = std::getenv("DF_BENCH_PLAYER");
+    return other && *other ? other : DF_PLAYER_EXE;
+}
+
 std::string frameArg(benchmark::State& state) {
     return std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
 }
@@ -856,7 +863,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
                 runProcess({DF_FIRST_FRAME_EXE, frame, DF_BENCH_ASSETS, s.path}, "game: first frame drawn");
             const ProcessRun b =
                 runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png"}, "bare: first frame drawn");
-            const ProcessRun p = runProcess({DF_PLAYER_EXE, "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
+            const ProcessRun p = runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
                                              s.path + "/data", "--screenshot", s.path + "/game.png", "--at", "0"},
                                             "desktop: screenshot");
             const ProcessRun bw = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png"}, "bare: frame");
@@ -885,32 +892,46 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Args({480, 800})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The peak resident memory of a whole round (boot, menu, a round with a chain, the result
-// screen), against a bare window held up for a second.
+// The peak resident memory of the ordinary run (the boot, a tap on Play, the round, the
+// result screen and a screenshot of it at 87 s, about 5,200 frames) and of the run through
+// docs/screenshots.script (its chain, to the result screen at 86 s), against a bare window
+// drawing a frame-sized picture for a second; in turn, five rounds after a warm-up, medians
+// and the median of each round's ratios.
 void BM_PeakMemoryRound(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string frame = frameArg(state);
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<double> game, bare;
-        for (int i = 0; i < 3; ++i) {
-            Scratch s;
-            const ProcessRun g =
-                runProcess({DF_PLAYER_EXE, "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", s.path + "/data",
-                            "--script", DF_SCREENSHOT_SCRIPT, "--screenshot", s.path + "/game.png", "--at", "86"},
-                           "desktop: screenshot");
+        Scratch s;
+        const std::string ordinary = s.path + "/ordinary.script";
+        std::ofstream(ordinary) << "start\nadvance 7.5\ntap 240 362\n";
+        auto game = [&](const std::string& script, const char* at, int i) {
+            const std::string data = s.path + "/data" + std::to_string(i);
+            return runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", data, "--script",
+                               script, "--screenshot", s.path + "/game.png", "--at", at},
+                              "desktop: screenshot");
+        };
+        std::vector<double> plain, shots, bare, plainRatio, shotsRatio;
+        for (int i = 0; i < 6; ++i) {
+            const ProcessRun g = game(ordinary, "87", 2 * i);
+            const ProcessRun d = game(DF_SCREENSHOT_SCRIPT, "86", 2 * i + 1);
             const ProcessRun b = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png", "1"}, "bare: frame");
-            if (g.firstLineMs < 0 || b.firstLineMs < 0) {
+            if (g.firstLineMs < 0 || d.firstLineMs < 0 || b.firstLineMs < 0 || b.peakMiB <= 0) {
                 state.SkipWithError("a process wrote no frame");
                 return;
             }
-            game.push_back(g.peakMiB);
+            if (i == 0) continue;  // warm-up: the file cache
+            plain.push_back(g.peakMiB);
+            shots.push_back(d.peakMiB);
             bare.push_back(b.peakMiB);
+            plainRatio.push_back(g.peakMiB / b.peakMiB);
+            shotsRatio.push_back(d.peakMiB / b.peakMiB);
         }
-        const double gm = percentile(game, 0.5), bm = percentile(bare, 0.5);
-        state.counters["game_peak_MiB"] = gm;
-        state.counters["bare_peak_MiB"] = bm;
-        state.counters["ratio"] = bm > 0 ? gm / bm : 0;
+        state.counters["game_peak_MiB"] = percentile(plain, 0.5);
+        state.counters["screenshots_script_peak_MiB"] = percentile(shots, 0.5);
+        state.counters["bare_peak_MiB"] = percentile(bare, 0.5);
+        state.counters["ratio"] = percentile(plainRatio, 0.5);
+        state.counters["screenshots_script_ratio"] = percentile(shotsRatio, 0.5);
         state.ResumeTiming();
     }
 }
