@@ -152,7 +152,8 @@ public:
     // what no one asked for ahead.
     const std::vector<std::string>& decodedWhenAskedFor() const { return decodedWhenAskedFor_; }
     static constexpr size_t kUploadBytesPerFrame = 512u << 10;
-    // Decodes ahead start only while less than this waits, decoded, for its upload.
+    // Decodes ahead start only while what waits, decoded, for its upload and what is being
+    // decoded stay within this with the next picture, or when nothing does.
     static constexpr size_t kDecodedBytesAhead = 8u << 20;
     static constexpr int kUnusedScanFrames = 30;
 
@@ -197,7 +198,10 @@ private:
     void dropLoadsOf(const Texture* t);
     void markPending(uint32_t id, int delta);
     void convertFinishedPreparations();
-    size_t decodedWaitingBytes() const;
+    size_t decodeBytesHeld() const;
+    size_t decodesRunning() const;
+    void submit(const std::shared_ptr<DecodeJob>& job);
+    void completeDecode(const std::shared_ptr<DecodeJob>& job);
     void startQueuedDecodes(bool all);
     void collectUnused();
     ImageLoader& loader();
@@ -215,6 +219,7 @@ private:
     std::vector<std::string> inFlight_;  // prepared_ names whose decode runs
     std::vector<std::string> queued_;    // prepared_ names whose decode waits its turn
     std::vector<Load> loads_;            // textures whose pixels are on their way
+    std::vector<std::shared_ptr<DecodeJob>> waitingLoads_;  // loads' decodes waiting their turn, before queued_
     std::vector<uint32_t> pendingById_;  // loads per GPU texture id
     std::vector<Texture*> kept_;         // the cache's second reference (Keep)
     std::unique_ptr<ImageLoader> loader_;
