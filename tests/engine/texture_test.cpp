@@ -782,28 +782,28 @@ TEST_F(PreparedTextureTest, PicturesAskedForAheadWaitDecodedOnlyWithinTheAllowan
     for (int i = 0; i < kPictures; ++i) writePng("big" + std::to_string(i) + ".png", pattern(1000, 1000, uint8_t(i)));
     for (const int workers : {2, 0}) {
         for (const bool requested : {false, true}) {
-        SCOPED_TRACE(std::to_string(workers) + " workers" + (requested ? ", requested at once" : ""));
-        restart(480, 800);
-        cache()->setDecodeWorkers(workers);
-        NullRenderer gpu;  // keeps none of what it is sent: the heap holds only the cache's pixels
-        director()->setRenderer(&gpu);
-        const size_t before = df::bench::liveBytes();
-        df::bench::resetPeakBytes();
-        for (int i = 0; i < kPictures; ++i) cache()->prepareImage("big" + std::to_string(i) + ".png");
-        std::vector<eng::Texture*> held;
-        for (int i = 0; requested && i < kPictures; ++i) {
-            held.push_back(cache()->addImage("big" + std::to_string(i) + ".png"));
-            ASSERT_NE(held.back(), nullptr);
-        }
-        for (int i = 0; i < 3000 && cache()->pendingCount() > 0; ++i) {
-            frames(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-        EXPECT_EQ(cache()->pendingCount(), 0u);
-        for (const eng::Texture* t : held) EXPECT_FALSE(t->isLoading());
-        // Beside the pixels: the files being read, the textures and the cache's entries.
-        EXPECT_LE(df::bench::peakBytes() - before, eng::TextureCache::kDecodedBytesAhead + (1u << 20));
-        director()->setRenderer(nullptr);
+            SCOPED_TRACE(std::to_string(workers) + " workers" + (requested ? ", requested at once" : ""));
+            restart(480, 800);
+            cache()->setDecodeWorkers(workers);
+            NullRenderer gpu;  // keeps none of what it is sent: the heap holds only the cache's pixels
+            director()->setRenderer(&gpu);
+            const size_t before = df::bench::liveBytes();
+            df::bench::resetPeakBytes();
+            for (int i = 0; i < kPictures; ++i) cache()->prepareImage("big" + std::to_string(i) + ".png");
+            std::vector<eng::Texture*> held;
+            for (int i = 0; requested && i < kPictures; ++i) {
+                held.push_back(cache()->addImage("big" + std::to_string(i) + ".png"));
+                ASSERT_NE(held.back(), nullptr);
+            }
+            for (int i = 0; i < 3000 && cache()->pendingCount() > 0; ++i) {
+                frames(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            EXPECT_EQ(cache()->pendingCount(), 0u);
+            for (const eng::Texture* t : held) EXPECT_FALSE(t->isLoading());
+            // Beside the pixels: the files being read, the textures and the cache's entries.
+            EXPECT_LE(df::bench::peakBytes() - before, eng::TextureCache::kDecodedBytesAhead + (1u << 20));
+            director()->setRenderer(nullptr);
         }
     }
 }

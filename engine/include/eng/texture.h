@@ -215,13 +215,13 @@ private:
     std::vector<std::unique_ptr<Page>> pages_;
     uint32_t nextId_ = 1;
 
-    StringMap<Prepared> prepared_;       // asked for ahead, not yet a texture
-    std::vector<std::string> inFlight_;  // prepared_ names whose decode runs
-    std::vector<std::string> queued_;    // prepared_ names whose decode waits its turn
-    std::vector<Load> loads_;            // textures whose pixels are on their way
+    StringMap<Prepared> prepared_;                          // asked for ahead, not yet a texture
+    std::vector<std::string> inFlight_;                     // prepared_ names whose decode runs
+    std::vector<std::string> queued_;                       // prepared_ names whose decode waits its turn
+    std::vector<Load> loads_;                               // textures whose pixels are on their way
     std::vector<std::shared_ptr<DecodeJob>> waitingLoads_;  // loads' decodes waiting their turn, before queued_
-    std::vector<uint32_t> pendingById_;  // loads per GPU texture id
-    std::vector<Texture*> kept_;         // the cache's second reference (Keep)
+    std::vector<uint32_t> pendingById_;                     // loads per GPU texture id
+    std::vector<Texture*> kept_;                            // the cache's second reference (Keep)
     std::unique_ptr<ImageLoader> loader_;
     std::vector<std::string> decodedWhenAskedFor_;
     std::unique_ptr<Image> scratch_;  // premultiplied pixels on their way up, storage reused

@@ -205,8 +205,8 @@ void TextureCache::startQueuedDecodes(bool all) {
             int w = 0, h = 0;
             if (headerSize(job.path, w, h)) {
                 job.expectedBytes = bytesOf(w, h);
-                job.sliced = !(job.packable && std::max(w, h) <= job.maxSmallSide &&
-                               double(w) * double(h) <= job.maxSmallArea);
+                job.sliced =
+                    !(job.packable && std::max(w, h) <= job.maxSmallSide && double(w) * double(h) <= job.maxSmallArea);
             }
             job.sized = true;
         }
@@ -686,9 +686,8 @@ Texture* TextureCache::addImage(std::string_view view, bool packable) {
         const std::shared_ptr<DecodeJob> job = prepared.job;
         Texture* t = fromPrepared(prepared, packable);
         if (t) enterPrepared(prepared, t);  // the cache's reference
-        const bool loadsIt = t && std::any_of(loads_.begin(), loads_.end(), [&](const Load& l) {
-            return l.texture == t && l.job == job;
-        });
+        const bool loadsIt = t && std::any_of(loads_.begin(), loads_.end(),
+                                              [&](const Load& l) { return l.texture == t && l.job == job; });
         if (waiting && job && !job->submitted && loadsIt) {
             // Asked for before its turn came: its decode goes first, within the allowance; a
             // frame that draws it before then decodes it.
