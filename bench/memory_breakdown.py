@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""Where a process's peak memory goes: the desktop player's run against the bare window's.
+"""Where a process's peak memory goes: the desktop player's runs against the bare window's.
 
-Each command runs twice. Under heaptrack (Debian's package), for the heap at its highest,
-grouped by what each block is for from its allocation's call stack; and on its own, its
-mappings read every 20 ms, for the resident set at its highest: the code and data of the
-libraries, the heap (with what the allocator keeps free) and the threads' stacks.
+The runs: the game as played (the boot, a tap on Play at 9 s, the round and the result
+screen, every frame drawn and presented in real time, sound through SDL's dummy driver; the
+tap and the quit at 95 s come from bench/libdf_play_shim.so) beside the bare window
+presenting a frame-sized picture for a second; and the run through docs/screenshots.script
+beside the bare window writing its frame as a PNG. Each runs twice: under heaptrack
+(Debian's package), for the heap at its highest, grouped by what each block is for from its
+allocation's call stack; and on its own, its mappings read every 20 ms, for the resident
+set at its highest: the code and data of the libraries, the heap (with what the allocator
+keeps free) and the threads' stacks.
 
-Usage: memory_breakdown.py [--frame WxH] [--at SECONDS] [--script FILE] [--build DIR]
-                           [--assets DIR] [--heaptrack FILE]
+Usage: memory_breakdown.py [--frame WxH] [--build DIR] [--player FILE] [--assets DIR]
+                           [--heaptrack FILE]
 Prints Markdown. SDL_VIDEODRIVER is set to offscreen."""
 import argparse
 import collections
 import os
-import signal
 import subprocess
 import sys
 import tempfile
@@ -33,6 +37,7 @@ GROUPS = [
                                            "TextureCache::standaloneFor", "TextureCache::updateImageData"]),
     ("textures: the driver's storage", ["Gles2Renderer::uploadTexture", "Gles2Renderer::allocateTexture",
                                         "Gles2Renderer::uploadTextureRegion", "StorageWorker::run"]),
+    ("the driver: draw commands not yet drawn", ["Gles2Renderer::render(", "Gles2Renderer::present("]),
     ("the driver: contexts, shaders, draws", ["GlWindow::", "buildQuadProgram", "Gles2Renderer::"]),
 ]
 DRIVER = ("the driver: contexts, shaders, draws", ["swrast_dri", "libgallium", "libEGL", "libGLES", "libLLVM"])
@@ -47,40 +52,13 @@ def group_of(stack):
     return DRIVER[0] if any(k in stack for k in DRIVER[1]) else OTHER
 
 
-def descendants(pid):
-    parent = {}
-    for entry in os.listdir("/proc"):
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent[int(entry)] = int(f.read().rpartition(")")[2].split()[1])
-        except (OSError, ValueError, IndexError):
-            pass
-    found, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        kids = [c for c, pp in parent.items() if pp == p]
-        found += kids
-        todo += kids
-    return found
-
-
-def heap_peak(cmd, heaptrack, env, seconds=None):
-    """Bytes live at the heap's highest, by group. With `seconds`, the command (a player
-    without a script) is asked to quit after that long, as closing its window would."""
+def heap_peak(cmd, heaptrack, env):
+    """Bytes live at the heap's highest, by group."""
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "run")
-        run = subprocess.Popen([heaptrack, "-o", out] + cmd, env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-        if seconds:
-            time.sleep(seconds)
-            exe = os.path.realpath(cmd[0])
-            for child in descendants(run.pid):
-                try:
-                    if os.path.realpath(f"/proc/{child}/exe") == exe:
-                        os.kill(child, signal.SIGTERM)
-                except OSError:
-                    pass
-        if run.wait() != 0 and not seconds:
+        run = subprocess.run([heaptrack, "-o", out] + cmd, env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        if run.returncode != 0:
             raise SystemExit(f"{' '.join(cmd)}: exit {run.returncode} under heaptrack")
         data = next(os.path.join(tmp, f) for f in os.listdir(tmp) if f.startswith("run"))
         stacks = os.path.join(tmp, "peak.stacks")
@@ -133,51 +111,50 @@ def main():
     root = os.path.dirname(here)
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--frame", default="1080x1920")
-    p.add_argument("--at", default="87", help="game seconds of the screenshot that ends the run")
-    p.add_argument("--script", default="", help="a player script (default: the boot, Play and the round)")
     p.add_argument("--build", default=os.path.join(root, "build"))
+    p.add_argument("--player", default="", help="another build of the desktop player (one from before a change)")
     p.add_argument("--assets", default="")
     p.add_argument("--heaptrack", default="heaptrack")
-    p.add_argument("--listen", type=float, default=0,
-                   help="also the heap of SECONDS of interactive play (the boot and the menu, sound through "
-                   "SDL's dummy driver): what the scripted runs, which open no audio device, leave out")
     a = p.parse_args()
+    width, height = (int(n) for n in a.frame.lower().split("x"))
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
     assets = a.assets or os.path.join(a.build, "assets")
+    player = a.player or os.path.join(a.build, "apps/drummelfoss/drummelfoss")
+    bare = os.path.join(a.build, "bench/df_bare_window")
+    # Play is at (240, 362) in design points; the window's pixels have their origin at the top.
+    scale = width / 480
+    played_env = dict(env, SDL_AUDIODRIVER="dummy", LD_PRELOAD=os.path.join(a.build, "bench/libdf_play_shim.so"),
+                      DF_PLAY=f"9:{round(240 * scale)},{round(height - 362 * scale)} 95:quit")
     with tempfile.TemporaryDirectory() as tmp:
-        script = a.script
-        if not script:
-            script = os.path.join(tmp, "round.script")
-            with open(script, "w") as f:
-                f.write("start\nadvance 7.5\ntap 240 362\n")
+        def data():
+            return tempfile.mkdtemp(dir=tmp)
 
-        def game():
-            data = tempfile.mkdtemp(dir=tmp)
-            return [os.path.join(a.build, "apps/drummelfoss/drummelfoss"), "--frame", a.frame, "--assets", assets,
-                    "--data", data, "--script", script, "--screenshot", os.path.join(tmp, "game.png"), "--at", a.at]
-
-        bare = [os.path.join(a.build, "bench/df_bare_window"), a.frame, os.path.join(tmp, "bare.png"), "1"]
-        heaps = [heap_peak(game(), a.heaptrack, env), heap_peak(bare, a.heaptrack, env)]
-        if a.listen:
-            player = game()[:7]  # the player, its frame, assets and data, without a script
-            heaps.append(heap_peak(player, a.heaptrack, dict(env, SDL_AUDIODRIVER="dummy"), a.listen))
-        rss = [resident_peak(game(), env), resident_peak(bare, env)]
+        runs = [
+            ("the game as played", lambda: [player, "--frame", a.frame, "--assets", assets, "--data", data()],
+             played_env),
+            ("bare window, presenting", lambda: [bare, a.frame, "-", "1"], env),
+            ("docs/screenshots.script", lambda: [player, "--frame", a.frame, "--assets", assets, "--data", data(),
+                                                 "--script", os.path.join(root, "docs/screenshots.script"),
+                                                 "--screenshot", os.path.join(tmp, "game.png"), "--at", "86"], env),
+            ("bare window, its PNG", lambda: [bare, a.frame, os.path.join(tmp, "bare.png"), "1"], env),
+        ]
+        heaps = [heap_peak(cmd(), a.heaptrack, e) for _, cmd, e in runs]
+        rss = [resident_peak(cmd(), e) for _, cmd, e in runs]
     mib = lambda n: f"{n / 1048576:.1f}"
-    listened = f" | {a.listen:g} s of play with sound" if a.listen else ""
-    print(f"| at {a.frame}: the heap at its highest, MiB | game | bare window{listened} |")
-    print("|---|---|---|" + ("---|" if a.listen else ""))
+    print(f"| at {a.frame}: the heap at its highest, MiB | " + " | ".join(name for name, _, _ in runs) + " |")
+    print("|---|" + "---|" * len(runs))
     for name in [g for g, _ in GROUPS] + [OTHER]:
         print(f"| {name} | " + " | ".join(mib(h[name]) for h in heaps) + " |")
     print("| the heap at its highest | " + " | ".join(mib(sum(h.values())) for h in heaps) + " |")
     print()
-    print(f"| at {a.frame}: the resident set at its highest, MiB | game | bare window |")
-    print("|---|---|---|")
+    print(f"| at {a.frame}: the resident set at its highest, MiB | " + " | ".join(name for name, _, _ in runs) + " |")
+    print("|---|" + "---|" * len(runs))
     rows = [("libraries' code and data (file-backed)", "files"), ("heap and other anonymous memory", "heap"),
             ("the main thread's stack", "stacks")]
     for label, kind in rows:
-        print(f"| {label} | {rss[0][0][kind] / 1024:.1f} | {rss[1][0][kind] / 1024:.1f} |")
-    print(f"| sampled peak / the kernel's peak | {sum(rss[0][0].values()) / 1024:.1f} / {rss[0][1] / 1024:.1f} | "
-          f"{sum(rss[1][0].values()) / 1024:.1f} / {rss[1][1] / 1024:.1f} |")
+        print(f"| {label} | " + " | ".join(f"{r[0][kind] / 1024:.1f}" for r in rss) + " |")
+    print("| sampled peak / the kernel's peak | " +
+          " | ".join(f"{sum(r[0].values()) / 1024:.1f} / {r[1] / 1024:.1f}" for r in rss) + " |")
     return 0
 
 

@@ -772,8 +772,8 @@ struct ProcessRun {
 };
 
 // Runs argv through df_peak_memory with its output into a pipe, noting when a line with
-// `marker` comes.
-ProcessRun runProcess(std::vector<std::string> args, const char* marker) {
+// `marker` comes; `env` goes before the environment's own entries, so its names win.
+ProcessRun runProcess(std::vector<std::string> args, const char* marker, const std::vector<std::string>& env = {}) {
     ProcessRun r;
     args.insert(args.begin(), DF_PEAK_MEMORY_EXE);
     int fds[2];
@@ -788,7 +788,11 @@ ProcessRun runProcess(std::vector<std::string> args, const char* marker) {
     argv.push_back(nullptr);
     const double t0 = wallMicros();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     if (rc != 0) {
@@ -892,45 +896,59 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Args({480, 800})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The peak resident memory of the ordinary run (the boot, a tap on Play, the round, the
-// result screen and a screenshot of it at 87 s, about 5,200 frames) and of the run through
-// docs/screenshots.script (its chain, to the result screen at 86 s), against a bare window
-// drawing a frame-sized picture for a second; in turn, five rounds after a warm-up, medians
-// and the median of each round's ratios.
+// The peak resident memory of the ordinary run, the desktop player as played: the boot, a
+// tap on Play at 9 s, the round, the result screen, about 5,500 frames drawn and presented
+// in real time with the sound device open (SDL's dummy driver), the taps and the quit at 95 s
+// handed to its event loop by df_play_shim; against a bare window presenting a frame-sized
+// picture for a second. Beside it the run through docs/screenshots.script (its chain, to
+// the result screen's screenshot at 86 s), against the bare window writing its frame as a
+// PNG. In turn, three rounds after a warm-up (the file cache); medians, and the median of
+// each round's ratios.
 void BM_PeakMemoryRound(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string frame = frameArg(state);
+    // Play, at (240, 362) in design points on every frame this runs on.
+    const double scale = double(state.range(0)) / 480.0;
+    const std::string play = "9:" + std::to_string(std::lround(240 * scale)) + "," +
+                             std::to_string(std::lround(double(state.range(1)) - 362 * scale)) + " 95:quit";
     for (auto _ : state) {
         state.PauseTiming();
         Scratch s;
-        const std::string ordinary = s.path + "/ordinary.script";
-        std::ofstream(ordinary) << "start\nadvance 7.5\ntap 240 362\n";
-        auto game = [&](const std::string& script, const char* at, int i) {
+        std::vector<double> played, shots, bare, barePng, playedRatio, shotsRatio;
+        for (int i = 0; i < 4; ++i) {
             const std::string data = s.path + "/data" + std::to_string(i);
-            return runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", data, "--script",
-                               script, "--screenshot", s.path + "/game.png", "--at", at},
-                              "desktop: screenshot");
-        };
-        std::vector<double> plain, shots, bare, plainRatio, shotsRatio;
-        for (int i = 0; i < 6; ++i) {
-            const ProcessRun g = game(ordinary, "87", 2 * i);
-            const ProcessRun d = game(DF_SCREENSHOT_SCRIPT, "86", 2 * i + 1);
-            const ProcessRun b = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png", "1"}, "bare: frame");
-            if (g.firstLineMs < 0 || d.firstLineMs < 0 || b.firstLineMs < 0 || b.peakMiB <= 0) {
+            const ProcessRun d = runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
+                                             data + "s", "--script", DF_SCREENSHOT_SCRIPT, "--screenshot",
+                                             s.path + "/game.png", "--at", "86"},
+                                            "desktop: screenshot");
+            const ProcessRun bp = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png", "1"}, "bare: frame");
+            ProcessRun g;
+            if (i > 0)
+                g = runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", data},
+                               "fireworksK4.mp3",
+                               {"LD_PRELOAD=" DF_PLAY_SHIM, "DF_PLAY=" + play, "SDL_AUDIODRIVER=dummy"});
+            const ProcessRun b = runProcess({DF_BARE_WINDOW_EXE, frame, "-", "1"}, "bare: first frame drawn");
+            if (d.firstLineMs < 0 || bp.firstLineMs < 0 || b.firstLineMs < 0 || b.peakMiB <= 0 || bp.peakMiB <= 0) {
                 state.SkipWithError("a process wrote no frame");
                 return;
             }
             if (i == 0) continue;  // warm-up: the file cache
-            plain.push_back(g.peakMiB);
+            if (g.firstLineMs < 0) {
+                state.SkipWithError("the played run did not reach the round's end");
+                return;
+            }
+            played.push_back(g.peakMiB);
             shots.push_back(d.peakMiB);
             bare.push_back(b.peakMiB);
-            plainRatio.push_back(g.peakMiB / b.peakMiB);
-            shotsRatio.push_back(d.peakMiB / b.peakMiB);
+            barePng.push_back(bp.peakMiB);
+            playedRatio.push_back(g.peakMiB / b.peakMiB);
+            shotsRatio.push_back(d.peakMiB / bp.peakMiB);
         }
-        state.counters["game_peak_MiB"] = percentile(plain, 0.5);
-        state.counters["screenshots_script_peak_MiB"] = percentile(shots, 0.5);
+        state.counters["game_peak_MiB"] = percentile(played, 0.5);
         state.counters["bare_peak_MiB"] = percentile(bare, 0.5);
-        state.counters["ratio"] = percentile(plainRatio, 0.5);
+        state.counters["ratio"] = percentile(playedRatio, 0.5);
+        state.counters["screenshots_script_peak_MiB"] = percentile(shots, 0.5);
+        state.counters["bare_png_peak_MiB"] = percentile(barePng, 0.5);
         state.counters["screenshots_script_ratio"] = percentile(shotsRatio, 0.5);
         state.ResumeTiming();
     }
