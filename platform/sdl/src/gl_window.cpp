@@ -145,7 +145,12 @@ void GlWindow::windowSize(int& w, int& h) const {
 }
 
 void GlWindow::swap() {
-    if (window_) SDL_GL_SwapWindow(window_);
+    if (!window_) return;
+    // The swap of SDL's offscreen window (a pbuffer) does nothing, not even flush: the
+    // frames' commands would pile up in the driver, tens of MiB of them, until it chose to
+    // draw them.
+    if (gl_.Flush) gl_.Flush();
+    SDL_GL_SwapWindow(window_);
 }
 
 void GlWindow::setVsync(bool on) {
