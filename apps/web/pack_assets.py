@@ -11,6 +11,9 @@ Groups, in fetch order (file_groups.json records which files the game opens when
   round   a round, its pause overlay and result screen, and every file no walk opened
   sounds  the sounds and music, which may come after the menu
   extra   what only the screens no screen opens show (settings, credits, leaderboard)
+  fonts   the whole fonts, as "full/<name>": the game's own names carry a Latin-1 subset of
+          their glyphs (all the game's own texts need), and a text outside it (a friend's
+          name) takes the whole font once it is in
 
 A pack (SITE/assets/<set>/<group>.pack) is the bytes "DFPACK1\\n", the index's length as a
 32-bit little-endian number, the index (UTF-8 JSON, a list of {"path", "size"} in the set,
@@ -25,16 +28,25 @@ their content's hash) rewrites them here and the page follows.
 """
 import argparse
 import hashlib
+import io
 import json
+import logging
 import os
 import struct
 import sys
 
 MAGIC = b"DFPACK1\n"
 SETS = ("and480x320", "and800x480", "and1280x800", "and1920x1080")
-GROUPS = ("first", "boot", "menu", "round", "sounds", "extra")
+GROUPS = ("first", "boot", "menu", "round", "sounds", "extra", "fonts")
+# The glyphs every font keeps in its first copy: printable ASCII and Latin-1.
+SUBSET = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))
+WHOLE_FONTS = "full/"
 # The pictures the first frame draws (the boot's background, either height, and the logo).
 FIRST = ("Menu_bg.png", "Menu_bg_hd.png", "logo.png")
+# Sprite sheets the boot loads for later screens: the engine loads a sheet whose files are late
+# once they are in, so they travel with the screens that show their frames.
+SHEETS_FOR_LATER = {"Effects1.png": "round", "Effects1.plist": "round",  # the board's effects
+                    "Effects2.png": "extra", "Effects2.plist": "extra"}  # only the credits'
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -54,7 +66,36 @@ def group_of(path, recorded):
         return "first"
     if path.startswith("Sounds/"):
         return "sounds"
-    return recorded.get(path, "round")
+    return SHEETS_FOR_LATER.get(path) or recorded.get(path, "round")
+
+
+def font_subset(data):
+    """The font with only SUBSET's glyphs, hinting and metrics kept; the same bytes every build."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+
+    logging.getLogger("fontTools").setLevel(logging.ERROR)
+    opts = subset.Options()
+    opts.recalc_timestamp = False
+    opts.name_IDs = ["*"]
+    opts.notdef_outline = True
+    font = TTFont(io.BytesIO(data), recalcTimestamp=False)
+    s = subset.Subsetter(opts)
+    s.populate(unicodes=SUBSET)
+    s.subset(font)
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+
+
+def contents(root, path):
+    """What the page ships under path: the file, or for "full/<font>" the whole font."""
+    if path.startswith(WHOLE_FONTS):
+        with open(os.path.join(root, path[len(WHOLE_FONTS):]), "rb") as f:
+            return f.read()
+    with open(os.path.join(root, path), "rb") as f:
+        data = f.read()
+    return font_subset(data) if path.endswith(".ttf") and "/" not in path else data
 
 
 def write_pack(out_path, entries):
@@ -74,14 +115,15 @@ def pack_set(root, out_dir, site, recorded):
     by_group = {g: [] for g in GROUPS}
     for p in files_of(root):
         by_group[group_of(p, recorded)].append(p)
+        if p.endswith(".ttf") and "/" not in p:
+            by_group["fonts"].append(WHOLE_FONTS + p)
     os.makedirs(out_dir, exist_ok=True)
     first_of = {}  # content digest -> the path that carries it
     groups = []
     for g in GROUPS:
         entries = []
         for p in by_group[g]:
-            with open(os.path.join(root, p), "rb") as f:
-                data = f.read()
+            data = contents(root, p)
             digest = hashlib.sha256(data).digest()
             if digest in first_of:
                 entries.append(({"path": p, "same": first_of[digest]}, b""))
