@@ -25,6 +25,9 @@
 
 namespace {
 
+// Groups of files the page announced before the game had a file layer to tell.
+std::vector<std::pair<std::string, std::vector<std::string>>> g_late;
+
 // NOLINTBEGIN: JavaScript bodies
 EM_JS(void, df_web_notify, (const char* type, const char* text), {
     if (Module['onDrummelfoss']) Module['onDrummelfoss'](UTF8ToString(type), UTF8ToString(text));

@@ -50,7 +50,9 @@ TEST_F(LateFilesTest, AGroupIsReadyOnlyOnceItArrives) {
         EXPECT_EQ(round, c.round);
         EXPECT_EQ(files()->onItsWay("a.png"), !c.menu);
         EXPECT_EQ(files()->onItsWay("c.png"), !c.round);
-        if (!c.round) EXPECT_EQ(files()->waitingFor(), "round");
+        if (!c.round) {
+            EXPECT_EQ(files()->waitingFor(), "round");
+        }
         // Arriving clears the wait for its group.
         files()->filesArrived("round");
         files()->filesArrived("menu");

@@ -86,7 +86,7 @@ async function tilesDrawn(page) {
   return page.evaluate(() => {
     let n = 0;
     const walk = (node) => {
-      if (node.type === 'Sprite' && /^ingame_tile_\d\.png$/.test(node.image || '') && node.visible) ++n;
+      if (node.type === 'Box' && /^ingame_tile_\d\.png$/.test(node.image || '') && node.visible) ++n;
       (node.children || []).forEach(walk);
     };
     walk(drummelfoss.tree().root);
