@@ -16,6 +16,11 @@ namespace {
 class LateFilesTest : public MediaTest {
 protected:
     eng::FileUtils* files() { return eng::FileUtils::get(); }
+    // A new engine whose log still comes here.
+    void fresh() {
+        restart(480, 800);
+        eng::setLogSink([this](const std::string& line) { logLines.push_back(line); });
+    }
     void writeSheet() {
         writePng("sheet.png", solid(64, 64));
         writeFile("sheet.plist", R"(<plist version="1.0"><dict><key>frames</key><dict>
@@ -39,7 +44,7 @@ TEST_F(LateFilesTest, AGroupIsReadyOnlyOnceItArrives) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arrived));
-        restart(480, 800);
+        fresh();
         files()->expectFiles("menu", {"a.png", "b.png"});
         files()->expectFiles("round", {"c.png"});
         EXPECT_TRUE(files()->onItsWay("a.png"));
@@ -60,22 +65,22 @@ TEST_F(LateFilesTest, AGroupIsReadyOnlyOnceItArrives) {
         EXPECT_TRUE(files()->filesReady("menu") && files()->filesReady("round"));
     }
     // Natively nothing is announced: every group is ready and nothing is waited for.
-    restart(480, 800);
+    fresh();
     EXPECT_TRUE(files()->filesReady("menu"));
     EXPECT_EQ(files()->waitingFor(), "");
 }
 
 TEST_F(LateFilesTest, ALateFileIsNotMissingAndResolvesOnceItArrives) {
-    restart(480, 800);
+    fresh();
     files()->expectFiles("later", {"late.png", "Sounds/late.mp3"});
     EXPECT_EQ(files()->fullPathFor("late.png"), "");
-    EXPECT_EQ(eng::Sprite::create("late.png"), nullptr);
+    EXPECT_EQ(eng::Sprite::create("late.png")->getTexture(), nullptr);
     EXPECT_EQ(logged("not found"), 0u);
     const unsigned before = files()->generation();
     writePng("late.png", solid(4, 4));
     files()->filesArrived("later");
     EXPECT_NE(files()->generation(), before);
-    EXPECT_NE(eng::Sprite::create("late.png"), nullptr);
+    EXPECT_NE(eng::Sprite::create("late.png")->getTexture(), nullptr);
     // A name never announced is missing as before.
     EXPECT_EQ(files()->fullPathFor("never.png"), "");
     EXPECT_EQ(logged("not found: never.png"), 1u);
@@ -92,7 +97,7 @@ TEST_F(LateFilesTest, ASheetAskedForBeforeItsFilesCameLoadsOnceTheyAre) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        restart(480, 800);
+        fresh();
         std::filesystem::remove(dir / "sheet.png");
         std::filesystem::remove(dir / "sheet.plist");
         if (c.writePlistFirst) {
