@@ -10,7 +10,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev
   libpugixml-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri xvfb xauth
-  python3-pil lame fonts-dejavu-core strace
+  python3-pil lame fonts-dejavu-core
   openjdk-17-jdk-headless
   clang libclang-rt-14-dev clang-format clang-tidy
 )

@@ -24,6 +24,12 @@ std::string join(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string FileUtils::findPath(const std::string& name) const {
+    std::string full = resolve(name);
+    if (!full.empty() && resolveListener_) resolveListener_(full);
+    return full;
+}
+
+std::string FileUtils::resolve(const std::string& name) const {
     if (name.empty()) return {};
     if (name[0] == '/') return isRegularFile(name) ? name : std::string();
     for (const std::string& sp : searchPaths_) {
