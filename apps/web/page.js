@@ -235,22 +235,26 @@
   // While a screen waits for its files: a small bar over the held picture.
   const hold = document.getElementById('hold');
   const holdFill = document.getElementById('hold-fill');
+  // Asked each 100 ms, and at once when a group arrives, so the bar never outlives the wait.
   function watchWaiting(m, later) {
     const total = later.reduce((n, g) => n + g.bytes, 0) || 1;
-    const timer = setInterval(() => {
+    const refresh = () => {
       if (api.state !== 'running') return;
       api.waitingFor = m.ccall('df_web_waiting_for', 'string', [], []);
       hold.classList.toggle('shown', api.waitingFor !== '');
       const got = later.reduce((n, g) => n + (api.arrived[g.name] ? g.bytes : g.got || 0), 0);
       holdFill.style.width = Math.round((100 * got) / total) + '%';
       if (later.every((g) => api.arrived[g.name])) clearInterval(timer);
-    }, 100);
+    };
+    const timer = setInterval(refresh, 100);
+    return refresh;
   }
 
-  async function loadLater(m, root, later) {
+  async function loadLater(m, root, later, refresh) {
     for (const g of later) {
       await loadGroup(m, root, g, (f) => (g.got = f * g.bytes));
       m.ccall('df_web_files_arrived', null, ['string'], [g.name]);
+      refresh();
       emit('files', {group: g.name, ms: api.arrived[g.name]});
     }
     mark('assets');
@@ -360,8 +364,8 @@
     mark('started');
     emit('ready', {frame: api.frame, artSet: api.artSet});
     if (later.length) {
-      watchWaiting(m, later);
-      loadLater(m, root, later).catch((e) => fail(e && e.message ? e.message : String(e)));
+      const refresh = watchWaiting(m, later);
+      loadLater(m, root, later, refresh).catch((e) => fail(e && e.message ? e.message : String(e)));
     }
   }
 

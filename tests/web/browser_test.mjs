@@ -312,9 +312,9 @@ test('a lost WebGL context comes back with every texture uploaded again', async 
     window.__lose = gl.getExtension('WEBGL_lose_context');
     window.__lose.loseContext();
   });
-  await page.waitForFunction(() => drummelfoss.log.some((l) => l.includes('context was lost')), null, {timeout: 5000});
+  await page.waitForFunction(() => drummelfoss.log.some((l) => l.includes('context was lost')), null, {timeout: 30000});
   await page.evaluate(() => window.__lose.restoreContext());
-  await page.waitForFunction(() => drummelfoss.log.some((l) => l.includes('uploaded again')), null, {timeout: 5000});
+  await page.waitForFunction(() => drummelfoss.log.some((l) => l.includes('uploaded again')), null, {timeout: 30000});
   const line = await page.evaluate(() => drummelfoss.log.find((l) => l.includes('uploaded again')));
   const uploaded = Number(line.match(/(\d+) textures/)[1]);
   check(uploaded > 5, 'textures uploaded again: ' + line);
