@@ -1,8 +1,8 @@
 #include "eng/key_value_store.h"
 #include "eng/log.h"
+#include "store_file.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -122,22 +122,6 @@ std::optional<Values> fileValues(const std::string& path) {
     KeyValueStore store(scratch.path);
     if (!store.lastError().empty()) return std::nullopt;
     return valuesOf(store);
-}
-
-std::string crcHex(const std::string& text) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08lx",
-                  crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-    return hex;
-}
-
-// Recomputes the checksum after an edit, as a careful hand edit would: format 1
-// covers the compact values, later formats the compact file without "check".
-std::string resealed(json doc) {
-    doc.erase("check");
-    const bool legacy = doc.contains("format") && doc["format"] == 1;
-    doc["check"] = crcHex(legacy ? doc["values"].dump() : doc.dump());
-    return doc.dump(2);
 }
 
 // Progress as the game keeps it, at three moments.
@@ -463,7 +447,7 @@ TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
          [&] {
              json d = doc;
              d["format"] = 3;
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"generation edited, checksum stale",
          [&] {
@@ -475,25 +459,25 @@ TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
          [&] {
              json d = doc;
              d.erase("generation");
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"negative generation",
          [&] {
              json d = doc;
              d["generation"] = -3;
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"values not an object",
          [&] {
              json d = doc;
              d["values"] = json::array({1, 2});
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"nested entry",
          [&] {
              json d = doc;
              d["values"]["GameRounds"] = {{"int", json::array({json::array({1})})}};
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"top level array", [] { return std::string("[1, 2, 3]"); }},
         {"unreadable", [&] { return good; }, true},
@@ -552,7 +536,7 @@ std::string fileAtGeneration(const Values& values, std::uint64_t generation, int
     json doc = json::parse(readText(scratch.path + "/progress.store"));
     doc["format"] = format;
     doc["generation"] = generation;
-    return resealed(doc);
+    return resealedStoreFile(doc);
 }
 
 TEST_F(KeyValueStoreTest, TheLastGenerationIsKeptAndTheNewestCopyStillWins) {
@@ -778,7 +762,7 @@ TEST_F(KeyValueStoreTest, EntriesThisBuildCannotHoldAreSkipped) {
         SCOPED_TRACE(edit.dump());
         json d = doc;
         d["values"]["b"] = edit;
-        writeText(file(), resealed(d));
+        writeText(file(), resealedStoreFile(d));
         KeyValueStore store(dir.path);
         EXPECT_EQ(valuesOf(store), (Values{{"a", 1}}));
         EXPECT_NE(store.lastError(), "");
