@@ -60,6 +60,8 @@ export const figure = (text) => {
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export let site, browser;
+// Paths the test server answers by hand, set by tests before they open them: {path: (req, res) => ...}.
+export const routes = {};
 
 export async function openGame(context, query = '', {wait = 'running', at = ''} = {}) {
   const page = await context.newPage();
@@ -211,7 +213,7 @@ export async function startOwnChromium(profile) {
 // "N passed, N failed", and exits 1 on a failure.
 export async function run() {
   const only = args.only;
-  site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts')});
+  site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts')}, routes);
   browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS});
   let passed = 0, failed = 0;
   for (const t of tests) {
