@@ -1,5 +1,7 @@
 // A static server for the browser game on 127.0.0.1 only: the built page, and under
-// /tests/ the scripts the tests play. Serves only files under those two folders.
+// /tests/ the scripts the tests play. Serves only files under those two folders, with the
+// page's own response headers (apps/web/response_headers.txt). `routes` answers other paths
+// by hand: {path: (req, res) => ...}.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -10,7 +12,12 @@ const TYPES = {
   '.script': 'text/plain; charset=utf-8', '.png': 'image/png',
 };
 
-export function serve(roots) {
+export const pageHeaders = Object.fromEntries(
+  fs.readFileSync(new URL('../../apps/web/response_headers.txt', import.meta.url), 'utf8').split('\n')
+    .filter((l) => l.trim() && !l.startsWith('#'))
+    .map((l) => [l.slice(0, l.indexOf(':')).trim(), l.slice(l.indexOf(':') + 1).trim()]));
+
+export function serve(roots, routes = {}) {
   const server = http.createServer((req, res) => {
     let url;
     try {
@@ -19,6 +26,7 @@ export function serve(roots) {
       res.writeHead(400).end();
       return;
     }
+    if (routes[url.pathname]) return routes[url.pathname](req, res);
     let pathname = decodeURIComponent(url.pathname);
     if (pathname.endsWith('/')) pathname += 'index.html';
     // The longest mount that holds the path.
@@ -36,6 +44,7 @@ export function serve(roots) {
         // Cross-origin isolation gives performance.now() its fine resolution for the figures.
         'Cross-Origin-Opener-Policy': 'same-origin',
         'Cross-Origin-Embedder-Policy': 'require-corp',
+        ...pageHeaders,
       });
       fs.createReadStream(file).pipe(res);
     });
