@@ -1,6 +1,4 @@
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -46,17 +44,6 @@ TEST(ArtSetTest, ChosenByFrameWidthWithStrictComparisons) {
 }
 
 class ShellTest : public GameTest {};
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 TEST_F(ShellTest, LaunchSetsResolutionSearchPathAndFrameRate) {
     boot(720, 1280);
@@ -193,13 +180,13 @@ TEST_F(ShellTest, AnUnusableRoundCountRestartsTheCountAndKeepsEveryOtherValue) {
             ASSERT_TRUE(s.flush());
         }
         const std::string file = dataDir + "/progress.store";
-        nlohmann::json doc = nlohmann::json::parse(readText(file));
+        nlohmann::json doc = nlohmann::json::parse(readTextFile(file));
         if (c.rounds) {
             doc["values"]["GameRounds"] = *c.rounds;
         } else {
             doc["values"].erase("GameRounds");
         }
-        writeText(file, resealedStoreFile(doc));
+        writeTextFile(file, resealedStoreFile(doc));
 
         boot();
         GameScene* g = root();

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -20,4 +22,16 @@ std::string resealedStoreFile(nlohmann::json doc) {
     const bool legacy = doc.contains("format") && doc["format"] == 1;
     doc["check"] = crcHex(legacy ? doc["values"].dump() : doc.dump());
     return doc.dump(2);
+}
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeTextFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
 }

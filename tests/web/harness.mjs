@@ -149,9 +149,9 @@ export function lastDump(lines) {
 
 // A round worth saving, played on the headless player one chain at a time: the script
 // that replays it, and the player's last dump.
-export let roundCache = null;
+export const roundCache = {};  // by frame
 export async function scriptedRound(frame) {
-  if (roundCache && roundCache.frame === frame) return roundCache;
+  if (roundCache[frame]) return roundCache[frame];
   const s = new HeadlessSession(player, ['--frame', frame, '--clock', String(CLOCK)]);
   const lines = toBoard(frame).trim().split('\n');
   for (const l of lines) s.send(l);
@@ -174,8 +174,8 @@ export async function scriptedRound(frame) {
   s.send('advance 75');
   const {line} = await s.dump();
   await s.close();
-  roundCache = {frame, script: lines.join('\n') + '\n', chains, headlessDump: line};
-  return roundCache;
+  roundCache[frame] = {frame, script: lines.join('\n') + '\n', chains, headlessDump: line};
+  return roundCache[frame];
 }
 
 // Chromium started by hand on a profile folder, so the test can kill it like a crash.

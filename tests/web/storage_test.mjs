@@ -310,20 +310,22 @@ function interleavings() {
 }
 
 test('two tabs in every order keep every acknowledged coin and the higher high score', async () => {
-  const a = await scriptedRound(PHONE_FRAME);
-  // B plays the same round with fewer chains: fewer coins and a lower score.
+  // A small frame: five pages at once draw it in software.
+  const frame = '480x800';
+  const a = await scriptedRound(frame);
+  // B plays the same round with two chains fewer: fewer coins and a lower score.
   const lines = a.script.trim().split('\n');
   const drags = lines.map((l, i) => (l.startsWith('drag') ? i : -1)).filter((i) => i >= 0);
-  const scriptB = [...lines.slice(0, drags[2] + 2), 'advance 75', 'dump'].join('\n') + '\n';
+  const scriptB = [...lines.slice(0, drags[4] + 2), 'advance 75', 'dump'].join('\n') + '\n';
   const storeOf = (line) => JSON.parse(line).store;
   const won = {A: storeOf(a.headlessDump),
-               B: storeOf(runHeadless(player, ['--frame', PHONE_FRAME, '--clock', String(CLOCK)], scriptB)
+               B: storeOf(runHeadless(player, ['--frame', frame, '--clock', String(CLOCK)], scriptB)
                             .filter((l) => l.includes('"event":"dump"')).pop())};
   check(won.B.HighScore < won.A.HighScore && won.B.TotalCoins > 0, 'the rounds do not differ: ' + JSON.stringify(won));
   const scripts = {A: a.script, B: scriptB};
 
   const run = async (steps) => {
-    const ctx = await browser.newContext(PHONE);
+    const ctx = await browser.newContext({viewport: {width: 480, height: 800}});
     const pages = {};
     const rounds = [];
     try {
@@ -362,13 +364,15 @@ test('two tabs in every order keep every acknowledged coin and the higher high s
       const high = Math.max(0, ...rounds.map((x) => won[x].HighScore));
       eq(store.TotalCoins, coins, steps.join(', ') + ': coins');
       eq(store.HighScore, high, steps.join(', ') + ': high score');
+    } catch (e) {
+      throw new Error(steps.join(', ') + ': ' + e.message);
     } finally {
       await ctx.close();
     }
   };
   const all = interleavings();
   // A few contexts at a time: each is a profile of its own.
-  for (let i = 0; i < all.length; i += 5) await Promise.all(all.slice(i, i + 5).map(run));
+  for (let i = 0; i < all.length; i += 4) await Promise.all(all.slice(i, i + 4).map(run));
 });
 
 test('a second tab shows that the game is open elsewhere and takes it over, by Web Locks or by a lease', async () => {

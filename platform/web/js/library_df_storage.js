@@ -22,7 +22,10 @@ var LibraryDfStorage = {
     LEASE: '#lease',
     NAME: 'drummelfoss-progress',  // the lock's and the channel's
     IDBFS_VERSION: 21,             // the version Emscripten's IDBFS created its databases at
-    timeoutMs: 4000,
+    // Without an answer by then, a sync has stalled, and so has loading (which waits longer:
+    // a tab that was just handed the game reads after the other tab's last sync).
+    timeoutMs: 5000,
+    loadTimeoutMs: 10000,
     takeOverMs: 3000,
     leaseMs: 6000,
     retryMs: [1000, 2000, 4000, 8000, 10000],
@@ -64,17 +67,18 @@ var LibraryDfStorage = {
       DFSTORE.changed();
     },
 
-    // Resolves with a value, or rejects with a 'Stalled' error after timeoutMs.
-    guarded: function(what, start) {
+    // Resolves with a value, or rejects with a 'Stalled' error after ms (timeoutMs).
+    guarded: function(what, start, ms) {
+      ms = ms || DFSTORE.timeoutMs;
       return new Promise(function(resolve, reject) {
         var done = false;
         var timer = setTimeout(function() {
           if (done) return;
           done = true;
-          var e = new Error(what + ' had no answer in ' + DFSTORE.timeoutMs + ' ms');
+          var e = new Error(what + ' had no answer in ' + ms + ' ms');
           e.name = 'Stalled';
           reject(e);
-        }, DFSTORE.timeoutMs);
+        }, ms);
         var finish = function(f) {
           return function(v) {
             if (done) return;
@@ -150,7 +154,7 @@ var LibraryDfStorage = {
       });
       return DFSTORE.guarded('opening IndexedDB', function(resolve, reject) {
         opened.then(resolve, reject);
-      }).catch(function(e) {
+      }, DFSTORE.loadTimeoutMs).catch(function(e) {
         opened.then(function(db) {
           if (onLate) onLate(db);
           else db.close();
@@ -158,21 +162,20 @@ var LibraryDfStorage = {
         throw e;
       });
     },
-    // Every record of the file store, as [key, value] pairs.
+    // Every record of the file store, as [key, value] pairs: two requests whatever their
+    // number, so that a page busy between its tasks still loads well within timeoutMs.
     readRecords: function(db) {
       return DFSTORE.guarded('reading IndexedDB', function(resolve, reject) {
         var tx = db.transaction([DFSTORE.FILES], 'readonly');
-        var out = [];
-        var req = tx.objectStore(DFSTORE.FILES).openCursor();
-        req.onsuccess = function() {
-          var c = req.result;
-          if (!c) return;
-          out.push([c.primaryKey, c.value]);
-          c.continue();
+        var store = tx.objectStore(DFSTORE.FILES);
+        var keys = store.getAllKeys();
+        var values = store.getAll();
+        tx.oncomplete = function() {
+          var k = keys.result || [], v = values.result || [];
+          resolve(k.map(function(key, i) { return [key, v[i]]; }));
         };
-        tx.oncomplete = function() { resolve(out); };
         tx.onabort = function() { reject(tx.error || new Error('reading IndexedDB was aborted')); };
-      });
+      }, DFSTORE.loadTimeoutMs);
     },
     generationOf: function(meta) {
       if (meta && typeof meta.generation == 'number' && isFinite(meta.generation) && meta.generation >= 0) {
