@@ -252,7 +252,11 @@
     // The script goes to the game as a file, checked line by line there.
     const script = await scriptParam(m._df_web_max_script_bytes());
     const scriptPath = script ? '/tmp/page.script' : '';
-    if (script) m.FS.writeFile(scriptPath, script);
+    if (script) {
+      m.FS.writeFile(scriptPath, script);
+      if (m.ccall('df_web_prepare_script', 'number', ['string'], [scriptPath]) !== 0)
+        return fail('?script= ' + m.ccall('df_web_text', 'string', [], []));
+    }
     // An embedding page may set window.drummelfossConfig = {rateUrl, timeFrames} first.
     const config = window.drummelfossConfig || {};
     const rate = document.querySelector('meta[name="drummelfoss-rate-url"]');

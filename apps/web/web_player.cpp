@@ -24,6 +24,7 @@
 #include "script/script_runner.h"
 #include "shell/app_delegate.h"
 #include "shell/entry.h"
+#include "shell/game_scene.h"
 
 namespace {
 
@@ -175,13 +176,17 @@ private:
             notify("first-frame");
         }
         if (firstMenu_ && roundSaved_) return;
-        for (const auto& name : df::player::screensState()) {
-            if (!firstMenu_ && name == "MenuLayer") {
+        const GameScene* root = GameScene::sharedScene();
+        if (!root) return;
+        // By the screens' type names, as a dump lists them, without making the list each frame.
+        for (const eng::Node* c : root->getChildren()) {
+            const std::string_view type = c->typeName();
+            if (!firstMenu_ && type == "MenuLayer") {
                 firstMenu_ = true;
                 notify("first-menu-frame");
             }
             // The result screen shows a round whose end is saved.
-            if (!roundSaved_ && name == "GameOverLayer") {
+            if (!roundSaved_ && type == "GameOverLayer") {
                 roundSaved_ = true;
                 df_web_storage_round_saved();
             }
@@ -249,6 +254,10 @@ bool readScript(const char* path, std::vector<df::player::Command>& commands, st
 }
 
 std::unique_ptr<WebPlayer> g_player;
+// A script read and checked before the game starts, so that a bad one is reported at once
+// rather than after the page has waited for the saved progress.
+std::vector<df::player::Command> g_script;
+bool g_scriptReady = false;
 std::string g_text;
 std::vector<uint8_t> g_png;
 
@@ -271,7 +280,12 @@ EMSCRIPTEN_KEEPALIVE int df_web_start(int w, int h, double clockStart, int fixed
     eng::setLogSink([](const std::string& line) { notify("log", line); });
     std::vector<df::player::Command> commands;
     const bool scripted = scriptPath && *scriptPath;
-    if (scripted && !readScript(scriptPath, commands, g_text)) return 2;
+    if (scripted && g_scriptReady) {
+        commands = std::move(g_script);
+        g_scriptReady = false;
+    } else if (scripted && !readScript(scriptPath, commands, g_text)) {
+        return 2;
+    }
     df::web::WebOptions o;
     o.frameWidth = w;
     o.frameHeight = h;
@@ -286,6 +300,13 @@ EMSCRIPTEN_KEEPALIVE int df_web_start(int w, int h, double clockStart, int fixed
     }
     g_player->launch();
     return 0;
+}
+
+// Reads and checks the script df_web_start will play: 0 when it can be played, 2 when not
+// (the reason in df_web_text()).
+EMSCRIPTEN_KEEPALIVE int df_web_prepare_script(const char* scriptPath) {
+    g_scriptReady = readScript(scriptPath, g_script, g_text);
+    return g_scriptReady ? 0 : 2;
 }
 
 EMSCRIPTEN_KEEPALIVE int df_web_max_script_bytes() { return int(kMaxScriptBytes); }

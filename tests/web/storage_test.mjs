@@ -169,7 +169,8 @@ test('a storage that throws or never answers leaves a playable game that says so
        const t = IDBDatabase.prototype.transaction;
        IDBDatabase.prototype.transaction = function (s, mode) {
          if (mode === 'readwrite') return t.apply(this, arguments);
-         return {objectStore: () => ({openCursor: () => ({})}), abort() {}};
+         const request = () => ({});
+         return {objectStore: () => ({getAll: request, getAllKeys: request, openCursor: request}), abort() {}};
        };`},
     {name: 'a read-write transaction that throws', state: 'error', note: 'failed', init: `
        const t = IDBDatabase.prototype.transaction;
