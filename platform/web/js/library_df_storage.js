@@ -316,7 +316,18 @@ var LibraryDfStorage = {
         return s.db ? s.db : DFSTORE.openDb(late);
       }).then(function(db) {
         s.db = db;
-        return DFSTORE.readRecords(db);
+        return DFSTORE.readRecords(db).catch(function(e) {
+          if (e.name !== 'Stalled') throw e;
+          // Once more on a connection of its own: a read queued behind the last tab's final
+          // sync, or on a connection that went bad, gets a fresh start.
+          DFSTORE.warn(e.message + '; reading again');
+          db.close();
+          s.db = null;
+          return DFSTORE.openDb(late).then(function(again) {
+            s.db = again;
+            return DFSTORE.readRecords(again);
+          });
+        });
       }).then(function(records) {
         DFSTORE.load(records);
         s.available = true;
