@@ -35,7 +35,7 @@ var LibraryDfStorage = {
       dir: null, state: 'idle', available: false, owner: false, reason: '', error: '',
       requested: 0, completed: 0, generation: 0, persisted: null, damaged: [],
       id: '', db: null, known: {}, stale: {}, staleKeys: [], repair: false, inFlight: false, dirty: false, scheduled: false,
-      retries: 0, retryTimer: 0, attempt: 0, conflict: false, afterSync: [], roundSaved: false,
+      retries: 0, retryTimer: 0, attempt: 0, conflict: false, handingOver: false, afterSync: [], roundSaved: false,
       askedPersist: false, release: null, channel: null, leaseTimer: 0, stop: null,
     },
 
@@ -356,7 +356,16 @@ var LibraryDfStorage = {
       s.channel = channel;
       if (channel) {
         channel.onmessage = function(e) {
-          if (e.data && e.data.type === 'take-over' && e.data.from !== s.id) DFSTORE.handOver();
+          var m = e.data || {};
+          if (m.from === s.id) return;
+          if (m.type === 'take-over' && s.owner) {
+            // Answered at once, so that the other tab waits for this one's last sync rather
+            // than taking the lock from it.
+            channel.postMessage({type: 'handing-over', from: s.id});
+            DFSTORE.handOver();
+          } else if (m.type === 'handing-over') {
+            s.handingOver = true;
+          }
         };
       }
       var locks = typeof navigator != 'undefined' && navigator.locks && navigator.locks.request ? navigator.locks
@@ -387,7 +396,7 @@ var LibraryDfStorage = {
         s.stop = function() {
           // Asked to take over: the owner hands over at once, or has it taken from it.
           setTimeout(function() {
-            if (s.owner) return;
+            if (s.owner || s.handingOver) return;
             if (queued) queued.abort();
             locks.request(DFSTORE.NAME, {steal: true}, granted).catch(lost);
           }, DFSTORE.takeOverMs);
@@ -416,7 +425,7 @@ var LibraryDfStorage = {
             });
           };
           s.stop = function() {
-            setTimeout(function() { force = true; }, DFSTORE.takeOverMs);
+            setTimeout(function() { force = !s.handingOver; }, DFSTORE.takeOverMs);
           };
           attempt();
         });
