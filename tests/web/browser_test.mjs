@@ -166,7 +166,8 @@ test('Escape and Backspace open the exit confirmation', async () => {
   await page.keyboard.press('Escape');
   await waitDump(page, (d) => d.MySingleton.isExitConfirmOpen, 'the exit confirmation');
   await screenshot(page, 'desktop-exit-confirmation.png');
-  // Backspace is the back key too.
+  // Backspace is the back key too, on a page of its own (one page at a time has the game).
+  await page.close();
   const other = await openGame(ctx, scriptQuery(HOST_LINES + 'start\nadvance 7.1\n'));
   await waitScript(other);
   await other.keyboard.press('Backspace');
