@@ -851,6 +851,15 @@ struct Scratch {
     std::string path;
 };
 
+// Figures gathered round by round, each reported as its median under its name.
+struct Medians {
+    std::map<std::string, std::vector<double>> series;
+    void add(const std::string& name, double v) { series[name].push_back(v); }
+    void report(benchmark::State& state) const {
+        for (const auto& [name, v] : series) state.counters[name] = percentile(v, 0.5);
+    }
+};
+
 // From the spawn to the first frame drawn and finished on the GPU, the game started as
 // the desktop player starts it against a bare window drawing a frame-sized picture; in
 // turn, nine pairs after a warm-up, medians and the median of the pairs' ratios. The
@@ -860,7 +869,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     const std::string frame = frameArg(state);
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<double> game, bare, ratio, player, written, gameCpu, bareCpu;
+        Medians m;
         for (int i = 0; i < 10; ++i) {
             Scratch s;
             const ProcessRun g =
@@ -876,21 +885,15 @@ void BM_StartToFirstFrame(benchmark::State& state) {
                 return;
             }
             if (i == 0) continue;  // warm-up: the file cache
-            game.push_back(g.firstLineMs);
-            gameCpu.push_back(g.markedCpuMs);
-            bareCpu.push_back(b.markedCpuMs);
-            bare.push_back(b.firstLineMs);
-            ratio.push_back(g.firstLineMs / b.firstLineMs);
-            player.push_back(p.firstLineMs);
-            written.push_back(bw.firstLineMs);
+            m.add("game_first_frame_ms", g.firstLineMs);
+            m.add("bare_first_frame_ms", b.firstLineMs);
+            m.add("ratio_median", g.firstLineMs / b.firstLineMs);
+            m.add("game_first_frame_cpu_ms", g.markedCpuMs);
+            m.add("bare_first_frame_cpu_ms", b.markedCpuMs);
+            m.add("player_screenshot_ms", p.firstLineMs);
+            m.add("bare_screenshot_ms", bw.firstLineMs);
         }
-        state.counters["game_first_frame_ms"] = percentile(game, 0.5);
-        state.counters["bare_first_frame_ms"] = percentile(bare, 0.5);
-        state.counters["ratio_median"] = percentile(ratio, 0.5);
-        state.counters["game_first_frame_cpu_ms"] = percentile(gameCpu, 0.5);
-        state.counters["bare_first_frame_cpu_ms"] = percentile(bareCpu, 0.5);
-        state.counters["player_screenshot_ms"] = percentile(player, 0.5);
-        state.counters["bare_screenshot_ms"] = percentile(written, 0.5);
+        m.report(state);
         state.ResumeTiming();
     }
 }
@@ -914,7 +917,7 @@ void BM_PeakMemoryRound(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Scratch s;
-        std::vector<double> played, shots, bare, barePng, playedRatio, shotsRatio;
+        Medians m;
         for (int i = 0; i < 4; ++i) {
             const std::string data = s.path + "/data" + std::to_string(i);
             const ProcessRun d = runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
@@ -937,19 +940,14 @@ void BM_PeakMemoryRound(benchmark::State& state) {
                 state.SkipWithError("the played run did not reach the round's end");
                 return;
             }
-            played.push_back(g.peakMiB);
-            shots.push_back(d.peakMiB);
-            bare.push_back(b.peakMiB);
-            barePng.push_back(bp.peakMiB);
-            playedRatio.push_back(g.peakMiB / b.peakMiB);
-            shotsRatio.push_back(d.peakMiB / bp.peakMiB);
+            m.add("game_peak_MiB", g.peakMiB);
+            m.add("bare_peak_MiB", b.peakMiB);
+            m.add("ratio", g.peakMiB / b.peakMiB);
+            m.add("screenshots_script_peak_MiB", d.peakMiB);
+            m.add("bare_png_peak_MiB", bp.peakMiB);
+            m.add("screenshots_script_ratio", d.peakMiB / bp.peakMiB);
         }
-        state.counters["game_peak_MiB"] = percentile(played, 0.5);
-        state.counters["bare_peak_MiB"] = percentile(bare, 0.5);
-        state.counters["ratio"] = percentile(playedRatio, 0.5);
-        state.counters["screenshots_script_peak_MiB"] = percentile(shots, 0.5);
-        state.counters["bare_png_peak_MiB"] = percentile(barePng, 0.5);
-        state.counters["screenshots_script_ratio"] = percentile(shotsRatio, 0.5);
+        m.report(state);
         state.ResumeTiming();
     }
 }
