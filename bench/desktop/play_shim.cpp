@@ -1,13 +1,14 @@
 // Plays the desktop player from outside, as a person would: preloaded into the player, it
-// hands the player's event loop a tap of the mouse at set moments of real time and, at the
-// end, a quit, so a whole run of the player as played (every frame drawn and presented,
-// the sound device open) can be measured from outside. Any build of the player takes it.
+// hands the player's event loop a tap of the mouse at set moments and, at the end, a quit,
+// so a whole run of the player as played (every frame drawn and presented, the sound device
+// open) can be measured from outside. Any build of the player takes it.
 //   LD_PRELOAD=libdf_play_shim.so DF_PLAY="9:540,1105 95:quit" drummelfoss --frame 1080x1920
-// Each step is SECONDS:X,Y (a tap at window pixels) or SECONDS:quit, in seconds from the
-// player's first look at its events.
+// Each step is SECONDS:X,Y (a tap at window pixels) or SECONDS:quit. Seconds are counted in
+// presented frames, 60 to a second: every presented frame has run at least one step of the
+// game, so on a loaded machine, where the game runs several steps to a frame, its time is
+// at least as far on, and a step is never early.
 #include <SDL.h>
 #include <dlfcn.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +22,6 @@ struct Step {
     bool quit = false;
     int x = 0, y = 0;
 };
-
-double nowSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 std::vector<Step> parseSteps(const char* text) {
     std::vector<Step> steps;
@@ -49,10 +44,12 @@ std::vector<Step> parseSteps(const char* text) {
 
 struct Player {
     using Poll = int (*)(SDL_Event*);
+    using Swap = void (*)(SDL_Window*);
     Poll realPoll = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
+    Swap realSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     std::vector<Step> steps = parseSteps(std::getenv("DF_PLAY"));
     size_t next = 0;
-    double start = -1;
+    long presented = 0;
     double upAt = -1;  // the tap's finger lifts at this moment
     Step down;
 };
@@ -77,11 +74,15 @@ void mouseButton(SDL_Event* e, Uint32 type, const Step& s) {
 
 }  // namespace
 
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+    Player& p = player();
+    ++p.presented;
+    if (p.realSwap) p.realSwap(window);
+}
+
 extern "C" int SDL_PollEvent(SDL_Event* e) {
     Player& p = player();
-    const double t = nowSeconds();
-    if (p.start < 0) p.start = t;
-    const double since = t - p.start;
+    const double since = double(p.presented) / 60.0;
     if (e && p.upAt >= 0 && since >= p.upAt) {
         p.upAt = -1;
         mouseButton(e, SDL_MOUSEBUTTONUP, p.down);
@@ -95,7 +96,7 @@ extern "C" int SDL_PollEvent(SDL_Event* e) {
             e->quit.timestamp = SDL_GetTicks();
             return 1;
         }
-        // Lifted a tenth of a second later: frames in between see the finger down.
+        // Lifted six frames later: frames in between see the finger down.
         p.down = s;
         p.upAt = since + 0.1;
         mouseButton(e, SDL_MOUSEBUTTONDOWN, s);
