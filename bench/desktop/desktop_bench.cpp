@@ -920,10 +920,10 @@ void BM_PeakMemoryRound(benchmark::State& state) {
         Medians m;
         for (int i = 0; i < 4; ++i) {
             const std::string data = s.path + "/data" + std::to_string(i);
-            const ProcessRun d = runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
-                                             data + "s", "--script", DF_SCREENSHOT_SCRIPT, "--screenshot",
-                                             s.path + "/game.png", "--at", "86"},
-                                            "desktop: screenshot");
+            const ProcessRun d =
+                runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", data + "s",
+                            "--script", DF_SCREENSHOT_SCRIPT, "--screenshot", s.path + "/game.png", "--at", "86"},
+                           "desktop: screenshot");
             const ProcessRun bp = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png", "1"}, "bare: frame");
             ProcessRun g;
             if (i > 0)
