@@ -52,6 +52,7 @@
 #include "df_gles2/quad_program.h"
 #include "df_sdl/desktop_host.h"
 #include "df_sdl/gl_window.h"
+#include "df_sdl/process_memory.h"
 #include "eng/context.h"
 #include "eng/director.h"
 #include "eng/image.h"
@@ -957,6 +958,7 @@ BENCHMARK(BM_PeakMemoryRound)->Args({480, 800})->Args({1080, 1920})->Iterations(
 
 // Sessions end before the window system and GL go at exit.
 int main(int argc, char** argv) {
+    df::sdl::giveBigBlocksBack();  // as the desktop player does
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
