@@ -721,6 +721,36 @@ TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnWaitsForItsFirstDraw) {
     director()->setRenderer(nullptr);
 }
 
+// One asked for when drawn and then ahead after all (its screen is near) is decoded and on
+// the GPU before anything draws it, whether a texture was made of it in between or not.
+TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnAskedForAheadAgainIsDecodedAhead) {
+    for (const bool requested : {false, true}) {
+        SCOPED_TRACE(requested ? "requested in between" : "not requested yet");
+        restart(480, 800);
+        writePictures();
+        Recorder gpu;
+        director()->setRenderer(&gpu);
+        cache()->prepareImage("back.png", eng::Prepare::WhenDrawn);
+        if (requested) {
+            ASSERT_NE(cache()->addImage("back.png"), nullptr);
+        }
+        frames(5);
+        EXPECT_EQ(cache()->gpuBytes(), 0u);
+        cache()->prepareImage("back.png");
+        for (int i = 0; i < 600 && cache()->pendingCount() > 0; ++i) {
+            frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        eng::Texture* t = cache()->textureForKey("back.png");
+        ASSERT_NE(t, nullptr);
+        EXPECT_FALSE(t->isLoading());
+        ASSERT_EQ(gpu.pixels.count(t->id()), 1u);
+        EXPECT_TRUE(gpu.pixels[t->id()].rgba == pattern(480, 854, 1).rgba);
+        EXPECT_TRUE(cache()->decodedWhenAskedFor().empty());
+        director()->setRenderer(nullptr);
+    }
+}
+
 // Set aside under another screen, a picture gives its GPU storage back and keeps its size;
 // it comes back with the same pixels, in slices when asked for ahead, at once when drawn first.
 TEST_F(PreparedTextureTest, APictureSetAsideComesBackWithItsPixels) {

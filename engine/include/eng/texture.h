@@ -128,6 +128,7 @@ public:
     // --- looking ahead (only with a renderer) -------------------------------------------
     // `name` will be asked for soon. Nothing happens without a renderer, when the file is
     // not there (the request reports it) or when it is cached already (Keep then keeps it).
+    // A picture asked for WhenDrawn, asked for again another way, is decoded ahead now.
     void prepareImage(const std::string& name, Prepare how = Prepare::Keep);
     // Once per drawn frame, before `list` is drawn: what was decoded ahead goes up a slice
     // at a time, every texture `list` draws is completed at once, and cached textures
@@ -181,6 +182,7 @@ private:
     friend class Context;
     TextureCache();
     Texture* make(const std::string& name, const std::string& path, Image image, bool keepPixels, bool premultiplied);
+    void decodeAhead(Prepared& p);
     Texture* fromPrepared(Prepared& p, bool packable);
     void enterPrepared(Prepared& p, Texture* t);
     void makeRoomForPrepared();

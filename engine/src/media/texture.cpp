@@ -590,8 +590,22 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
         if (t->loading_ && !t->packed_ && how != Prepare::WhenDrawn) decodeAgain(t);
         return;
     }
-    if (prepared_.count(name)) return;
     FileUtils* files = FileUtils::get();
+    if (auto it = prepared_.find(name); it != prepared_.end()) {
+        Prepared& p = it->second;
+        // Asked for to wait for its first draw, and now wanted ahead after all (a screen's
+        // picture asked for when the screen is near): decoded in its turn.
+        if (p.job || how == Prepare::WhenDrawn) return;
+        if (p.pathGeneration != files->generation()) {
+            std::string path = files->findPath(name);
+            if (path.empty()) return;
+            p.path = std::move(path);
+            p.pathGeneration = files->generation();
+        }
+        p.how = how;
+        decodeAhead(p);
+        return;
+    }
     std::string path = files->findPath(name);
     if (path.empty()) return;
     Prepared& p = prepared_[name];
@@ -603,13 +617,16 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
     one.emplace(name, nullptr);
     p.entry = one.extract(one.begin());
     makeRoomForPrepared();
-    if (how == Prepare::WhenDrawn) return;
+    if (how != Prepare::WhenDrawn) decodeAhead(p);
+}
+
+void TextureCache::decodeAhead(Prepared& p) {
     const float s = Director::get()->getContentScaleFactor();
     p.job = std::make_shared<DecodeJob>();
     p.job->path = p.path;
     p.job->maxSmallSide = int(std::floor(kMaxSidePoints * s + 0.5f));
     p.job->maxSmallArea = double(kMaxAreaPoints * s * s + 0.5f);
-    queued_.push_back(name);
+    queued_.push_back(p.name);
     startQueuedDecodes(false);
 }
 
