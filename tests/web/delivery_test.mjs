@@ -108,6 +108,8 @@ test('slow 4G: the first picture shows before the set has arrived; Play tapped a
       });
     });
     const page = await ctx.newPage();
+    const fetched = [];
+    page.on('request', (r) => fetched.push(new URL(r.url()).pathname));
     await emulateNetwork(page, SLOW_4G);
     await page.goto(url + 'index.html');
     await page.waitForFunction(() => window.arrivedAtFirstFrame, null, {timeout: 60000, polling: 50});
@@ -124,6 +126,8 @@ test('slow 4G: the first picture shows before the set has arrived; Play tapped a
     eq(tiles, 56, 'tiles on the board');
     eq((await fileFaults(page)).join('; '), '', 'files the game missed');
     eq(await page.evaluate(() => drummelfoss.state), 'running', 'the page');
+    // The game's own texts need no glyph outside the fonts' subsets.
+    eq(fetched.filter((p) => p.endsWith('/fonts.pack')).join(' '), '', 'the whole fonts, fetched unasked');
     await ctx.close();
   });
 });
