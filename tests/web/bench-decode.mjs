@@ -27,7 +27,7 @@ const browser = await chromium.launch({executablePath: chromiumPath, headless: t
 const page = await (await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: 1})).newPage();
 await page.goto(site.url + 'index.html');
 await page.waitForFunction(() => window.drummelfoss && drummelfoss.state === 'running', null, {timeout: 120000});
-const pictures = (await decodeShipped(page, set, {rounds, browser: true})).filter((p) => p.format === 'webp');
+const pictures = (await decodeShipped(page, set, {rounds, browser: true})).filter((p) => p.format === 'webp' && !p.copyOf);
 await browser.close();
 site.server.close();
 

@@ -179,7 +179,8 @@ test('a picture re-encoded for the web decodes to the same pixels as its PNG', a
         const [shipped] = p.shipped, [original] = p.original;
         check(!original.startsWith('error'), `${set}/${p.path}: the PNG: ${original}`);
         // "WIDTHxHEIGHT DIGEST": the same size and the same RGBA bytes.
-        eq(shipped.split(' ').slice(0, 2).join(' '), original.split(' ').slice(0, 2).join(' '), `${set}/${p.path} as ${p.format}`);
+        const as = p.copyOf ? `${p.format}, shipped as ${p.copyOf}` : p.format;
+        eq(shipped.split(' ').slice(0, 2).join(' '), original.split(' ').slice(0, 2).join(' '), `${set}/${p.path} as ${as}`);
         if (p.format === 'webp') check(p.bytes < p.pngBytes, `${set}/${p.path}: the WebP (${p.bytes}) is no smaller than the PNG (${p.pngBytes})`);
       }
     }

@@ -5,8 +5,8 @@ import path from 'node:path';
 
 export const originalsOf = (webDir) => path.join(webDir, '..', 'assets');
 
-// For each shipped picture of SET: {path, format ('webp' or 'png'), bytes, pngBytes, shipped,
-// original}, where shipped and original are what df_web_picture answered for the shipped bytes
+// For each picture of SET: {path, copyOf (the path whose bytes it ships as, for a copy),
+// format ('webp' or 'png'), bytes, pngBytes, shipped, original}, where shipped and original are what df_web_picture answered for the shipped bytes
 // and for the PNG ("WIDTHxHEIGHT DIGEST MS", or "error: ..."), once a round. With `browser`,
 // also the milliseconds the browser's own decoder took for each (browserShipped,
 // browserOriginal), straight alpha and no colour conversion, as the game would need them.
@@ -38,6 +38,7 @@ export async function decodeShipped(page, set, {rounds = 1, browser = false} = {
     const text = (bytes, from, to) => String.fromCharCode(...bytes.subarray(from, to));
     const listing = await (await fetch('files.json')).json();
     const out = [];
+    const shippedAs = new Map();  // path -> the bytes shipped for it, for the copies that name it
     for (const group of listing.sets[set].groups) {
       // "DFPACK1\n", the index's length (32-bit little-endian), the index, the files' bytes.
       const pack = await get(group.pack);
@@ -45,13 +46,15 @@ export async function decodeShipped(page, set, {rounds = 1, browser = false} = {
       const index = JSON.parse(new TextDecoder().decode(pack.subarray(12, 12 + length)));
       let at = 12 + length;
       for (const entry of index) {
-        if (entry.same !== undefined) continue;
-        const bytes = pack.subarray(at, (at += entry.size));
+        // A copy ships no bytes of its own, but its own PNG must still match what it is given.
+        const bytes = entry.same !== undefined ? shippedAs.get(entry.same) : pack.subarray(at, (at += entry.size));
+        if (!bytes) throw new Error(set + '/' + entry.path + ' is a copy of ' + entry.same + ', which no earlier entry ships');
+        shippedAs.set(entry.path, bytes);
         if (!entry.path.endsWith('.png')) continue;
         const png = await get('/originals/' + set + '/' + entry.path);
         const webp = text(bytes, 0, 4) === 'RIFF' && text(bytes, 8, 12) === 'WEBP';
         const picture = {
-          path: entry.path, format: webp ? 'webp' : 'png', bytes: bytes.length, pngBytes: png.length,
+          path: entry.path, copyOf: entry.same, format: webp ? 'webp' : 'png', bytes: bytes.length, pngBytes: png.length,
           shipped: decode('/tmp/shipped', bytes), original: decode('/tmp/original.png', png),
         };
         if (browser) {
