@@ -31,6 +31,8 @@
     // Times each scripted step with its drawing; frameTimes() gives [[frame, ms], ...].
     timeFrames: (on) => api.module && api.module._df_web_time_frames(on ? 1 : 0),
     frameTimes: () => parse(call('df_web_frame_times')),
+    // The draw calls, quads and texture switches of the frame drawn last.
+    drawStats: () => parse(call('df_web_draw_stats')),
   });
 
   function parse(text) {
@@ -80,11 +82,23 @@
   function column(vw, vh) {
     return vw > vh ? {w: Math.floor((vh * 9) / 16), h: vh} : {w: vw, h: vh};
   }
+  // A drawing buffer of 8 MiB or more (2^21 pixels) falls off Chromium's fast way of handing
+  // a WebGL frame to a compositor that draws in software (headless, a GPU it will not use, a
+  // virtual machine): reading each frame back then cost about a hundred times as much, and the
+  // game ran at a few frames a second (docs/performance.md). A larger screen gets the largest
+  // frame of its shape below that: on a 390x844 phone at 3, 984x2129 for 1170x2532.
+  const MAX_FRAME_PIXELS = (1 << 21) - 1;
+  function frameFor(w, h) {
+    let width = Math.max(1, Math.round(w * dpr));
+    const height = Math.max(1, Math.round(h * dpr));
+    const tall = height / width;
+    if (width * height <= MAX_FRAME_PIXELS) return {width, height};
+    width = Math.floor(Math.sqrt(MAX_FRAME_PIXELS / tall));
+    while (width * Math.round(width * tall) > MAX_FRAME_PIXELS) --width;
+    return {width, height: Math.round(width * tall)};
+  }
   const start = column(window.innerWidth, window.innerHeight);
-  api.frame = {
-    width: Math.max(1, Math.round(start.w * dpr)),
-    height: Math.max(1, Math.round(start.h * dpr)),
-  };
+  api.frame = frameFor(start.w, start.h);
   function place() {
     const vw = window.innerWidth, vh = window.innerHeight;
     const aspect = api.frame.width / api.frame.height;

@@ -62,7 +62,7 @@ test('phone: the page loads and shows the menu', async () => {
   eq(info.set, 'and1920x1080', 'art set');
   const d = await dump(page);
   check(d.screens.includes('MenuLayer'), 'no menu: ' + d.screens);
-  eq(d.Director.frameSize.join('x'), '1170x2532', 'the game\'s frame');
+  eq(d.Director.frameSize.join('x'), PHONE_FRAME, 'the game\'s frame');
   figure(`phone: first frame ${info.t.firstFrame} ms, first menu frame ${info.t.firstMenuFrame} ms after navigation ` +
          `(the boot pictures take 7 s of it; program ${info.t.program} ms, art set ${info.t.assets} ms)`);
   await screenshot(page, 'phone-menu.png');

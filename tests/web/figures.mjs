@@ -161,7 +161,7 @@ const out = [];
 out.push('| file | raw | gzipped |', '|---|---|---|', ...sizes(), '');
 out.push('| viewport | first frame | first menu frame | less the 7 s boot sequence |', '|---|---|---|---|');
 out.push(await firstMenuFrames(browser, {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true,
-                                         isMobile: true}, 'phone 390x844 at 3 (frame 1170x2532, and1920x1080)'));
+                                         isMobile: true}, 'phone 390x844 at 3 (frame 984x2129, and1920x1080)'));
 out.push(await firstMenuFrames(browser, {viewport: {width: 1280, height: 800}}, 'desktop 1280x800 (frame 450x800, and800x480)'));
 out.push('');
 const round = await busyRoundScript();

@@ -21,7 +21,7 @@ fs.mkdirSync(outDir, {recursive: true});
 export const CLOCK = 1700000000;
 export const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true};
 export const DESKTOP = {viewport: {width: 1280, height: 800}, deviceScaleFactor: 1};
-export const PHONE_FRAME = '1170x2532';
+export const PHONE_FRAME = '984x2129';
 // Both hosts answer the same to the rating prompt's queries, so whole dumps compare.
 export const HOST_LINES = 'host getVersion 1\nhost isInternetReachable 1\n';
 // To a round that has just been dealt, Play tapped where the frame's menu shows it.
