@@ -11,6 +11,7 @@
   const loader = document.getElementById('loader');
   const fill = document.getElementById('loader-fill');
   const label = document.getElementById('loader-label');
+  const ui = window.drummelfossUi;
 
   const api = (window.drummelfoss = {
     state: 'loading', // loading, running, ended, failed
@@ -209,8 +210,9 @@
       case 'ended':
         api.state = 'ended';
         loader.classList.remove('gone', 'error');
-        fill.parentNode.style.display = 'none';
-        label.textContent = 'Thanks for playing. Reload the page to play again.';
+        fill.parentNode.hidden = true;
+        label.textContent = 'Thanks for playing.';
+        ui.ended();
         emit('ended', {});
         break;
     }
@@ -230,10 +232,11 @@
     });
     api.module = m;
     mark('runtime');
-    // An embedding page may set window.drummelfossConfig = {rateUrl, timeFrames} first.
+    // An embedding page may set window.drummelfossConfig = {rateUrl, shareUrl, timeFrames} first.
     const config = window.drummelfossConfig || {};
     const rate = document.querySelector('meta[name="drummelfoss-rate-url"]');
     m.dfWeb.config.rateUrl = config.rateUrl || (rate ? rate.content : '');
+    if (config.shareUrl) m.dfWeb.config.shareUrl = String(config.shareUrl);
     await m.dfWeb.mountStorage('/data');
     mark('storage');
 

@@ -47,7 +47,7 @@ function sizes() {
   };
   row('drummelfoss.wasm', [path.join(webDir, 'drummelfoss.wasm')]);
   row('drummelfoss.js', [path.join(webDir, 'drummelfoss.js')]);
-  row('the page (index.html, page.js, style.css)', ['index.html', 'page.js', 'style.css'].map((f) => path.join(webDir, f)));
+  row('the page (index.html, page.js, ui.js, style.css)', ['index.html', 'page.js', 'ui.js', 'style.css'].map((f) => path.join(webDir, f)));
   for (const set of ['and480x320', 'and800x480', 'and1280x800', 'and1920x1080'])
     row(`art set ${set} (${set}.pack)`, [path.join(webDir, 'assets', set + '.pack')]);
   return rows;

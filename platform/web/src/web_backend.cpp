@@ -159,6 +159,10 @@ void WebBackend::animationFrame() {
     if (d->hasEnded() && !ended_) {
         ended_ = true;
         emscripten_cancel_main_loop();
+        // As the app's process would end on a phone: the application goes, and with it every
+        // sound and the audio context, which a page left open would otherwise keep playing.
+        if (app_.shutdown) app_.shutdown();
+        audio_.end();
         if (endedHandler_) endedHandler_();
     }
 }

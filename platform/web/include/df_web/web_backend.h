@@ -61,7 +61,8 @@ public:
     void setFrameHandler(FrameHandler handler) { frameHandler_ = std::move(handler); }
     // Called after each frame that showed a new picture.
     void setDrawnHandler(std::function<void()> handler) { drawnHandler_ = std::move(handler); }
-    // Called once when the application ends itself (Yes on the exit confirmation).
+    // Called once when the application ends itself (Yes on the exit confirmation), after the
+    // application has shut down and the audio has closed.
     void setEndedHandler(std::function<void()> handler) { endedHandler_ = std::move(handler); }
 
     void toBackground();

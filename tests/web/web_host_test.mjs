@@ -1,0 +1,233 @@
+// The page as a web game rather than an app in a tab: the end of the game (sound closed, a
+// way to start again), the rating prompt and the share as a browser answers them.
+import {runHeadless, playButton} from './headless.mjs';
+import {
+  player,
+  CLOCK,
+  PHONE,
+  PHONE_FRAME,
+  HOST_LINES,
+  test,
+  check,
+  eq,
+  sleep,
+  openGame,
+  scriptQuery,
+  waitScript,
+  waitMenu,
+  dump,
+  tree,
+  waitDump,
+  toClient,
+  buttonAt,
+  tapDesign,
+  screenshot,
+  scriptedRound,
+  site,
+  browser,
+} from './harness.mjs';
+
+// Every AudioContext the page makes and every buffer source it starts, as the page sees them.
+function watchAudio() {
+  window.__audio = {contexts: [], sources: []};
+  const Base = window.AudioContext;
+  window.AudioContext = class extends Base {
+    constructor(...a) {
+      super(...a);
+      window.__audio.contexts.push(this);
+    }
+  };
+  const start = AudioBufferSourceNode.prototype.start;
+  const stop = AudioBufferSourceNode.prototype.stop;
+  AudioBufferSourceNode.prototype.start = function (...a) {
+    this.__record = {context: this.context, stopped: false};
+    this.addEventListener('ended', () => (this.__record.stopped = true));
+    window.__audio.sources.push(this.__record);
+    return start.apply(this, a);
+  };
+  AudioBufferSourceNode.prototype.stop = function (...a) {
+    if (this.__record) this.__record.stopped = true;
+    return stop.apply(this, a);
+  };
+}
+const audioSeen = (page) => page.evaluate(() => ({
+  running: window.__audio.contexts.filter((c) => c.state === 'running').length,
+  contexts: window.__audio.contexts.length,
+  playing: window.__audio.sources.filter((s) => !s.stopped && s.context.state !== 'closed').length,
+  started: window.__audio.sources.length,
+}));
+
+test('exit Yes: within a second no audio plays and the audio context is closed; Play again brings back the menu and the progress', async () => {
+  const round = await scriptedRound(PHONE_FRAME);
+  const ctx = await browser.newContext(PHONE);
+  await ctx.addInitScript(watchAudio);
+  const page = await openGame(ctx, scriptQuery(round.script));
+  await waitScript(page);
+  const result = await dump(page);
+  check(result.store.HighScore > 0, 'the round won nothing');
+  await tapDesign(page, await buttonAt(page, 'gameO_btn_menu_1.png'));
+  await waitDump(page, (d) => d.screens.includes('MenuLayer'), 'the menu');
+  await page.waitForFunction(() => drummelfoss.audio().music && drummelfoss.audio().music.playing, null, {timeout: 10000});
+  const before = await audioSeen(page);
+  check(before.running === 1 && before.playing >= 1, 'the menu plays no music: ' + JSON.stringify(before));
+  await page.keyboard.press('Escape');
+  await waitDump(page, (d) => d.MySingleton.isExitConfirmOpen, 'the exit confirmation');
+  await tapDesign(page, await buttonAt(page, 'PU_btnY.png'));
+  const yes = Date.now();
+  await page.waitForFunction(() => drummelfoss.state === 'ended', null, {timeout: 5000});
+  let seen;
+  for (;;) {
+    seen = await audioSeen(page);
+    if (seen.running === 0 && seen.playing === 0) break;
+    check(Date.now() - yes < 1000, 'a second after Yes: ' + JSON.stringify(seen));
+    await sleep(50);
+  }
+  eq(seen.contexts, 1, 'audio contexts made');
+  eq(await page.evaluate(() => drummelfoss.audio().available), false, 'audio after the end');
+  const restart = page.locator('#restart');
+  check(await restart.isVisible(), 'no button to play again');
+  await screenshot(page, 'phone-ended.png');
+
+  await restart.click();
+  await page.waitForFunction(() => window.drummelfoss && drummelfoss.state === 'running', null, {timeout: 60000});
+  check(!new URL(page.url()).searchParams.has('script'), 'the script plays again: ' + page.url());
+  await waitMenu(page);
+  const again = await dump(page);
+  check(again.screens.includes('MenuLayer'), 'no menu after Play again: ' + again.screens);
+  eq(again.store.HighScore, result.store.HighScore, 'high score after Play again');
+  eq(again.store.TotalCoins, result.store.TotalCoins, 'coins after Play again');
+  eq(again.store.GameRounds, result.store.GameRounds, 'rounds after Play again');
+  await ctx.close();
+});
+
+// --- the rating prompt ----------------------------------------------------------------------
+
+function menuItem(node, image) {
+  if (node.type === 'MenuItem' && node.image === image && node.visible) return node;
+  for (const c of node.children || []) {
+    const f = menuItem(c, image);
+    if (f) return f;
+  }
+  return null;
+}
+// Seven menus in one script (the first use and six rounds left through the pause overlay's
+// Menu): the seventh is the first that asks the rating question. Button places come from
+// the headless player's tree on the same frame.
+function sevenMenus(frame) {
+  const play = playButton(player, frame);
+  const toPause = `tap ${play.join(' ')}\nadvance 7\nback\nadvance 0.5\n`;
+  const line = runHeadless(player, ['--frame', frame], `start\nadvance 7.1\n${toPause}tree\n`)
+                 .find((l) => l.includes('"event":"tree"'));
+  const item = menuItem(JSON.parse(line).root, 'paused_btn_M_1.png');
+  check(item, 'no Menu button on the pause overlay');
+  const menu = [(item.world[0] + item.world[2]) / 2, (item.world[1] + item.world[3]) / 2];
+  return 'start\nadvance 7.1\n' + `${toPause}tap ${menu.join(' ')}\nadvance 1\n`.repeat(6);
+}
+const hostCalls = () => {
+  window.__host = [];
+  window.addEventListener('drummelfoss:host', (e) => window.__host.push(e.detail));
+};
+const hasAlert = (t) => JSON.stringify(t.root).includes('"type":"AlertView"');
+
+test('rating: with no store page the prompt never shows; with one, RATE NOW opens it in a new tab', async () => {
+  const script = sevenMenus(PHONE_FRAME);
+  const STORE = 'https://store.example/drummelfoss';
+  for (const rateUrl of ['', STORE]) {
+    const ctx = await browser.newContext(PHONE);
+    await ctx.addInitScript(hostCalls);
+    await ctx.addInitScript((url) => (window.drummelfossConfig = {rateUrl: url}), rateUrl);
+    await ctx.route(STORE, (route) => route.fulfill({contentType: 'text/html', body: '<title>store</title>'}));
+    const page = await openGame(ctx, scriptQuery(script));
+    await waitScript(page);
+    const d = await dump(page);
+    eq(d.store.kAppiraterUseCount, 7, 'menus counted');
+    const asked = (await page.evaluate(() => window.__host)).filter((h) => h.method === 'isInternetReachable');
+    eq(JSON.stringify(asked.map((h) => h.text)), JSON.stringify([rateUrl ? '1' : '0']), 'answers to the network query');
+    const prompt = hasAlert(await tree(page));
+    if (!rateUrl) {
+      check(!prompt, 'a prompt with no store page to open');
+      await ctx.close();
+      continue;
+    }
+    check(prompt, 'no prompt at the seventh menu');
+    await screenshot(page, 'phone-rating-prompt.png');
+    const opened = ctx.waitForEvent('page', {timeout: 10000});
+    const yes = await toClient(page, await buttonAt(page, 'PU_4_btn_1.png'));
+    await page.touchscreen.tap(yes.x, yes.y);
+    const store = await opened;
+    await store.waitForLoadState();
+    eq(store.url(), STORE, 'the page RATE NOW opened');
+    eq(await store.evaluate(() => window.opener), null, 'the store page can reach the game');
+    const after = await waitDump(page, (x) => x.store.kAppiraterRatedCurrentVersion === true, 'the prompt marked done');
+    check(after.screens.includes('MenuLayer'), 'the game left its menu');
+    // Only a web address the page configured is ever opened.
+    const refused = await page.evaluate(() => {
+      const seen = [];
+      window.open = (url) => (seen.push(url), null);
+      const web = drummelfoss.module.dfWeb;
+      web.config.rateUrl = 'javascript:alert(1)';
+      web.hostCall('goToRate', '', 'rate');
+      return seen;
+    });
+    eq(refused.length, 0, 'pages opened for a javascript: address');
+    await ctx.close();
+  }
+});
+
+// --- share ------------------------------------------------------------------------------------
+
+test('Share passes the page\'s address with the score; a copy to the clipboard shows "Copied"', async () => {
+  const round = await scriptedRound(PHONE_FRAME);
+  const text = (score) => `I just scored ${score} points in Drummel Foss. Beat my scores! Play Today! Its Free!`;
+  const ctx = await browser.newContext(PHONE);
+  await ctx.grantPermissions(['clipboard-read', 'clipboard-write']);
+  const page = await openGame(ctx, scriptQuery(round.script));
+  await waitScript(page);
+  const score = (await dump(page)).GameScene.lastScore;
+  check(score > 0, 'no score to share');
+  const address = site.url + 'index.html';
+  const share = await buttonAt(page, 'gameO_btn_fb_1.png');
+  const note = page.locator('#note');
+  const cases = [
+    // What the browser offers, and where the text should end up.
+    {name: 'the Web Share API', share: 'resolve', via: 'share'},
+    {name: 'a refused share', share: 'reject', via: 'clipboard'},
+    {name: 'no Web Share API', share: null, via: 'clipboard'},
+  ];
+  for (const c of cases) {
+    await page.evaluate(async (mode) => {
+      window.__shared = [];
+      delete Navigator.prototype.share;
+      delete navigator.share;
+      await navigator.clipboard.writeText('');
+      if (!mode) return;
+      navigator.share = (data) => {
+        window.__shared.push(data);
+        return mode === 'resolve' ? Promise.resolve() : Promise.reject(new DOMException('no', 'NotAllowedError'));
+      };
+    }, c.share);
+    await page.waitForFunction(() => !document.getElementById('note').classList.contains('shown'), null, {timeout: 5000});
+    await tapDesign(page, share);
+    if (c.share) {
+      await page.waitForFunction(() => window.__shared.length > 0, null, {timeout: 5000});
+      eq(JSON.stringify(await page.evaluate(() => window.__shared[0])), JSON.stringify({text: text(score), url: address}),
+         `${c.name}: what the share sheet got`);
+    }
+    if (c.via === 'clipboard') {
+      await page.waitForFunction(async () => (await navigator.clipboard.readText()).startsWith('I just scored'), null,
+                                 {timeout: 5000, polling: 200});
+      eq(await page.evaluate(() => navigator.clipboard.readText()), `${text(score)} ${address}`, `${c.name}: copied`);
+      await page.waitForFunction(() => document.getElementById('note').classList.contains('shown'), null, {timeout: 5000});
+      eq(await note.textContent(), 'Copied', `${c.name}: the note`);
+      await screenshot(page, 'phone-copied.png');
+    } else {
+      await sleep(500);
+      check(!(await note.evaluate((n) => n.classList.contains('shown'))), `${c.name}: a note over the share sheet`);
+      eq(await page.evaluate(() => navigator.clipboard.readText()), '', `${c.name}: the clipboard`);
+    }
+  }
+  // The note goes by itself and leaves the game as it was.
+  await page.waitForFunction(() => !document.getElementById('note').classList.contains('shown'), null, {timeout: 5000});
+  check((await dump(page)).screens.includes('GameOverLayer'), 'the result screen went');
+  await ctx.close();
+});
