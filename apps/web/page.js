@@ -16,7 +16,7 @@
   const api = (window.drummelfoss = {
     state: 'loading', // loading, running, ended, failed
     error: '',
-    frame: null, // {width, height}: the canvas in device pixels
+    frame: null, // {width, height}: the canvas in device pixels, once chosen
     artSet: '',
     timings: {}, // milliseconds since the navigation started
     script: 'none', // none, running, done, failed
@@ -78,8 +78,9 @@
   // --- the frame ----------------------------------------------------------------------------
   // The canvas fills a portrait window; a landscape one gets a centred portrait column in the
   // shape of a 16:9 phone. Its drawing buffer is that size in device pixels, chosen once: a
-  // later resize only scales the picture to fit, so nothing is rebuilt mid-round.
-  const dpr = window.devicePixelRatio || 1;
+  // later resize only scales the picture to fit, so nothing is rebuilt mid-round. A touch
+  // screen held landscape shows the page's hint instead, and the frame is chosen once it is
+  // upright, so the art set fits the screen the game is played on.
   function column(vw, vh) {
     return vw > vh ? {w: Math.floor((vh * 9) / 16), h: vh} : {w: vw, h: vh};
   }
@@ -90,6 +91,7 @@
   // frame of its shape below that: on a 390x844 phone at 3, 984x2129 for 1170x2532.
   const MAX_FRAME_PIXELS = (1 << 21) - 1;
   function frameFor(w, h) {
+    const dpr = window.devicePixelRatio || 1;
     let width = Math.max(1, Math.round(w * dpr));
     const height = Math.max(1, Math.round(h * dpr));
     const tall = height / width;
@@ -98,19 +100,24 @@
     while (width * Math.round(width * tall) > MAX_FRAME_PIXELS) --width;
     return {width, height: Math.round(width * tall)};
   }
-  const start = column(window.innerWidth, window.innerHeight);
-  api.frame = frameFor(start.w, start.h);
+  async function chooseFrame() {
+    await ui.upright();
+    const start = column(window.innerWidth, window.innerHeight);
+    api.frame = frameFor(start.w, start.h);
+    place();
+    window.addEventListener('resize', place);
+  }
   function place() {
     const vw = window.innerWidth, vh = window.innerHeight;
     const aspect = api.frame.width / api.frame.height;
     const w = Math.min(vw, vh * aspect), h = w / aspect;
+    const left = (vw - w) / 2, top = (vh - h) / 2;
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
-    canvas.style.left = (vw - w) / 2 + 'px';
-    canvas.style.top = (vh - h) / 2 + 'px';
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+    ui.columnPlaced({left, top, width: w, height: h});
   }
-  place();
-  window.addEventListener('resize', place);
 
   // --- loading --------------------------------------------------------------------------------
   async function fetchBytes(url, onProgress) {
@@ -193,6 +200,7 @@
       case 'first-frame':
         mark('firstFrame');
         loader.classList.add('gone');
+        ui.showControls(true);
         emit('first-frame', {ms: api.timings.firstFrame});
         break;
       case 'first-menu-frame':
@@ -240,6 +248,7 @@
     await m.dfWeb.mountStorage('/data');
     mark('storage');
 
+    await chooseFrame();
     api.artSet = m.ccall('df_web_art_set', 'string', ['number'], [api.frame.width]);
     progress(0.3, 'Loading pictures and sounds');
     const pack = await fetchBytes('assets/' + api.artSet + '.pack', (f) => progress(0.3 + 0.7 * f));
@@ -251,6 +260,11 @@
     if (rc === 2) return fail('?script= ' + m.ccall('df_web_text', 'string', [], []));
     if (rc !== 0) return fail('This browser cannot show the game: ' + m.ccall('df_web_text', 'string', [], []));
     if (config.timeFrames) m._df_web_time_frames(1);
+    // Turned sideways the game goes to the background, as when the page is hidden: a round
+    // pauses, and upright again the pause overlay waits for the player.
+    const turned = (on) => m._df_web_turned(on ? 1 : 0);
+    ui.onTurned(turned);
+    if (ui.turned()) turned(true);
     api.state = 'running';
     mark('started');
     emit('ready', {frame: api.frame, artSet: api.artSet});

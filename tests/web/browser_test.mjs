@@ -47,6 +47,7 @@ import {
   roundCache,
   scriptedRound,
   startOwnChromium,
+  setHidden,
   site,
   browser,
 } from './harness.mjs';
@@ -173,16 +174,6 @@ test('Escape and Backspace open the exit confirmation', async () => {
   await waitDump(other, (d) => d.MySingleton.isExitConfirmOpen, 'the exit confirmation after Backspace');
   await ctx.close();
 });
-
-// Headless Chromium never hides a page by itself (no tab or window is ever occluded), so
-// the test makes the document hidden and sends the event the browser sends.
-async function setHidden(page, hidden) {
-  await page.evaluate((hidden) => {
-    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (hidden ? 'hidden' : 'visible')});
-    Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
 
 test('hiding the page pauses the music, and in a round opens the pause overlay', async () => {
   const ctx = await browser.newContext(PHONE);

@@ -145,6 +145,16 @@ export function lastDump(lines) {
   return l[l.length - 1];
 }
 
+// Headless Chromium never hides a page by itself (no tab or window is ever occluded), so
+// the test makes the document hidden and sends the event the browser sends.
+export async function setHidden(page, hidden) {
+  await page.evaluate((hidden) => {
+    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (hidden ? 'hidden' : 'visible')});
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 // A round worth saving, played on the headless player one chain at a time: the script
 // that replays it, and the player's last dump.
 export let roundCache = null;

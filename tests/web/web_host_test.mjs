@@ -1,5 +1,6 @@
 // The page as a web game rather than an app in a tab: the end of the game (sound closed, a
-// way to start again), the rating prompt and the share as a browser answers them.
+// way to start again), the rating prompt and the share as a browser answers them, the
+// screens it is played on (phones held either way, tablets, desktop windows, fullscreen).
 import {runHeadless, playButton} from './headless.mjs';
 import {
   player,
@@ -23,6 +24,8 @@ import {
   tapDesign,
   screenshot,
   scriptedRound,
+  setHidden,
+  toBoard,
   site,
   browser,
 } from './harness.mjs';
@@ -231,3 +234,137 @@ test('Share passes the page\'s address with the score; a copy to the clipboard s
   check((await dump(page)).screens.includes('GameOverLayer'), 'the result screen went');
   await ctx.close();
 });
+
+// --- the screen it is played on --------------------------------------------------------------
+
+const MAX_FRAME_PIXELS = 2 ** 21 - 1;
+// The seven browsers the game is played in.
+const PROFILES = [
+  {name: 'phone 390x844 at 3', viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true},
+  {name: 'phone 412x915 at 2.625', viewport: {width: 412, height: 915}, deviceScaleFactor: 2.625, hasTouch: true,
+   isMobile: true},
+  {name: 'phone 360x640 at 2', viewport: {width: 360, height: 640}, deviceScaleFactor: 2, hasTouch: true, isMobile: true},
+  {name: 'tablet 768x1024 at 2', viewport: {width: 768, height: 1024}, deviceScaleFactor: 2, hasTouch: true,
+   isMobile: true},
+  {name: 'phone held landscape 844x390 at 3', viewport: {width: 844, height: 390}, deviceScaleFactor: 3, hasTouch: true,
+   isMobile: true, turned: true},
+  {name: 'laptop 1280x800', viewport: {width: 1280, height: 800}, deviceScaleFactor: 1, control: true},
+  {name: 'monitor 1920x1080', viewport: {width: 1920, height: 1080}, deviceScaleFactor: 1, control: true},
+];
+const pageState = (page) => page.evaluate(() => {
+  const r = document.getElementById('canvas').getBoundingClientRect();
+  return {state: drummelfoss.state, frame: drummelfoss.frame, artSet: drummelfoss.artSet,
+          hint: !document.getElementById('rotate-hint').hidden,
+          control: !document.getElementById('fullscreen').hidden, canvas: [r.left, r.top, r.width, r.height]};
+});
+// The frame a screen of this many CSS pixels takes: its device pixels, or under the cap the
+// largest of their shape.
+function checkFrame(what, frame, cssWidth, cssHeight, dpr) {
+  const [w, h] = [Math.round(cssWidth * dpr), Math.round(cssHeight * dpr)];
+  if (w * h <= MAX_FRAME_PIXELS) return eq(`${frame.width}x${frame.height}`, `${w}x${h}`, what + ': frame');
+  const pixels = frame.width * frame.height;
+  check(pixels <= MAX_FRAME_PIXELS && pixels > MAX_FRAME_PIXELS * 0.995, `${what}: frame ${frame.width}x${frame.height}`);
+  check(Math.abs(frame.height - (frame.width * h) / w) <= 1, `${what}: frame ${frame.width}x${frame.height} for ${w}x${h}`);
+}
+
+test('every browser: the frame fits the screen and stays under 2^21 pixels; a phone held landscape waits for portrait', async () => {
+  for (const p of PROFILES) {
+    const ctx = await browser.newContext(p);
+    const page = await ctx.newPage();
+    page.errors = [];
+    page.on('pageerror', (e) => page.errors.push(e.message));
+    await page.goto(site.url + 'index.html');
+    await page.waitForFunction(() => window.drummelfoss && (drummelfoss.state !== 'loading' ||
+                                     !document.getElementById('rotate-hint').hidden), null, {timeout: 60000});
+    let s = await pageState(page);
+    const {width: vw, height: vh} = p.viewport;
+    if (p.turned) {
+      // Held sideways from the start: the hint, and no frame or art set chosen behind it.
+      await sleep(1000);
+      s = await pageState(page);
+      check(s.hint && s.state === 'loading' && !s.frame && !s.artSet, `${p.name}: ${JSON.stringify(s)}`);
+      await screenshot(page, 'landscape-phone-hint.png');
+      await page.setViewportSize({width: vh, height: vw});
+      await page.waitForFunction(() => drummelfoss.state === 'running', null, {timeout: 60000});
+      s = await pageState(page);
+      checkFrame(p.name + ' turned upright', s.frame, vh, vw, p.deviceScaleFactor);
+      check(!s.hint, p.name + ': the hint stayed');
+    } else {
+      eq(s.state, 'running', p.name + ': state');
+      check(!s.hint, p.name + ': a hint');
+      const column = vw > vh ? [Math.floor((vh * 9) / 16), vh] : [vw, vh];
+      checkFrame(p.name, s.frame, ...column, p.deviceScaleFactor);
+      check(s.canvas[2] >= 300, `${p.name}: a column ${s.canvas[2]} CSS pixels wide`);
+    }
+    await page.waitForFunction(() => drummelfoss.timings.firstFrame, null, {timeout: 60000});
+    eq((await pageState(page)).control, !!p.control, p.name + ': the fullscreen control');
+    check(page.errors.length === 0, `${p.name}: page errors: ${page.errors.join('; ')}`);
+    await ctx.close();
+  }
+});
+
+test('a phone turned landscape mid-round shows the hint and pauses; upright again the paused round is there', async () => {
+  const ctx = await browser.newContext(PHONE);
+  const page = await openGame(ctx, scriptQuery(toBoard()));
+  await waitScript(page);
+  const before = await dump(page);
+  check(before.GameScene.isGameRunning && !before.Director.paused, 'no round in play');
+  const hint = page.locator('#rotate-hint');
+  await page.setViewportSize({width: 844, height: 390});
+  await page.waitForFunction(() => !document.getElementById('rotate-hint').hidden, null, {timeout: 5000});
+  check(await hint.isVisible(), 'the hint is not shown');
+  let d = await dump(page);
+  check(d.screens.includes('PauseLayer') && d.GameScene.isPaused && !d.Director.animating, 'the round plays on: ' + d.screens);
+  await screenshot(page, 'phone-turned.png');
+  // A hidden page shown again while still sideways stays away.
+  await setHidden(page, true);
+  await setHidden(page, false);
+  eq((await dump(page)).Director.animating, false, 'drawing while sideways');
+  await page.setViewportSize({width: 390, height: 844});
+  await page.waitForFunction(() => document.getElementById('rotate-hint').hidden, null, {timeout: 5000});
+  d = await dump(page);
+  check(d.Director.animating && d.Director.paused && d.screens.includes('PauseLayer'), 'upright: ' + JSON.stringify(d.Director));
+  eq(d.InGameMainLayer.elapsedSeconds, before.InGameMainLayer.elapsedSeconds, 'the clock while sideways');
+  eq(d.Director.frameSize.join('x'), PHONE_FRAME, 'the frame after turning');
+  const r = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+  check(Math.abs(r.width - 390) < 1 && Math.abs(r.height - 844) < 1, 'the round is not full-screen again: ' + JSON.stringify(r));
+  await screenshot(page, 'phone-upright-paused.png');
+  await tapDesign(page, await buttonAt(page, 'paused_btn_rs_1.png'));
+  await waitDump(page, (x) => !x.screens.includes('PauseLayer') && x.GameScene.isGameRunning, 'the round to resume');
+  await ctx.close();
+});
+
+test('desktop: the fullscreen control and F fill the screen; page, loader and theme-color are one colour', async () => {
+  const ctx = await browser.newContext({viewport: {width: 1920, height: 1080}, deviceScaleFactor: 1});
+  const page = await openGame(ctx);
+  await page.waitForFunction(() => drummelfoss.timings.firstFrame, null, {timeout: 60000});
+  const control = page.locator('#fullscreen');
+  check(await control.isVisible(), 'no fullscreen control');
+  const inFullscreen = () => page.evaluate(() => !!document.fullscreenElement);
+  await control.click();
+  await page.waitForFunction(() => !!document.fullscreenElement, null, {timeout: 5000});
+  check(await control.evaluate((b) => b.classList.contains('on')), 'the control does not show fullscreen');
+  await screenshot(page, 'desktop-fullscreen.png');
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => !document.fullscreenElement, null, {timeout: 5000});
+  await page.keyboard.press('F');
+  await page.waitForFunction(() => !!document.fullscreenElement, null, {timeout: 5000});
+  // Ctrl+F stays the browser's.
+  await page.keyboard.press('Control+f');
+  await sleep(300);
+  check(await inFullscreen(), 'Ctrl+F left fullscreen');
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => !document.fullscreenElement, null, {timeout: 5000});
+  const colours = await page.evaluate(() => {
+    const bg = (id) => getComputedStyle(document.getElementById(id)).backgroundColor;
+    const probe = document.createElement('div');
+    probe.style.color = document.querySelector('meta[name="theme-color"]').content;
+    document.body.appendChild(probe);
+    const theme = getComputedStyle(probe).color;
+    probe.remove();
+    return {page: getComputedStyle(document.body).backgroundColor, loader: bg('loader'), hint: bg('rotate-hint'), theme};
+  });
+  for (const k of ['loader', 'hint', 'theme']) eq(colours[k], colours.page, k + ' colour');
+  await ctx.close();
+});
+
