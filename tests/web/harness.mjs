@@ -221,7 +221,8 @@ export async function startOwnChromium(profile) {
 // "N passed, N failed", and exits 1 on a failure.
 export async function run() {
   const only = args.only;
-  site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts')});
+  site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts'),
+                      '/pages/': path.join(here, 'pages')});
   browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS});
   let passed = 0, failed = 0;
   for (const t of tests) {

@@ -32,7 +32,8 @@ export function serve(roots) {
       res.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Content-Length': st.size,
-        'Cache-Control': 'no-store',
+        // Always fetched again, yet kept for the back/forward cache, which no-store forbids.
+        'Cache-Control': 'no-cache',
         // Cross-origin isolation gives performance.now() its fine resolution for the figures.
         'Cross-Origin-Opener-Policy': 'same-origin',
         'Cross-Origin-Embedder-Policy': 'require-corp',

@@ -1,9 +1,12 @@
 // The page as a web game rather than an app in a tab: the end of the game (sound closed, a
 // way to start again), the rating prompt and the share as a browser answers them, the
 // screens it is played on (phones held either way, tablets, desktop windows, fullscreen).
+import {chromium} from 'playwright-core';
 import {runHeadless, playButton} from './headless.mjs';
 import {
   player,
+  chromiumPath,
+  CHROMIUM_FLAGS,
   CLOCK,
   PHONE,
   PHONE_FRAME,
@@ -368,3 +371,44 @@ test('desktop: the fullscreen control and F fill the screen; page, loader and th
   await ctx.close();
 });
 
+// --- history ----------------------------------------------------------------------------------
+
+test('back, then forward, in a round: the page comes back from the back/forward cache with the round paused', async () => {
+  // Playwright turns the cache off in the browsers it starts; this one keeps it on.
+  const b = await chromium.launch({executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS,
+                                   ignoreDefaultArgs: ['--disable-back-forward-cache']});
+  try {
+    const ctx = await b.newContext(PHONE);
+    await ctx.addInitScript(() => {
+      window.__restored = 0;
+      window.addEventListener('pageshow', (e) => e.persisted && ++window.__restored);
+    });
+    const page = await ctx.newPage();
+    const cdp = await ctx.newCDPSession(page);
+    await cdp.send('Page.enable');
+    const notCached = [];
+    cdp.on('Page.backForwardCacheNotUsed', (e) => notCached.push(...e.notRestoredExplanations.map((x) => x.reason)));
+    await page.goto(site.url + 'pages/away.html');
+    await page.goto(site.url + 'index.html' + scriptQuery(toBoard()));
+    await waitScript(page);
+    const before = await dump(page);
+    check(before.GameScene.isGameRunning, 'no round in play');
+    await page.evaluate(() => (window.__sameDocument = true));
+    await page.goBack({waitUntil: 'commit'});
+    check(page.url().endsWith('away.html'), 'back went to ' + page.url());
+    await page.goForward({waitUntil: 'commit'});
+    await page.waitForFunction(() => window.drummelfoss && drummelfoss.state === 'running', null, {timeout: 60000});
+    check(await page.evaluate(() => window.__sameDocument === true && window.__restored === 1),
+          'the page was loaded again, not restored: ' + (notCached.join(', ') || 'no reason given'));
+    const d = await dump(page);
+    check(d.screens.includes('PauseLayer') && d.GameScene.isPaused && d.Director.paused && d.Director.animating,
+          'the round is not there, paused: ' + d.screens);
+    eq(d.InGameMainLayer.elapsedSeconds, before.InGameMainLayer.elapsedSeconds, 'the clock across the history');
+    eq(d.InGameMainLayer.tileLoadCount, before.InGameMainLayer.tileLoadCount, 'tiles dealt again');
+    await screenshot(page, 'phone-forward.png');
+    await tapDesign(page, await buttonAt(page, 'paused_btn_rs_1.png'));
+    await waitDump(page, (x) => !x.screens.includes('PauseLayer') && x.GameScene.isGameRunning, 'the round to resume');
+  } finally {
+    await b.close();
+  }
+});
