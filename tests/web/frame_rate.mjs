@@ -19,7 +19,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {serve} from './serve.mjs';
-import {HeadlessSession, findChain, chainPoints, playButton} from './headless.mjs';
+import {findChain, chainPoints, playButton} from './headless.mjs';
+import {dispatchDrag} from './touch.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const args = Object.fromEntries(
@@ -53,17 +54,6 @@ function recorder(attrs) {
       return get.call(this, type, type.startsWith('webgl') ? {...(a || {}), ...attrs} : a);
     };
   }
-}
-
-async function touchDrag(cdp, client) {
-  const at = (p) => [{x: p.x, y: p.y, id: 7, radiusX: 4, radiusY: 4, force: 1}];
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: at(client[0])});
-  for (const p of client.slice(1)) {
-    await sleep(17);
-    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: at(p)});
-  }
-  await sleep(17);
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
 }
 
 // The board now, where the canvas is, and how long the dump took on the page's main thread:
@@ -105,7 +95,7 @@ async function measure(page, isGame, gestures) {
       const chain = b.board && findChain(b.board);
       client = chain ? toClient(b, chainPoints(b.board, chain)) : null;
     }
-    if (client) await touchDrag(cdp, client);
+    if (client) await dispatchDrag(cdp, client, 17);
     used.push(client);
   }
   await sleep(Math.max(0, start + seconds * 1000 - Date.now()));
@@ -169,7 +159,7 @@ const frame = await (async () => {
   await ctx.close();
   return f;
 })();
-if (args.readback !== undefined) {
+if (process.argv.includes('--readback')) {
   console.log((await readbacks()).join('\n'));
   await browser.close();
   site.server.close();

@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {serve} from './serve.mjs';
 import {decodePng, comparePngs} from './png.mjs';
+import {dispatchDrag} from './touch.mjs';
 import {HeadlessSession, runHeadless, findChain, chainPoints, playButton} from './headless.mjs';
 
 export const here = path.dirname(new URL(import.meta.url).pathname);
@@ -125,14 +126,7 @@ export async function touchDrag(page, points) {
   const cdp = await page.context().newCDPSession(page);
   const client = [];
   for (const p of points) client.push(await toClient(page, p));
-  const at = (p) => [{x: p.x, y: p.y, id: 7, radiusX: 4, radiusY: 4, force: 1}];
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: at(client[0])});
-  for (const p of client.slice(1)) {
-    await sleep(40);
-    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: at(p)});
-  }
-  await sleep(40);
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await dispatchDrag(cdp, client, 40);
   await cdp.detach();
 }
 export async function screenshot(page, name) {
