@@ -12,11 +12,13 @@
   const fill = document.getElementById('loader-fill');
   const label = document.getElementById('loader-label');
   const ui = window.drummelfossUi;
+  const frames = window.drummelfossFrame;
 
   const api = (window.drummelfoss = {
     state: 'loading', // loading, running, ended, failed
     error: '',
     frame: null, // {width, height}: the canvas in device pixels, once chosen
+    renderer: '', // the WebGL renderer the frame was chosen for, '' where the browser hides it
     artSet: '',
     timings: {}, // milliseconds since the navigation started
     script: 'none', // none, running, done, failed
@@ -80,30 +82,15 @@
   // shape of a 16:9 phone. Its drawing buffer is that size in device pixels, chosen once: a
   // later resize only scales the picture to fit, so nothing is rebuilt mid-round. A touch
   // screen held landscape shows the page's hint instead, and the frame is chosen once it is
-  // upright, so the art set fits the screen the game is played on.
+  // upright, so the art set fits the screen the game is played on. Its size is frame.js's.
   function column(vw, vh) {
     return vw > vh ? {w: Math.floor((vh * 9) / 16), h: vh} : {w: vw, h: vh};
-  }
-  // A drawing buffer of 8 MiB or more (2^21 pixels) falls off Chromium's fast way of handing
-  // a WebGL frame to a compositor that draws in software (headless, a GPU it will not use, a
-  // virtual machine): reading each frame back then cost about a hundred times as much, and the
-  // game ran at a few frames a second (docs/performance.md). A larger screen gets the largest
-  // frame of its shape below that: on a 390x844 phone at 3, 984x2129 for 1170x2532.
-  const MAX_FRAME_PIXELS = (1 << 21) - 1;
-  function frameFor(w, h) {
-    const dpr = window.devicePixelRatio || 1;
-    let width = Math.max(1, Math.round(w * dpr));
-    const height = Math.max(1, Math.round(h * dpr));
-    const tall = height / width;
-    if (width * height <= MAX_FRAME_PIXELS) return {width, height};
-    width = Math.floor(Math.sqrt(MAX_FRAME_PIXELS / tall));
-    while (width * Math.round(width * tall) > MAX_FRAME_PIXELS) --width;
-    return {width, height: Math.round(width * tall)};
   }
   async function chooseFrame() {
     await ui.upright();
     const start = column(window.innerWidth, window.innerHeight);
-    api.frame = frameFor(start.w, start.h);
+    api.renderer = frames.renderer();
+    api.frame = frames.frameFor(start.w, start.h, window.devicePixelRatio || 1, api.renderer);
     place();
     window.addEventListener('resize', place);
   }

@@ -22,7 +22,9 @@ fs.mkdirSync(outDir, {recursive: true});
 export const CLOCK = 1700000000;
 export const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true};
 export const DESKTOP = {viewport: {width: 1280, height: 800}, deviceScaleFactor: 1};
-export const PHONE_FRAME = '984x2129';
+// The frame the page takes on PHONE in this Chromium: its full 1170x2532 where WebGL runs on a
+// GPU, smaller where it runs in software (set by run(), before any test).
+export let PHONE_FRAME = '';
 // Both hosts answer the same to the rating prompt's queries, so whole dumps compare.
 export const HOST_LINES = 'host getVersion 1\nhost isInternetReachable 1\n';
 // To a round that has just been dealt, Play tapped where the frame's menu shows it.
@@ -209,6 +211,22 @@ export async function startOwnChromium(profile) {
   return {browser: b, context: b.contexts()[0], proc, kill: async () => (killAll(), await exited)};
 }
 
+// What frame.js makes of a browser of `profile` in this Chromium: its renderer and the frame
+// it gives a column of `css` [width, height] CSS pixels (the whole viewport by default).
+export async function frameIn(profile, css = [profile.viewport.width, profile.viewport.height]) {
+  const ctx = await browser.newContext(profile);
+  const page = await ctx.newPage();
+  await page.goto(site.url + 'pages/away.html');
+  await page.addScriptTag({url: site.url + 'frame.js'});
+  const r = await page.evaluate(([w, h]) => {
+    const renderer = drummelfossFrame.renderer();
+    const f = drummelfossFrame.frameFor(w, h, devicePixelRatio, renderer);
+    return {renderer, frame: `${f.width}x${f.height}`};
+  }, css);
+  await ctx.close();
+  return r;
+}
+
 // --- run ---------------------------------------------------------------------------------------
 
 // Runs every registered test (or those whose name holds --only), prints a line each and
@@ -218,6 +236,9 @@ export async function run() {
   site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts'),
                       '/pages/': path.join(here, 'pages')});
   browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS});
+  const phone = await frameIn(PHONE);
+  PHONE_FRAME = phone.frame;
+  console.log(`phone frame ${PHONE_FRAME} (WebGL renderer: ${phone.renderer || 'not named'})`);
   let passed = 0, failed = 0;
   for (const t of tests) {
     if (only && !t.name.includes(only)) continue;

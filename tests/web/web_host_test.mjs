@@ -238,7 +238,6 @@ test('Share passes the page\'s address with the score; a copy to the clipboard s
 
 // --- the screen it is played on --------------------------------------------------------------
 
-const MAX_FRAME_PIXELS = 2 ** 21 - 1;
 // The seven browsers the game is played in.
 const PROFILES = [
   {name: 'phone 390x844 at 3', viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true},
@@ -254,21 +253,88 @@ const PROFILES = [
 ];
 const pageState = (page) => page.evaluate(() => {
   const r = document.getElementById('canvas').getBoundingClientRect();
-  return {state: drummelfoss.state, frame: drummelfoss.frame, artSet: drummelfoss.artSet,
+  return {state: drummelfoss.state, frame: drummelfoss.frame, artSet: drummelfoss.artSet, renderer: drummelfoss.renderer,
+          software: drummelfossFrame.software(drummelfoss.renderer), rendererNow: drummelfossFrame.renderer(),
           hint: !document.getElementById('rotate-hint').hidden,
           control: !document.getElementById('fullscreen').hidden, canvas: [r.left, r.top, r.width, r.height]};
 });
-// The frame a screen of this many CSS pixels takes: its device pixels, or under the cap the
-// largest of their shape.
-function checkFrame(what, frame, cssWidth, cssHeight, dpr) {
+const CAP = 2 ** 21 - 1;
+// The frame a screen of this many CSS pixels takes: its device pixels, or, drawn in software
+// and over 2^21 pixels, the largest of their shape under that.
+function checkFrame(what, frame, cssWidth, cssHeight, dpr, software) {
   const [w, h] = [Math.round(cssWidth * dpr), Math.round(cssHeight * dpr)];
-  if (w * h <= MAX_FRAME_PIXELS) return eq(`${frame.width}x${frame.height}`, `${w}x${h}`, what + ': frame');
+  const got = `${frame.width}x${frame.height}`;
+  if (!software || w * h <= CAP) return eq(got, `${w}x${h}`, what + ': frame');
   const pixels = frame.width * frame.height;
-  check(pixels <= MAX_FRAME_PIXELS && pixels > MAX_FRAME_PIXELS * 0.995, `${what}: frame ${frame.width}x${frame.height}`);
-  check(Math.abs(frame.height - (frame.width * h) / w) <= 1, `${what}: frame ${frame.width}x${frame.height} for ${w}x${h}`);
+  check(pixels <= CAP && pixels > CAP * 0.995, `${what}: frame ${got} for ${w}x${h}`);
+  check(Math.abs(frame.height - (frame.width * h) / w) <= 1, `${what}: frame ${got} is not the shape of ${w}x${h}`);
 }
 
-test('every browser: the frame fits the screen and stays under 2^21 pixels; a phone held landscape waits for portrait', async () => {
+// Renderer names as browsers give them, and whether each draws in software.
+const RENDERERS = [
+  ['ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)', true],
+  ['Google SwiftShader', true],
+  ['llvmpipe (LLVM 15.0.6, 256 bits)', true],
+  ['ANGLE (Mesa, llvmpipe (LLVM 15.0.6 256 bits), OpenGL 4.5)', true],
+  ['softpipe', true],
+  ['Apple Software Renderer', true],
+  ['ANGLE (Microsoft, Microsoft Basic Render Driver Direct3D11 vs_5_0 ps_5_0, D3D11)', true],
+  ['Adreno (TM) 740', false],
+  ['ANGLE (ARM, Mali-G78, OpenGL ES 3.2)', false],
+  ['Apple GPU', false],
+  ['ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 (0x00002504) Direct3D11 vs_5_0 ps_5_0, D3D11)', false],
+  ['ANGLE (Intel, Mesa Intel(R) UHD Graphics 620 (KBL GT2), OpenGL 4.6)', false],
+  ['', false], // the browser does not say
+];
+// Columns in CSS pixels at a density: either side of 2^21 device pixels, and the profiles'.
+const SCREENS = [[390, 844, 3], [412, 915, 2.625], [360, 640, 2], [768, 1024, 2], [607, 1080, 1], [450, 800, 1],
+                 [1024, 2047, 1], [1024, 2048, 1], [1, 1, 1]];
+
+test('the frame: a screen\'s own pixels on a GPU, under 2^21 pixels where WebGL is drawn in software', async () => {
+  const ctx = await browser.newContext(PHONE);
+  const page = await ctx.newPage();
+  await page.goto(site.url + 'pages/away.html');
+  await page.addScriptTag({url: site.url + 'frame.js'});
+  const got = await page.evaluate(([renderers, screens]) => renderers.map(([r]) => ({
+    software: drummelfossFrame.software(r),
+    frames: screens.map(([w, h, dpr]) => drummelfossFrame.frameFor(w, h, dpr, r)),
+  })), [RENDERERS, SCREENS]);
+  RENDERERS.forEach(([renderer, software], i) => {
+    const what = renderer || 'no renderer named';
+    eq(got[i].software, software, what + ': in software');
+    SCREENS.forEach(([w, h, dpr], j) => checkFrame(`${what} at ${w}x${h}@${dpr}`, got[i].frames[j], w, h, dpr, software));
+  });
+  await ctx.close();
+});
+
+// A page that names this renderer, or none when `renderer` is null.
+function claimRenderer(renderer) {
+  const getExtension = WebGLRenderingContext.prototype.getExtension;
+  const getParameter = WebGLRenderingContext.prototype.getParameter;
+  WebGLRenderingContext.prototype.getExtension = function (name) {
+    return renderer === null && name === 'WEBGL_debug_renderer_info' ? null : getExtension.call(this, name);
+  };
+  WebGLRenderingContext.prototype.getParameter = function (p) {
+    return renderer !== null && p === 0x9246 /* UNMASKED_RENDERER_WEBGL */ ? renderer : getParameter.call(this, p);
+  };
+}
+
+test('a phone whose browser draws WebGL on a GPU, or does not name its renderer, gets its full 1170x2532', async () => {
+  for (const renderer of ['ANGLE (Qualcomm, Adreno (TM) 740, OpenGL ES 3.2)', null]) {
+    const ctx = await browser.newContext(PHONE);
+    await ctx.addInitScript(claimRenderer, renderer);
+    const page = await openGame(ctx);
+    await page.waitForFunction(() => drummelfoss.timings.firstFrame, null, {timeout: 60000});
+    const s = await pageState(page);
+    eq(s.renderer, renderer || '', 'the renderer the page saw');
+    eq(`${s.frame.width}x${s.frame.height}`, '1170x2532', `${renderer || 'no renderer named'}: frame`);
+    eq((await dump(page)).Director.frameSize.join('x'), '1170x2532', 'the game\'s frame');
+    check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
+    await ctx.close();
+  }
+});
+
+test('every browser: the frame fits the screen, under 2^21 pixels in software; a phone held landscape waits for portrait', async () => {
   for (const p of PROFILES) {
     const ctx = await browser.newContext(p);
     const page = await ctx.newPage();
@@ -288,15 +354,16 @@ test('every browser: the frame fits the screen and stays under 2^21 pixels; a ph
       await page.setViewportSize({width: vh, height: vw});
       await page.waitForFunction(() => drummelfoss.state === 'running', null, {timeout: 60000});
       s = await pageState(page);
-      checkFrame(p.name + ' turned upright', s.frame, vh, vw, p.deviceScaleFactor);
+      checkFrame(p.name + ' turned upright', s.frame, vh, vw, p.deviceScaleFactor, s.software);
       check(!s.hint, p.name + ': the hint stayed');
     } else {
       eq(s.state, 'running', p.name + ': state');
       check(!s.hint, p.name + ': a hint');
       const column = vw > vh ? [Math.floor((vh * 9) / 16), vh] : [vw, vh];
-      checkFrame(p.name, s.frame, ...column, p.deviceScaleFactor);
+      checkFrame(p.name, s.frame, ...column, p.deviceScaleFactor, s.software);
       check(s.canvas[2] >= 300, `${p.name}: a column ${s.canvas[2]} CSS pixels wide`);
     }
+    eq(s.renderer, s.rendererNow, p.name + ': the renderer the frame was chosen for');
     await page.waitForFunction(() => drummelfoss.timings.firstFrame, null, {timeout: 60000});
     eq((await pageState(page)).control, !!p.control, p.name + ': the fullscreen control');
     check(page.errors.length === 0, `${p.name}: page errors: ${page.errors.join('; ')}`);
