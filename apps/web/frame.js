@@ -31,17 +31,24 @@ window.drummelfossFrame = (function () {
     return {width, height: Math.round(width * tall)};
   }
 
-  // The unmasked renderer of a throwaway WebGL context, or '' where the browser keeps it to
-  // itself. The context is let go at once, so it does not count against the page's.
-  function renderer() {
-    const gl = document.createElement('canvas').getContext('webgl');
-    if (!gl) return '';
+  // What WebGL this browser has, from a throwaway context: null for none, else its unmasked
+  // renderer, '' where the browser keeps that to itself. The context is let go at once, so
+  // it does not count against the game's.
+  function probe() {
+    let gl = null;
+    try {
+      const c = document.createElement('canvas');
+      gl = window.WebGLRenderingContext && (c.getContext('webgl') || c.getContext('experimental-webgl'));
+    } catch (e) {
+      gl = null;
+    }
+    if (!gl) return null;
     const info = gl.getExtension('WEBGL_debug_renderer_info');
-    const name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL) || '') : '';
+    const renderer = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL) || '') : '';
     const lose = gl.getExtension('WEBGL_lose_context');
     if (lose) lose.loseContext();
-    return name;
+    return {renderer};
   }
 
-  return {software, frameFor, renderer, MAX_SOFTWARE_PIXELS};
+  return {software, frameFor, probe, MAX_SOFTWARE_PIXELS};
 })();

@@ -63,6 +63,8 @@ export const figure = (text) => {
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export let site, browser;
+// Paths the test server answers by hand, set by tests before they open them: {path: (req, res) => ...}.
+export const routes = {};
 
 export async function openGame(context, query = '', {wait = 'running', at = ''} = {}) {
   const page = await context.newPage();
@@ -153,9 +155,9 @@ export async function setHidden(page, hidden) {
 
 // A round worth saving, played on the headless player one chain at a time: the script
 // that replays it, and the player's last dump.
-export let roundCache = null;
+export const roundCache = {};  // by frame
 export async function scriptedRound(frame) {
-  if (roundCache && roundCache.frame === frame) return roundCache;
+  if (roundCache[frame]) return roundCache[frame];
   const s = new HeadlessSession(player, ['--frame', frame, '--clock', String(CLOCK)]);
   const lines = toBoard(frame).trim().split('\n');
   for (const l of lines) s.send(l);
@@ -178,8 +180,8 @@ export async function scriptedRound(frame) {
   s.send('advance 75');
   const {line} = await s.dump();
   await s.close();
-  roundCache = {frame, script: lines.join('\n') + '\n', chains, headlessDump: line};
-  return roundCache;
+  roundCache[frame] = {frame, script: lines.join('\n') + '\n', chains, headlessDump: line};
+  return roundCache[frame];
 }
 
 // Chromium started by hand on a profile folder, so the test can kill it like a crash.
@@ -219,7 +221,7 @@ export async function frameIn(profile, css = [profile.viewport.width, profile.vi
   await page.goto(site.url + 'pages/away.html');
   await page.addScriptTag({url: site.url + 'frame.js'});
   const r = await page.evaluate(([w, h]) => {
-    const renderer = drummelfossFrame.renderer();
+    const {renderer} = drummelfossFrame.probe();
     const f = drummelfossFrame.frameFor(w, h, devicePixelRatio, renderer);
     return {renderer, frame: `${f.width}x${f.height}`};
   }, css);
@@ -234,7 +236,7 @@ export async function frameIn(profile, css = [profile.viewport.width, profile.vi
 export async function run() {
   const only = args.only;
   site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts'),
-                      '/pages/': path.join(here, 'pages')});
+                      '/pages/': path.join(here, 'pages')}, {routes});
   browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS});
   const phone = await frameIn(PHONE);
   PHONE_FRAME = phone.frame;

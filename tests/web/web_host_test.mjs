@@ -254,7 +254,7 @@ const PROFILES = [
 const pageState = (page) => page.evaluate(() => {
   const r = document.getElementById('canvas').getBoundingClientRect();
   return {state: drummelfoss.state, frame: drummelfoss.frame, artSet: drummelfoss.artSet, renderer: drummelfoss.renderer,
-          software: drummelfossFrame.software(drummelfoss.renderer), rendererNow: drummelfossFrame.renderer(),
+          software: drummelfossFrame.software(drummelfoss.renderer), rendererNow: drummelfossFrame.probe().renderer,
           hint: !document.getElementById('rotate-hint').hidden,
           control: !document.getElementById('fullscreen').hidden, canvas: [r.left, r.top, r.width, r.height]};
 });
