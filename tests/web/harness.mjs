@@ -66,7 +66,23 @@ export let site, browser;
 // Paths the test server answers by hand, set by tests before they open them: {path: (req, res) => ...}.
 export const routes = {};
 
+// Every breach of the page's Content-Security-Policy, recorded on each page of the context.
+const watchedContexts = new WeakSet();
+export async function watchViolations(context) {
+  if (watchedContexts.has(context)) return;
+  watchedContexts.add(context);
+  await context.addInitScript(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation',
+                              (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
+  });
+}
+export async function checkNoViolations(page, what) {
+  eq(JSON.stringify(await page.evaluate(() => window.__violations)), '[]', what + ': breaches of the policy');
+}
+
 export async function openGame(context, query = '', {wait = 'running', at = ''} = {}) {
+  await watchViolations(context);
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));

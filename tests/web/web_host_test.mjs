@@ -27,6 +27,8 @@ import {
   scriptedRound,
   setHidden,
   toBoard,
+  watchViolations,
+  checkNoViolations,
   site,
   browser,
 } from './harness.mjs';
@@ -91,6 +93,7 @@ test('exit Yes: within a second no audio plays and the audio context is closed; 
   const restart = page.locator('#restart');
   check(await restart.isVisible(), 'no button to play again');
   await screenshot(page, 'phone-ended.png');
+  await checkNoViolations(page, 'the end');
 
   await restart.click();
   await page.waitForFunction(() => window.drummelfoss && drummelfoss.state === 'running', null, {timeout: 60000});
@@ -101,6 +104,7 @@ test('exit Yes: within a second no audio plays and the audio context is closed; 
   eq(again.store.HighScore, result.store.HighScore, 'high score after Play again');
   eq(again.store.TotalCoins, result.store.TotalCoins, 'coins after Play again');
   eq(again.store.GameRounds, result.store.GameRounds, 'rounds after Play again');
+  await checkNoViolations(page, 'Play again');
   await ctx.close();
 });
 
@@ -233,6 +237,7 @@ test('Share passes the page\'s address with the score; a copy to the clipboard s
   // The note goes by itself and leaves the game as it was.
   await page.waitForFunction(() => !document.getElementById('note').classList.contains('shown'), null, {timeout: 5000});
   check((await dump(page)).screens.includes('GameOverLayer'), 'the result screen went');
+  await checkNoViolations(page, 'share');
   await ctx.close();
 });
 
@@ -337,6 +342,7 @@ test('a phone whose browser draws WebGL on a GPU, or does not name its renderer,
 test('every browser: the frame fits the screen, under 2^21 pixels in software; a phone held landscape waits for portrait', async () => {
   for (const p of PROFILES) {
     const ctx = await browser.newContext(p);
+    await watchViolations(ctx);
     const page = await ctx.newPage();
     page.errors = [];
     page.on('pageerror', (e) => page.errors.push(e.message));
@@ -367,6 +373,7 @@ test('every browser: the frame fits the screen, under 2^21 pixels in software; a
     await page.waitForFunction(() => drummelfoss.timings.firstFrame, null, {timeout: 60000});
     eq((await pageState(page)).control, !!p.control, p.name + ': the fullscreen control');
     check(page.errors.length === 0, `${p.name}: page errors: ${page.errors.join('; ')}`);
+    await checkNoViolations(page, p.name);
     await ctx.close();
   }
 });
@@ -399,6 +406,7 @@ test('a phone turned landscape mid-round shows the hint and pauses; upright agai
   await screenshot(page, 'phone-upright-paused.png');
   await tapDesign(page, await buttonAt(page, 'paused_btn_rs_1.png'));
   await waitDump(page, (x) => !x.screens.includes('PauseLayer') && x.GameScene.isGameRunning, 'the round to resume');
+  await checkNoViolations(page, 'turned and back');
   await ctx.close();
 });
 
@@ -433,6 +441,7 @@ test('desktop: the fullscreen control and F fill the screen; page, loader and th
     return {page: getComputedStyle(document.body).backgroundColor, loader: bg('loader'), hint: bg('rotate-hint'), theme};
   });
   for (const k of ['loader', 'hint', 'theme']) eq(colours[k], colours.page, k + ' colour');
+  await checkNoViolations(page, 'fullscreen');
   await ctx.close();
 });
 
