@@ -229,21 +229,25 @@ export async function startOwnChromium(profile) {
   return {browser: b, context: b.contexts()[0], proc, kill: async () => (killAll(), await exited)};
 }
 
-// What frame.js makes of a browser of `profile` in this Chromium: its renderer and the frame
-// it gives a column of `css` [width, height] CSS pixels (the whole viewport by default).
-export async function frameIn(profile, css = [profile.viewport.width, profile.viewport.height]) {
+// `fn(arg)` evaluated beside frame.js alone, in a browser of `profile`.
+export async function withFrameScript(profile, fn, arg) {
   const ctx = await browser.newContext(profile);
-  const page = await ctx.newPage();
-  await page.goto(site.url + 'pages/away.html');
-  await page.addScriptTag({url: site.url + 'frame.js'});
-  const r = await page.evaluate(([w, h]) => {
-    const {renderer} = drummelfossFrame.probe();
-    const f = drummelfossFrame.frameFor(w, h, devicePixelRatio, renderer);
-    return {renderer, frame: `${f.width}x${f.height}`};
-  }, css);
-  await ctx.close();
-  return r;
+  try {
+    const page = await ctx.newPage();
+    await page.goto(site.url + 'pages/away.html');
+    await page.addScriptTag({url: site.url + 'frame.js'});
+    return await page.evaluate(fn, arg);
+  } finally {
+    await ctx.close();
+  }
 }
+// What frame.js makes of a browser of `profile` in this Chromium: its renderer, and the frame
+// it gives the whole viewport.
+export const frameIn = (profile) => withFrameScript(profile, () => {
+  const {renderer} = drummelfossFrame.probe();
+  const f = drummelfossFrame.frameFor(innerWidth, innerHeight, devicePixelRatio, renderer);
+  return {renderer, frame: `${f.width}x${f.height}`};
+});
 
 // --- run ---------------------------------------------------------------------------------------
 

@@ -29,6 +29,7 @@ import {
   toBoard,
   watchViolations,
   checkNoViolations,
+  withFrameScript,
   site,
   browser,
 } from './harness.mjs';
@@ -296,11 +297,7 @@ const SCREENS = [[390, 844, 3], [412, 915, 2.625], [360, 640, 2], [768, 1024, 2]
                  [1024, 2047, 1], [1024, 2048, 1], [1, 1, 1]];
 
 test('the frame: a screen\'s own pixels on a GPU, under 2^21 pixels where WebGL is drawn in software', async () => {
-  const ctx = await browser.newContext(PHONE);
-  const page = await ctx.newPage();
-  await page.goto(site.url + 'pages/away.html');
-  await page.addScriptTag({url: site.url + 'frame.js'});
-  const got = await page.evaluate(([renderers, screens]) => renderers.map(([r]) => ({
+  const got = await withFrameScript(PHONE, ([renderers, screens]) => renderers.map(([r]) => ({
     software: drummelfossFrame.software(r),
     frames: screens.map(([w, h, dpr]) => drummelfossFrame.frameFor(w, h, dpr, r)),
   })), [RENDERERS, SCREENS]);
@@ -309,7 +306,6 @@ test('the frame: a screen\'s own pixels on a GPU, under 2^21 pixels where WebGL 
     eq(got[i].software, software, what + ': in software');
     SCREENS.forEach(([w, h, dpr], j) => checkFrame(`${what} at ${w}x${h}@${dpr}`, got[i].frames[j], w, h, dpr, software));
   });
-  await ctx.close();
 });
 
 // A page that names this renderer, or none when `renderer` is null.
