@@ -242,12 +242,13 @@ export async function withFrameScript(profile, fn, arg) {
   }
 }
 // What frame.js makes of a browser of `profile` in this Chromium: its renderer, and the frame
-// it gives the whole viewport.
-export const frameIn = (profile) => withFrameScript(profile, () => {
+// it gives a portrait viewport filled. (The viewport's size comes from the profile: a page
+// with no viewport <meta>, as this one, is laid out 980 CSS pixels wide on a phone.)
+export const frameIn = (profile) => withFrameScript(profile, ([w, h]) => {
   const {renderer} = drummelfossFrame.probe();
-  const f = drummelfossFrame.frameFor(innerWidth, innerHeight, devicePixelRatio, renderer);
+  const f = drummelfossFrame.frameFor(w, h, devicePixelRatio, renderer);
   return {renderer, frame: `${f.width}x${f.height}`};
-});
+}, [profile.viewport.width, profile.viewport.height]);
 
 // --- run ---------------------------------------------------------------------------------------
 
