@@ -45,7 +45,6 @@ export function serve(roots, {encoding = '', hold = () => 0, routes = {}} = {}) 
       const send = () => {
         const headers = {
           'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-          'Cache-Control': 'no-store',
           // Cross-origin isolation gives performance.now() its fine resolution for the figures.
           'Cross-Origin-Opener-Policy': 'same-origin',
           'Cross-Origin-Embedder-Policy': 'require-corp',
