@@ -9,9 +9,9 @@
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
 #include "df_headless/runtime.h"
+#include "session/my_singleton.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace df::bench {
 
@@ -24,7 +24,6 @@ public:
         if (!assets) assets = DF_BENCH_ASSETS;
         runtime = std::make_unique<df::headless::Runtime>(
             df::headless::RuntimeOptions{480, 800, 1700000000, assets ? assets : "", dir_});
-        MySingleton::resetForTests();
         shellSurfaceCreated(480, 800);
         runtime->advance(7.0);
         GameScene::sharedScene()->addGameLayer(nullptr);

@@ -18,6 +18,7 @@
 #include "eng/node.h"
 #include "eng/texture.h"
 #include "eng/user_default.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
 
@@ -173,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         b->onBack(nullptr);
         b->removeFromParent(true);
     }
-    g_runtime->frames(2);                        // scheduled rows run or go, the release pool drains
-    FacebookLeaderboard::releaseBareInstance();  // a delivery with no leaderboard made a bare one
+    g_runtime->frames(2);                          // scheduled rows run or go, the release pool drains
+    Session::current()->releaseBareLeaderboard();  // a delivery with no leaderboard made a bare one
     clearMailbox();
     g_runtime->frames(1);
     if (eng::Node::liveNodes() != nodes || eng::TextureCache::get()->liveCount() != textures) std::abort();

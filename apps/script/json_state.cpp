@@ -19,8 +19,8 @@
 #include "eng/ref_array.h"
 #include "eng/user_default.h"
 #include "powerups/power_tile_kinds.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace df::player {
 
@@ -106,7 +106,10 @@ Json gameSceneState() {
 }
 
 Json managerState() {
-    const MySingleton* m = MySingleton::sharedGameManager();
+    // Before the launch there is no game; its record would start as a fresh one.
+    static const GameManagerRecord kFresh;
+    const GameManagerRecord* m = MySingleton::sharedGameManager();
+    if (!m) m = &kFresh;
     Json j;
     j["currentScore"] = m->currentScore;
     j["isGameActive"] = m->isGameActive;

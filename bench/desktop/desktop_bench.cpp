@@ -57,9 +57,9 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/touch_dispatcher.h"
+#include "session/my_singleton.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 extern char** environ;
 
@@ -259,7 +259,6 @@ public:
         // Lines would be formatted (and allocate) inside the timed frames.
         desc.log = [](const std::string&) {};
         context_ = eng::createContext(desc);
-        MySingleton::resetForTests();
         shellLookAhead(w_, h_);
         if (!window_.create("bench", w_, h_, true, &err)) return false;
         if (!renderer_->contextCreated(&err)) return false;

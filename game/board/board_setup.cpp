@@ -2,7 +2,6 @@
 // ready and go cues, and the moment play begins.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
@@ -14,14 +13,13 @@
 #include "eng/ref_array.h"
 #include "eng/sprite.h"
 #include "powerups/power_tile_kinds.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/saturating_add.h"
 #include "shell/screen_layout.h"
 
 namespace {
-
-InGameMainLayer* g_board = nullptr;
 
 constexpr const char* kPlainColours[] = {"red", "grey", "brown", "purple"};
 
@@ -54,7 +52,7 @@ constexpr float kHudMaxOverOffset = 792;
 constexpr int kVisibleTiles = InGameMainLayer::kColumns * InGameMainLayer::kVisibleRows;
 constexpr float kDropHeight = 480;
 
-void seedFromClock() { srand48(static_cast<long>(std::floor(eng::Director::get()->now()))); }
+long clockSeconds() { return static_cast<long>(std::floor(eng::Director::get()->now())); }
 
 }  // namespace
 
@@ -67,7 +65,10 @@ InGameMainLayer* InGameMainLayer::initGame() {
     return layer;
 }
 
-InGameMainLayer* InGameMainLayer::sharedScene() { return g_board; }
+InGameMainLayer* InGameMainLayer::sharedScene() {
+    Session* s = Session::current();
+    return s ? static_cast<InGameMainLayer*>(s->board) : nullptr;
+}
 
 InGameMainLayer::InGameMainLayer() {
     // A chain marks each visible tile once at most: marking never grows the list in play.
@@ -76,14 +77,15 @@ InGameMainLayer::InGameMainLayer() {
 
 InGameMainLayer::~InGameMainLayer() {
     // The pause overlay reaches the board through sharedScene(): never hand out a dead one.
-    if (g_board == this) g_board = nullptr;
+    Session* s = Session::current();
+    if (s && s->board == this) s->board = nullptr;
     unscheduleAllSelectors();
     if (hintTiles) hintTiles->release();
     if (insaneBlink) insaneBlink->release();
 }
 
 InGameMainLayer* InGameMainLayer::initLayer() {
-    g_board = this;
+    Session::current()->board = this;
     eng::Director* d = eng::Director::get();
     const eng::Size win = d->getWinSize();
     const eng::Size frame = d->getFrameSize();
@@ -132,7 +134,7 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     gridOriginY = static_cast<int>(layoutOffsetY + 145);
     gm->roundCoins = 0;
 
-    seedFromClock();
+    generator().seed(clockSeconds());
 
     if (hintTiles) hintTiles->release();
     hintTiles = eng::RefArray::create();
@@ -152,7 +154,7 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
 
     for (int c = 0; c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            Box* tile = Box::box(plainColourName(lrand48()), true, true);
+            Box* tile = Box::box(plainColourName(generator().next()), true, true);
             grid[c][r] = tile;
             tile->setPosition(cellPosition(tile, c, r));
             addChild(tile, 0);
@@ -291,6 +293,8 @@ void InGameMainLayer::VisibilityFalse() {
         }
     }
 }
+
+Random48& InGameMainLayer::generator() { return Session::current()->random; }
 
 eng::Vec2 InGameMainLayer::cellPosition(const Box* tile, int column, int row) const {
     const eng::Size s = tile->getContentSize();

@@ -4,7 +4,7 @@
 #include "board/in_game_main_layer.h"
 #include "eng/sprite.h"
 #include "eng/touch.h"
-#include "shell/my_singleton.h"
+#include "session/my_singleton.h"
 
 namespace {
 

@@ -18,6 +18,7 @@ class Touch;
 }  // namespace eng
 
 class Box;
+class Random48;
 
 class InGameMainLayer : public eng::Layer {
 public:
@@ -116,6 +117,8 @@ public:
     eng::Vec2 cellPosition(const Box* tile, int column, int row) const;
     // Removes a tile from the layer with clean-up and empties its cell.
     void removeTileAt(int column, int row);
+    // The session's generator: every draw of the board and the power-ups.
+    static Random48& generator();
 
     // --- state ------------------------------------------------------------------------
     // In the design's order, which the state dump follows. The power-tile kinds' fields

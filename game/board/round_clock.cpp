@@ -1,7 +1,6 @@
 // The round clock: sixty ticks, the time-up with its sweep and fireworks, and the insane
 // bonus that five successful touches in a row start.
 #include <cmath>
-#include <cstdlib>
 
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
@@ -12,9 +11,10 @@
 #include "eng/particle_system.h"
 #include "eng/progress_timer.h"
 #include "eng/sprite.h"
+#include "model/random48.h"
 #include "screens/game_over_layer.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -120,13 +120,13 @@ void InGameMainLayer::unloadTimesUpAlert() {
 }
 
 void InGameMainLayer::TickMe(float /*dt*/) {
-    srand48(static_cast<long>(std::floor(eng::Director::get()->now())));
+    generator().seed(static_cast<long>(std::floor(eng::Director::get()->now())));
     if (sweepTiles.empty()) {
         unschedule("TickMe");
         tileUnloadCounter();
         return;
     }
-    const size_t index = static_cast<unsigned long>(lrand48()) % sweepTiles.size();
+    const size_t index = static_cast<unsigned long>(generator().next()) % sweepTiles.size();
     Box* tile = sweepTiles[index];
     eng::Sprite* mark = eng::Sprite::create("ingame_tile_5.png");
     mark->setPosition(tile->getPosition());

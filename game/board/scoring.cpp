@@ -1,13 +1,13 @@
 // The chain score, the once-a-second search for a group of three with its idle hint, and
 // the shuffle of a blocked board.
-#include <cstdlib>
 #include <utility>
 
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
 #include "eng/actions.h"
 #include "eng/ref_array.h"
-#include "shell/my_singleton.h"
+#include "model/random48.h"
+#include "session/my_singleton.h"
 
 namespace {
 constexpr int kHintIdleSeconds = 5;
@@ -63,7 +63,7 @@ void InGameMainLayer::JuggleGems() {
     // Swaps within each column only: a column keeps its colours, only their order changes.
     for (int c = 0; c < kColumns; ++c) {
         for (int r = 0; r < kVisibleRows; ++r) {
-            const int k = static_cast<int>(lrand48() % kVisibleRows);
+            const int k = static_cast<int>(generator().next() % kVisibleRows);
             Box* a = grid[c][r];
             Box* b = grid[c][k];
             if (!a || !b) continue;

@@ -4,8 +4,8 @@
 #include "eng/director.h"
 #include "eng/sprite.h"
 #include "screens/pause_layer.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/pictures_ahead.h"
 
 void InGameMainLayer::loadToolTipHelp() {

@@ -1,6 +1,5 @@
 // The end of a touch: the chain is removed and scored, a tapped power tile fires, the
 // touch counts as successful or not, the columns fall and refill, and the touch is cleared.
-#include <cstdlib>
 #include <string>
 
 #include "board/box.h"
@@ -10,9 +9,10 @@
 #include "eng/label.h"
 #include "eng/particle_system.h"
 #include "eng/touch.h"
+#include "model/random48.h"
 #include "powerups/power_tile_kinds.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -126,7 +126,7 @@ void InGameMainLayer::DroppingTiles() {
 }
 
 void InGameMainLayer::addTiles(int column, int /*row*/) {
-    const long draw = lrand48();
+    const long draw = generator().next();
     if (grid[column][kSpawnRow]) return;
     Box* tile = Box::box(plainColourName(draw), true, true);
     tile->powerKind = Box::kPlain;

@@ -15,8 +15,9 @@
 #include "eng/sprite_frame.h"
 #include "eng/texture.h"
 #include "screens/k4_animation.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/screen_layout.h"
 
 namespace {
@@ -81,9 +82,6 @@ float listHeight(int count) { return float(std::max(count, 0)) * FacebookLeaderb
 
 }  // namespace
 
-FacebookLeaderboard* FacebookLeaderboard::m_mySingleton = nullptr;
-FacebookLeaderboard* FacebookLeaderboard::s_bare = nullptr;
-
 FacebookLeaderboard* FacebookLeaderboard::initFacebookLeaderboard() {
     auto* board = new FacebookLeaderboard();
     board->initLayer();
@@ -92,26 +90,28 @@ FacebookLeaderboard* FacebookLeaderboard::initFacebookLeaderboard() {
 }
 
 FacebookLeaderboard* FacebookLeaderboard::sharedInstance() {
-    if (!m_mySingleton) {
-        // Nothing else would hold it: the class keeps the reference `new` gave.
-        m_mySingleton = new FacebookLeaderboard();
-        s_bare = m_mySingleton;
+    Session& session = *Session::current();
+    if (!session.leaderboard) {
+        // Nothing else would hold it: the session keeps the reference `new` gave.
+        auto* bare = new FacebookLeaderboard();
+        session.leaderboard = bare;
+        session.bareLeaderboard = bare;
     }
-    return m_mySingleton;
+    return static_cast<FacebookLeaderboard*>(session.leaderboard);
 }
 
-void FacebookLeaderboard::releaseBareInstance() {
-    if (FacebookLeaderboard* bare = s_bare) {
-        s_bare = nullptr;
-        bare->release();
-    }
+FacebookLeaderboard* FacebookLeaderboard::heldInstance() {
+    Session* s = Session::current();
+    return s ? static_cast<FacebookLeaderboard*>(s->leaderboard) : nullptr;
 }
 
 FacebookLeaderboard::~FacebookLeaderboard() {
     releaseHeldNodes();
     // Never leave the shared pointer on a destroyed layer.
-    if (m_mySingleton == this) m_mySingleton = nullptr;
-    if (s_bare == this) s_bare = nullptr;
+    if (Session* s = Session::current()) {
+        if (s->leaderboard == this) s->leaderboard = nullptr;
+        if (s->bareLeaderboard == this) s->bareLeaderboard = nullptr;
+    }
 }
 
 void FacebookLeaderboard::releaseHeldNodes() {
@@ -139,12 +139,9 @@ FacebookLeaderboard* FacebookLeaderboard::initLayer() {
     eng::SpriteFrameCache::get()->addSpriteFramesWithFile("Loading.plist");
 
     // A bare layer waiting in the shared pointer is dropped with whatever it had pending.
-    if (s_bare && s_bare != this) {
-        FacebookLeaderboard* bare = s_bare;
-        s_bare = nullptr;
-        bare->release();
-    }
-    m_mySingleton = this;
+    Session& session = *Session::current();
+    if (session.bareLeaderboard != this) session.releaseBareLeaderboard();
+    session.leaderboard = this;
     rowsAdded = 0;
 
     eng::Menu* back = eng::Menu::create({eng::MenuItemImage::createWithFrames(

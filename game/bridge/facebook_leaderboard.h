@@ -27,12 +27,12 @@ public:
 
     // Under deferred release: the caller adds it to a parent, which then owns it.
     static FacebookLeaderboard* initFacebookLeaderboard();
-    // The one leaderboard. Without one, a bare layer (not built, never on screen) whose one
-    // reference the class itself holds; work scheduled on it waits, and it is released as
-    // soon as a built leaderboard takes its place.
+    // The session's one leaderboard. Without one, a bare layer (not built, never on screen)
+    // whose one reference the session holds; work scheduled on it waits, and it is released
+    // as soon as a built leaderboard takes its place.
     static FacebookLeaderboard* sharedInstance();
-    // Drops the bare layer the class holds, if any (the game shutting down).
-    static void releaseBareInstance();
+    // The session's leaderboard, built or bare, if it has one; makes none.
+    static FacebookLeaderboard* heldInstance();
 
     FacebookLeaderboard() = default;
     ~FacebookLeaderboard() override;
@@ -49,8 +49,6 @@ public:
     void onBack(eng::Ref* sender);
     void onBackKey() override;
 
-    static FacebookLeaderboard* m_mySingleton;
-
     eng::Sprite* background = nullptr;
     k4Animation* loadingAnimation = nullptr;
     eng::Layer* listLayer = nullptr;
@@ -66,5 +64,4 @@ public:
 
 private:
     void releaseHeldNodes();
-    static FacebookLeaderboard* s_bare;  // the layer sharedInstance() made, while the class holds it
 };

@@ -1,12 +1,12 @@
 // When power tiles are earned, where they land, and how the timed ones expire.
-#include <cstdlib>
 
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
 #include "eng/audio.h"
+#include "model/random48.h"
 #include "powerups/power_tile_kinds.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -31,8 +31,8 @@ void makePowerTile(InGameMainLayer* board, const PowerTileKind& kind) {
 
     // Redrawing in a loop takes the same draws as running the generator again would.
     for (;;) {
-        const int c = static_cast<int>(lrand48() % kind.columnDraw);
-        const int r = static_cast<int>(lrand48() % kind.rowDraw);
+        const int c = static_cast<int>(InGameMainLayer::generator().next() % kind.columnDraw);
+        const int r = static_cast<int>(InGameMainLayer::generator().next() % kind.rowDraw);
         Box* b = board->grid[c][r];
         if (b && b->powerKind != Box::kPlain) continue;
         if (b) board->removeTileAt(c, r);
@@ -43,7 +43,9 @@ void makePowerTile(InGameMainLayer* board, const PowerTileKind& kind) {
     for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
         for (int r = 0; r <= kind.lastFillRow; ++r) {
             if (board->grid[c][r]) continue;
-            const TileKind& made = tiles.size() > 1 ? tiles[static_cast<size_t>(lrand48()) % tiles.size()] : tiles[0];
+            const TileKind& made = tiles.size() > 1
+                                       ? tiles[static_cast<size_t>(InGameMainLayer::generator().next()) % tiles.size()]
+                                       : tiles[0];
             Box* tile = Box::box(made.name, true, true);
             board->grid[c][r] = tile;
             tile->powerKind = kind.code;
@@ -146,7 +148,7 @@ void InGameMainLayer::retireTimedPowerTiles() {
                 Box* old = grid[c][r];
                 if (!old || old->powerKind != kind->code) continue;
                 removeTileAt(c, r);
-                Box* tile = Box::box(plainColourName(lrand48()), true, true);
+                Box* tile = Box::box(plainColourName(generator().next()), true, true);
                 grid[c][r] = tile;
                 tile->setPosition(cellPosition(tile, c, r));
                 addChild(tile, 2);

@@ -1,10 +1,10 @@
 // The timed power tiles' effects: star, colour remover, splash and timer.
 #include <algorithm>
-#include <cstdlib>
 
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
 #include "eng/progress_timer.h"
+#include "model/random48.h"
 #include "screens/k4_animation.h"
 
 namespace {
@@ -96,7 +96,7 @@ void InGameMainLayer::SpalshPower(int column, int row, int kind) {
     const int nextRow = low ? row + 2 : row - 2;
     clearPlainBlock(this, c0, c1, row, row + 1);
     if (splashDepth == 1) {
-        if (lrand48() % 2 == 0) {
+        if (generator().next() % 2 == 0) {
             SpalshPower(nextColumn, nextRow, kind);
         } else if (row == 3 || row == 4) {
             SpalshPower(nextColumn, nextRow, kind);

@@ -4,8 +4,8 @@
 #include "board/in_game_main_layer.h"
 #include "eng/audio.h"
 #include "powerups/power_tile_kinds.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/saturating_add.h"
 #include "shell/sound_files.h"
 

@@ -9,8 +9,8 @@
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "powerups/power_tile_kinds.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/pictures_ahead.h"
 #include "shell/saturating_add.h"
 

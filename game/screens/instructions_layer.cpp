@@ -3,8 +3,8 @@
 #include "eng/director.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 InstructionsLayer* InstructionsLayer::initInstructionsLayer() {
     auto* layer = new InstructionsLayer();

@@ -7,8 +7,8 @@
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "screens/instructions_layer.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 #include "shell/screen_layout.h"
 #include "shell/sound_files.h"
 

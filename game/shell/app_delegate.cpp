@@ -6,8 +6,8 @@
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "screens/pause_layer.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 const Resource smallResource = {{320, 480}, "and480x320"};
 const Resource mediumResource = {{480, 800}, "and800x480"};

@@ -14,13 +14,12 @@
 #include "eng/user_default.h"
 #include "powerups/power_tile_kinds.h"
 #include "screens/menu_layer.h"
+#include "session/session.h"
 #include "shell/pictures_ahead.h"
 #include "shell/screen_layout.h"
 #include "shell/sound_files.h"
 
 namespace {
-GameScene* g_root = nullptr;
-
 constexpr int kLogoTag = 1000;
 }  // namespace
 
@@ -32,7 +31,10 @@ eng::Scene* GameScene::scene() {
     return s;
 }
 
-GameScene* GameScene::sharedScene() { return g_root; }
+GameScene* GameScene::sharedScene() {
+    Session* s = Session::current();
+    return s ? static_cast<GameScene*>(s->root) : nullptr;
+}
 
 GameScene::GameScene() {
     // Before anything else: the workers decode what the boot and the screens after it show
@@ -61,7 +63,7 @@ GameScene::GameScene() {
         }
     }
 
-    g_root = this;
+    Session::current()->root = this;
 
     startBootSequence();
 
@@ -74,9 +76,9 @@ GameScene::GameScene() {
 }
 
 GameScene::~GameScene() {
-    // The root layer lives as long as the process; clearing the pointer only matters
-    // when an engine is torn down and built again in the same process.
-    if (g_root == this) g_root = nullptr;
+    // The root layer lives as long as its session; it goes first when the game is torn down.
+    Session* s = Session::current();
+    if (s && s->root == this) s->root = nullptr;
 }
 
 void GameScene::startBootSequence() {

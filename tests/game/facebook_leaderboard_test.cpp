@@ -81,7 +81,7 @@ TEST_F(FacebookLeaderboardTest, BuildsBackgroundBackButtonAndHoldsTheBackKey) {
     bootToMenu();
     FacebookLeaderboard* board = FacebookLeaderboard::initFacebookLeaderboard();
     root()->addChild(board, 5);
-    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, board);
+    EXPECT_EQ(FacebookLeaderboard::heldInstance(), board);
     EXPECT_EQ(FacebookLeaderboard::sharedInstance(), board);
     ASSERT_NE(board->background, nullptr);
     EXPECT_EQ(board->background->imageName(), "leaderboard.png");
@@ -408,7 +408,7 @@ TEST_F(FacebookLeaderboardTest, BackKeyWaitsForTheLastAnnouncedFriend) {
     // Over the menu, back rebuilds it; the leaderboard is gone and shared no more.
     EXPECT_EQ(screens(), "MenuLayer");
     EXPECT_NE(root()->getChildren().front(), before);
-    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);
+    EXPECT_EQ(FacebookLeaderboard::heldInstance(), nullptr);
     EXPECT_FALSE(root()->friendCountReceived);
     EXPECT_EQ(runtime->audio().effectPlays("Sounds/MATCH 3 BUTTON.mp3"), clicks + 1);
 }
@@ -485,11 +485,11 @@ TEST_F(FacebookLeaderboardTest, ABareLeaderboardWaitsAndGivesWayToABuiltOne) {
     const size_t built = eng::Node::liveNodes() - empty;
     root()->getChildren().back()->removeFromParent(true);
     frames(1);
-    ASSERT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);  // the destroyed one is not handed out
+    ASSERT_EQ(FacebookLeaderboard::heldInstance(), nullptr);  // the destroyed one is not handed out
     ASSERT_EQ(eng::Node::liveNodes(), empty);
 
     nativeFbFriendInfo(1, "Ann", "10");
-    FacebookLeaderboard* bare = FacebookLeaderboard::m_mySingleton;
+    FacebookLeaderboard* bare = FacebookLeaderboard::heldInstance();
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->getParent(), nullptr);
     frames(5);
@@ -499,7 +499,7 @@ TEST_F(FacebookLeaderboardTest, ABareLeaderboardWaitsAndGivesWayToABuiltOne) {
     FacebookLeaderboard* board = FacebookLeaderboard::initFacebookLeaderboard();
     root()->addChild(board, 5);
     frames(1);
-    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, board);
+    EXPECT_EQ(FacebookLeaderboard::heldInstance(), board);
     EXPECT_EQ(board->rowsAdded, 0);
     EXPECT_EQ(eng::Node::liveNodes(), empty + built);  // the bare one is gone
 }

@@ -13,9 +13,9 @@
 #include "eng/director.h"
 #include "eng/log.h"
 #include "eng/menu.h"
+#include "session/my_singleton.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 inline const std::string kClick = "Sounds/MATCH 3 BUTTON.mp3";
 
@@ -72,7 +72,6 @@ protected:
         runtime = std::make_unique<df::headless::Runtime>(o);
         // Each boot makes a new engine context; the capture goes on in it.
         if (capturingLog_) captureLog();
-        MySingleton::resetForTests();
         shellSurfaceCreated(w, h);
     }
     void stop() {

@@ -6,6 +6,7 @@
 #include "bridge/native_entry.h"
 #include "eng/log.h"
 #include "game_fixture.h"
+#include "session/session.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
     // A leaderboard on screen, where the scheduled addNextFriend can run.
     FacebookLeaderboard* showLeaderboard() {
         auto* board = new FacebookLeaderboard();
-        FacebookLeaderboard::m_mySingleton = board;
+        Session::current()->leaderboard = board;
         root()->addChild(board);
         board->release();
         return board;
@@ -138,9 +139,9 @@ TEST_F(NativeEntryTest, nativeDeliveriesInOneFrameAddOneFriendTheLater) {
 
 TEST_F(NativeEntryTest, nativeDeliveryWithoutALeaderboardWaitsOnABareOne) {
     boot();
-    ASSERT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);
+    ASSERT_EQ(FacebookLeaderboard::heldInstance(), nullptr);
     nativeFbFriendInfo(1, "Ann", "10");
-    FacebookLeaderboard* board = FacebookLeaderboard::m_mySingleton;
+    FacebookLeaderboard* board = FacebookLeaderboard::heldInstance();
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->getParent(), nullptr);
     frames(10);
@@ -186,7 +187,7 @@ TEST_F(NativeEntryTest, nativeCallsBeforeTheRootAreIgnored) {
     nativeFbFriendData(1, "Ann", "10", kPhoto.data(), kPhoto.size(), int(kPhoto.size()), 1, 1, 0);
     nativeFbFriendInfo(2, "Bo", "20");
     EXPECT_EQ(logLinesWith("before the root layer exists"), 1u);
-    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);  // nothing was scheduled
+    EXPECT_EQ(FacebookLeaderboard::heldInstance(), nullptr);  // nothing was scheduled
 
     boot();
     EXPECT_FALSE(root()->friendCountReceived);

@@ -1,9 +1,10 @@
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
 #include "eng/ref_array.h"
+#include "model/random48.h"
+#include "session/session.h"
 
 namespace {
 
@@ -155,16 +156,17 @@ TEST_F(ScoringTest, ABlockedBoardIsShuffledWithinEachColumn0_8SecondsLater) {
     for (int c = 0; c < 7; ++c) {
         for (int r = 0; r < 9; ++r) before[c][r] = tile(c, r);
     }
-    srand48(4242);  // so the shuffle's draws can be replayed here
+    Session::current()->random.seed(4242);  // so the shuffle's draws can be replayed here
     frames(47);
     EXPECT_EQ(tile(0, 0), before[0][0]);
     frames(1);
 
-    srand48(4242);
+    Random48 replay;
+    replay.seed(4242);
     Box* expected[7][9];
     std::copy(&before[0][0], &before[0][0] + 63, &expected[0][0]);
     for (int c = 0; c < 7; ++c) {
-        for (int r = 0; r < 8; ++r) std::swap(expected[c][r], expected[c][lrand48() % 8]);
+        for (int r = 0; r < 8; ++r) std::swap(expected[c][r], expected[c][replay.next() % 8]);
     }
     bool moved = false;
     for (int c = 0; c < 7; ++c) {

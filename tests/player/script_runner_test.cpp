@@ -10,9 +10,9 @@
 #include "df_headless/runtime.h"
 #include "script/script.h"
 #include "script/script_runner.h"
+#include "session/my_singleton.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 using namespace df::player;
 
@@ -43,7 +43,6 @@ protected:
         const char* assets = std::getenv("DF_ASSETS");
         runtime_ = std::make_unique<df::headless::Runtime>(
             df::headless::RuntimeOptions{480, 800, 1700000000, assets ? assets : "", dir_});
-        MySingleton::resetForTests();
         target_ = std::make_unique<BareTarget>(*runtime_);
         runner_ = std::make_unique<ScriptRunner>(*target_);
     }

@@ -23,8 +23,8 @@
 #include "headless_player/headless_player.h"
 #include "script/json_state.h"
 #include "script/script.h"
+#include "session/my_singleton.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace soak {
 
@@ -245,7 +245,12 @@ private:
     // --- what is on screen ------------------------------------------------------------
 
     static GameScene* root() { return GameScene::sharedScene(); }
-    static MySingleton* gm() { return MySingleton::sharedGameManager(); }
+    // Before the launch there is no game: a fresh record stands in for its own.
+    static const GameManagerRecord* gm() {
+        static const GameManagerRecord kFresh;
+        const GameManagerRecord* m = MySingleton::sharedGameManager();
+        return m ? m : &kFresh;
+    }
     static InGameMainLayer* board() {
         InGameMainLayer* b = InGameMainLayer::sharedScene();
         return b && root() && b->getParent() == root() ? b : nullptr;

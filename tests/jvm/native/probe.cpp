@@ -22,9 +22,9 @@
 #include "eng/touch.h"
 #include "eng/touch_dispatcher.h"
 #include "eng/user_default.h"
+#include "session/my_singleton.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace {
 
@@ -232,7 +232,8 @@ JNIEXPORT jfloatArray JNICALL Java_jvmtest_Probe_buttonRect(JNIEnv* env, jclass,
 }
 
 JNIEXPORT jboolean JNICALL Java_jvmtest_Probe_exitConfirmOpen(JNIEnv*, jclass) {
-    return MySingleton::sharedGameManager()->isExitConfirmOpen ? JNI_TRUE : JNI_FALSE;
+    const MySingleton* m = MySingleton::sharedGameManager();
+    return m && m->isExitConfirmOpen ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jint JNICALL Java_jvmtest_Probe_activeTouches(JNIEnv*, jclass) {
@@ -283,7 +284,7 @@ JNIEXPORT jstring JNICALL Java_jvmtest_Probe_friendScore(JNIEnv* env, jclass) {
 }
 
 JNIEXPORT jboolean JNICALL Java_jvmtest_Probe_addNextFriendScheduled(JNIEnv*, jclass) {
-    FacebookLeaderboard* board = FacebookLeaderboard::m_mySingleton;
+    FacebookLeaderboard* board = FacebookLeaderboard::heldInstance();
     return board && board->isScheduled("addNextFriend") ? JNI_TRUE : JNI_FALSE;
 }
 
