@@ -10,6 +10,7 @@
 #include "board/in_game_main_layer.h"
 #include "df_headless/runtime.h"
 #include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
 
@@ -29,7 +30,7 @@ public:
         GameScene::sharedScene()->addGameLayer(nullptr);
         board = InGameMainLayer::sharedScene();
         for (int i = 0; i < 600 && !board->isTouchEnabled(); ++i) runtime->frames(1);
-        GameScene::sharedScene()->isSoundOn = false;
+        Session::current()->isSoundOn = false;
     }
     ~BoardInPlay() {
         if (runtime) {

@@ -72,17 +72,7 @@ FacebookLeaderboard* onScreen() {
     return nullptr;
 }
 
-void clearMailbox() {
-    GameScene* root = GameScene::sharedScene();
-    root->friendPhotoData.clear();
-    root->friendPhotoLength = 0;
-    root->friendPhotoFlag = -1;
-    root->friendName.clear();
-    root->friendScore.clear();
-    root->friendRank = 0;
-    root->friendCount = 0;
-    root->friendCountReceived = false;
-}
+void clearMailbox() { Session::current()->mailbox = FriendMailbox(); }
 
 }  // namespace
 
@@ -98,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::setLogSink([](const std::string&) {});
     shellSurfaceCreated(480, 800);
     g_runtime->advance(7.0);
-    GameScene::sharedScene()->leaderboardFromMenu = false;  // back empties the leaderboard, the menu stays
+    Session::current()->leaderboardFromMenu = false;  // back empties the leaderboard, the menu stays
 
     // Once through every screen of the leaderboard, so that what stays cached for good (its
     // sprite sheet, a font) is loaded before any input is measured.

@@ -20,6 +20,7 @@
 #include "eng/user_default.h"
 #include "powerups/power_tile_kinds.h"
 #include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
 
 namespace df::player {
@@ -64,44 +65,47 @@ Json directorState() {
 }
 
 Json gameSceneState() {
-    const GameScene* g = GameScene::sharedScene();
-    if (!g) return nullptr;
+    const GameScene* root = GameScene::sharedScene();
+    if (!root) return nullptr;
+    const Session& g = *Session::current();
+    const Progress& p = g.progress;
+    const FriendMailbox& m = g.mailbox;
     Json j;
-    j["isSoundOn"] = g->isSoundOn;
-    j["isPaused"] = g->isPaused;
-    j["isGameRunning"] = g->isGameRunning;
-    j["lastScore"] = g->lastScore;
-    putPowerTileFields(j, *g, &PowerTileKind::powerSwitch);
-    j["tipIndex"] = g->tipIndex;
-    j["hintIndexArray"] = g->hintIndexArray;
-    j["leaderboardFromMenu"] = g->leaderboardFromMenu;
-    j["userDefault"] = g->userDefault != nullptr;
-    j["companyLogo"] = g->companyLogo != nullptr;
-    j["global_GameRounds"] = g->global_GameRounds;
-    j["global_CurrentLevel"] = g->global_CurrentLevel;
-    j["global_HighScore"] = g->global_HighScore;
-    j["global_TotalStar"] = g->global_TotalStar;
-    j["global_CurrentLevelStarCount"] = g->global_CurrentLevelStarCount;
-    j["global_TotalCoins"] = g->global_TotalCoins;
-    j["global_GoldBricks"] = g->global_GoldBricks;
-    j["global_InfiniteLife"] = g->global_InfiniteLife;
-    j["global_Life"] = g->global_Life;
-    j["global_StartTime"] = stable(g->global_StartTime);
-    j["global_isTimeAdded"] = g->global_isTimeAdded;
-    j["global_CountLaneClear"] = g->global_CountLaneClear;
-    j["global_CountTimerUsed"] = g->global_CountTimerUsed;
-    j["global_CountStarUsed"] = g->global_CountStarUsed;
-    j["global_CountSplashUsed"] = g->global_CountSplashUsed;
-    j["friendRank"] = g->friendRank;
-    j["friendPhotoData"] = g->friendPhotoData.size();
-    j["friendPhotoLength"] = g->friendPhotoLength;
-    j["friendPhotoWidth"] = g->friendPhotoWidth;
-    j["friendPhotoHeight"] = g->friendPhotoHeight;
-    j["friendPhotoFlag"] = g->friendPhotoFlag;
-    j["friendName"] = g->friendName;
-    j["friendScore"] = g->friendScore;
-    j["friendCount"] = g->friendCount;
-    j["friendCountReceived"] = g->friendCountReceived;
+    j["isSoundOn"] = g.isSoundOn;
+    j["isPaused"] = g.isPaused;
+    j["isGameRunning"] = g.isGameRunning;
+    j["lastScore"] = g.lastScore;
+    putPowerTileFields(j, g.switches, &PowerTileKind::powerSwitch);
+    j["tipIndex"] = g.tipIndex;
+    j["hintIndexArray"] = g.hintIndexArray;
+    j["leaderboardFromMenu"] = g.leaderboardFromMenu;
+    j["userDefault"] = g.userDefault != nullptr;
+    j["companyLogo"] = root->companyLogo != nullptr;
+    j["global_GameRounds"] = p.global_GameRounds;
+    j["global_CurrentLevel"] = p.global_CurrentLevel;
+    j["global_HighScore"] = p.global_HighScore;
+    j["global_TotalStar"] = p.global_TotalStar;
+    j["global_CurrentLevelStarCount"] = p.global_CurrentLevelStarCount;
+    j["global_TotalCoins"] = p.global_TotalCoins;
+    j["global_GoldBricks"] = p.global_GoldBricks;
+    j["global_InfiniteLife"] = p.global_InfiniteLife;
+    j["global_Life"] = p.global_Life;
+    j["global_StartTime"] = stable(p.global_StartTime);
+    j["global_isTimeAdded"] = p.global_isTimeAdded;
+    j["global_CountLaneClear"] = p.global_CountLaneClear;
+    j["global_CountTimerUsed"] = p.global_CountTimerUsed;
+    j["global_CountStarUsed"] = p.global_CountStarUsed;
+    j["global_CountSplashUsed"] = p.global_CountSplashUsed;
+    j["friendRank"] = m.friendRank;
+    j["friendPhotoData"] = m.friendPhotoData.size();
+    j["friendPhotoLength"] = m.friendPhotoLength;
+    j["friendPhotoWidth"] = m.friendPhotoWidth;
+    j["friendPhotoHeight"] = m.friendPhotoHeight;
+    j["friendPhotoFlag"] = m.friendPhotoFlag;
+    j["friendName"] = m.friendName;
+    j["friendScore"] = m.friendScore;
+    j["friendCount"] = m.friendCount;
+    j["friendCountReceived"] = m.friendCountReceived;
     return j;
 }
 

@@ -12,11 +12,11 @@
 #include "eng/progress_timer.h"
 #include "eng/ref_array.h"
 #include "eng/sprite.h"
+#include "model/saturating_add.h"
 #include "powerups/power_tile_kinds.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
 #include "shell/game_scene.h"
-#include "shell/saturating_add.h"
 #include "shell/screen_layout.h"
 
 namespace {
@@ -106,10 +106,10 @@ InGameMainLayer* InGameMainLayer::initLayer() {
 
     removeAllChildren(true);
 
-    GameScene* root = GameScene::sharedScene();
-    root->isPaused = false;
-    root->isGameRunning = false;
-    switchOnStartingPowerUps(*root);
+    Session* session = Session::current();
+    session->isPaused = false;
+    session->isGameRunning = false;
+    switchOnStartingPowerUps(session->switches);
 
     const char* bg = "ingame_BG.png";
     if (frame.width == 800 && frame.height == 1232) {
@@ -257,10 +257,10 @@ void InGameMainLayer::loadGoTextMsg() {
 }
 
 void InGameMainLayer::loadActualGame() {
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     const eng::Size win = eng::Director::get()->getWinSize();
 
-    root->isGameRunning = true;
+    session->isGameRunning = true;
 
     scoreLabel = eng::Label::create("0", "arial", 24);
     scoreLabel->setColor({255, 168, 0});
@@ -275,9 +275,9 @@ void InGameMainLayer::loadActualGame() {
 
     MySingleton::sharedGameManager()->currentScore = 0;
 
-    root->readGameData();
-    root->global_GameRounds = saturatingAdd(root->global_GameRounds, 1);
-    root->writeGameData();
+    session->readGameData();
+    session->progress.global_GameRounds = saturatingAdd(session->progress.global_GameRounds, 1);
+    session->writeGameData();
 
     schedule(
         "countDown", [this](float dt) { countDown(dt); }, 1.0);

@@ -14,6 +14,7 @@
 #include "model/random48.h"
 #include "screens/game_over_layer.h"
 #include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
 #include "shell/sound_files.h"
 
@@ -64,7 +65,7 @@ void InGameMainLayer::countDown(float /*dt*/) {
 }
 
 void InGameMainLayer::timeUp() {
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     MySingleton* gm = MySingleton::sharedGameManager();
 
     host_calls::sendFlurryEvent(scoreBand(gm->currentScore));
@@ -80,15 +81,15 @@ void InGameMainLayer::timeUp() {
 
     gm->isGameActive = false;
     // The sweep destroys tiles from here on: a pause overlay opened now would resume them.
-    root->isGameRunning = false;
+    session->isGameRunning = false;
 
     unschedule("countDown");
 
     coinReward = coinRewardFor(gm->roundCoins);
     gm->roundCoins = coinReward;
 
-    root->writeGameData();
-    root->readGameData();
+    session->writeGameData();
+    session->readGameData();
 
     stopAllActions();
     unscheduleAllSelectors();
@@ -197,7 +198,7 @@ void InGameMainLayer::hideInsaneIndicator() {
 
 void InGameMainLayer::extraCountDown(float /*dt*/) {
     eng::Audio* audio = eng::Audio::get();
-    const bool soundOn = GameScene::sharedScene()->isSoundOn;
+    const bool soundOn = Session::current()->isSoundOn;
 
     if (!insaneBonusOn && insaneIndicator) {
         insaneIndicator->setVisible(true);

@@ -12,6 +12,7 @@
 #include "model/random48.h"
 #include "powerups/power_tile_kinds.h"
 #include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
 #include "shell/sound_files.h"
 
@@ -37,7 +38,7 @@ constexpr double kFallTime = 0.01;
 void InGameMainLayer::chainBurst(Box* tile) {
     if (tile->colourId < 1 || tile->colourId > 4) return;
     const Burst& burst = kBursts[tile->colourId - 1];
-    if (GameScene::sharedScene()->isSoundOn) eng::Audio::get()->playEffect(burst.sound.file);
+    if (Session::current()->isSoundOn) eng::Audio::get()->playEffect(burst.sound.file);
     for (const char* file : burst.particles) {
         if (!file) continue;
         eng::ParticleSystem* p = eng::ParticleSystem::create(file);

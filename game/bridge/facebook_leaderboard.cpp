@@ -174,14 +174,14 @@ void FacebookLeaderboard::onFbLogin(eng::Ref* sender) {
 
     schedule(
         "tick", [this](float dt) { tick(dt); }, 1.0);
-    GameScene::sharedScene()->friendCountReceived = false;
+    Session::current()->mailbox.friendCountReceived = false;
 }
 
 void FacebookLeaderboard::tick(float) {
-    GameScene* root = GameScene::sharedScene();
-    if (!root->friendCountReceived) return;
+    Session* session = Session::current();
+    if (!session->mailbox.friendCountReceived) return;
     unschedule("tick");
-    const float height = listHeight(root->friendCount);
+    const float height = listHeight(session->mailbox.friendCount);
 
     if (!listLayer) {
         listLayer = eng::Layer::create();
@@ -215,10 +215,10 @@ void FacebookLeaderboard::loadFacebookLeaderboard() {
 }
 
 void FacebookLeaderboard::addNextFriend(float) {
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
 
     ++rowsAdded;
-    if (rowsAdded == root->friendCount && !closed) {
+    if (rowsAdded == session->mailbox.friendCount && !closed) {
         if (loadingAnimation) {
             loadingAnimation->releaseAnimation();  // it leaves this layer, which owned it
             loadingAnimation = nullptr;
@@ -232,20 +232,20 @@ void FacebookLeaderboard::addNextFriend(float) {
     const eng::Size list = listLayer->getContentSize();
     const float centre = list.width / 2;
     // In floats: a wild rank from the host must not overflow.
-    const float y = list.height - kRowHeight / 2 - (float(root->friendRank) - 1) * kRowHeight;
+    const float y = list.height - kRowHeight / 2 - (float(session->mailbox.friendRank) - 1) * kRowHeight;
 
-    eng::Label* name = rowLabel(root->friendName);
+    eng::Label* name = rowLabel(session->mailbox.friendName);
     name->setPosition(centre + kNameDx, y);
     listLayer->addChild(name, 1000);
 
-    eng::Label* score = rowLabel(root->friendScore);
+    eng::Label* score = rowLabel(session->mailbox.friendScore);
     score->setPosition(centre + kScoreDx, y);
     listLayer->addChild(score, 1000);
 
     fitName(name, score, centre);
 
     char rankText[16] = {};
-    std::snprintf(rankText, sizeof rankText, "%d", root->friendRank);
+    std::snprintf(rankText, sizeof rankText, "%d", session->mailbox.friendRank);
     eng::Label* rank = rowLabel(rankText);
     rank->setPosition(centre + kRankDx, y);
     listLayer->addChild(rank, 1445);
@@ -255,11 +255,12 @@ void FacebookLeaderboard::addNextFriend(float) {
     stripe->setPosition(centre + kStripeDx, y);
     listLayer->addChild(stripe, 14);
 
-    if (root->friendPhotoFlag == -1) return;
+    if (session->mailbox.friendPhotoFlag == -1) return;
 
-    const size_t length = std::min(size_t(std::max(root->friendPhotoLength, 0)), root->friendPhotoData.size());
+    const size_t length =
+        std::min(size_t(std::max(session->mailbox.friendPhotoLength, 0)), session->mailbox.friendPhotoData.size());
     eng::DecodeResult decoded =
-        eng::decodeJpeg(root->friendPhotoData.data(), length, eng::DecodeLimits::networkPhoto());
+        eng::decodeJpeg(session->mailbox.friendPhotoData.data(), length, eng::DecodeLimits::networkPhoto());
     eng::Texture* texture =
         decoded.ok() ? eng::TextureCache::get()->addImageData("friend-photo", decoded.image, false) : nullptr;
     if (texture) {
@@ -275,27 +276,28 @@ void FacebookLeaderboard::addNextFriend(float) {
     }
 
     // The texture keeps its own pixels; the mailbox's bytes and the decoded image go.
-    std::vector<uint8_t>().swap(root->friendPhotoData);
-    root->friendPhotoLength = 0;
+    std::vector<uint8_t>().swap(session->mailbox.friendPhotoData);
+    session->mailbox.friendPhotoLength = 0;
 }
 
 void FacebookLeaderboard::onFbInviteFriends(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
-    if (root->leaderboardFromMenu) {
+    Session* session = Session::current();
+    if (session->leaderboardFromMenu) {
         eng::log("leaderboard: invite from the menu; no score to share");
         return;
     }
     std::memset(inviteText, 0, sizeof inviteText);
     std::snprintf(inviteText, sizeof inviteText, "I just scored %d in Bramble Toad, Awesome game. Can you beat me?",
-                  root->lastScore);
+                  session->lastScore);
 }
 
 void FacebookLeaderboard::onBack(eng::Ref*) {
     eng::RefGuard keep(this);
     GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
-    root->friendCountReceived = false;
+    session->mailbox.friendCountReceived = false;
     root->playButtonSound();
     manager->isExitConfirmOpen = false;
     manager->isPopupOpen = false;
@@ -312,7 +314,7 @@ void FacebookLeaderboard::onBack(eng::Ref*) {
     setBackKeyEnabled(false);
     setBackKeyHeld(false);
 
-    if (root->leaderboardFromMenu) root->addMenuLayer(nullptr);
+    if (session->leaderboardFromMenu) root->addMenuLayer(nullptr);
 }
 
 void FacebookLeaderboard::onBackKey() { onBack(nullptr); }

@@ -10,9 +10,9 @@
 #include "eng/touch.h"
 #include "eng/touch_dispatcher.h"
 #include "eng/user_default.h"
+#include "model/saturating_add.h"
 #include "screens/alert_view.h"
 #include "shell/game_scene.h"
-#include "shell/saturating_add.h"
 
 namespace {
 

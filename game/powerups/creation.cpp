@@ -6,7 +6,7 @@
 #include "model/random48.h"
 #include "powerups/power_tile_kinds.h"
 #include "session/my_singleton.h"
-#include "shell/game_scene.h"
+#include "session/session.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -68,7 +68,7 @@ void makePowerTile(InGameMainLayer* board, const PowerTileKind& kind) {
 }  // namespace
 
 void InGameMainLayer::announcePowerUp() {
-    if (!GameScene::sharedScene()->isSoundOn) return;
+    if (!Session::current()->isSoundOn) return;
     eng::Audio* audio = eng::Audio::get();
     audio->setEffectsVolume(0.2f);
     audio->playEffect(sounds::kPowerUpEarned.file);
@@ -76,12 +76,12 @@ void InGameMainLayer::announcePowerUp() {
 }
 
 void InGameMainLayer::powerUpChecks() {
-    GameScene* root = GameScene::sharedScene();
+    const PowerUpSwitches& switches = Session::current()->switches;
     for (const PowerTileKind& kind : powerTileKinds()) {
         switch (kind.earnedBy) {
             case Earning::Streak: {
                 int& streak = this->*kind.streak.member;
-                if (streak != kind.earnedAt || (kind.powerSwitch && !(root->*kind.powerSwitch.member))) break;
+                if (streak != kind.earnedAt || (kind.powerSwitch && !(switches.*kind.powerSwitch.member))) break;
                 announcePowerUp();
                 // Spent whether or not a tile is then made.
                 streak = 0;

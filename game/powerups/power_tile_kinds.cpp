@@ -6,14 +6,15 @@
 #include <string_view>
 
 #include "board/in_game_main_layer.h"
-#include "shell/game_scene.h"
+#include "model/power_up_switches.h"
+#include "model/progress.h"
 #include "shell/sound_files.h"
 
 // The field and the name the state dump gives it, written once.
 #define BOARD_FIELD(field) \
     { #field, &InGameMainLayer::field }
-#define ROOT_FIELD(field) \
-    { #field, &GameScene::field }
+#define SWITCH_FIELD(field) \
+    { #field, &PowerUpSwitches::field }
 
 namespace {
 
@@ -35,7 +36,7 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .tiles = {{"TimerTile", 0, "ingame_PU_time.png", Look::Timer}},
         .earnedBy = Earning::Streak,
         .earnedAt = 4,
-        .powerSwitch = ROOT_FIELD(timerBonusOn),
+        .powerSwitch = SWITCH_FIELD(timerBonusOn),
         .switchStartsOn = true,
         .columnDraw = 7,
         .rowDraw = 8,
@@ -45,7 +46,7 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .triggers = kTapped | kReachedInArea,
         .effect = [](InGameMainLayer& board, Box&, int column, int row) { board.TimerPower(column, row); },
         .firingResetsStreak = true,
-        .savedCounter = &GameScene::global_CountTimerUsed,
+        .savedCounter = &Progress::global_CountTimerUsed,
         .countedTriggers = kTapped | kReachedInArea,
         .streak = BOARD_FIELD(timerStreak),
         .createdSecond = BOARD_FIELD(timerTileSecond),
@@ -60,7 +61,7 @@ constexpr PowerTileKind kPowerTileKinds[] = {
                   {"BigBombTileSilver", 11, "POWERUPS/p16.png", Look::Atlas}},
         .earnedBy = Earning::Streak,
         .earnedAt = 5,
-        .powerSwitch = ROOT_FIELD(splashBonusOn),
+        .powerSwitch = SWITCH_FIELD(splashBonusOn),
         // Its blocks stay on the board from here.
         .columnDraw = 6,
         .rowDraw = 5,
@@ -71,7 +72,7 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .effect = [](InGameMainLayer& board, Box& tile, int column,
                      int row) { board.SpalshPower(column, row, tile.colourId); },
         .firingResetsStreak = true,
-        .savedCounter = &GameScene::global_CountSplashUsed,
+        .savedCounter = &Progress::global_CountSplashUsed,
         .countedTriggers = kTapped,
         .streak = BOARD_FIELD(splashStreak),
         .createdSecond = BOARD_FIELD(splashTileSecond),
@@ -84,7 +85,7 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .tiles = {{"StarPowerTile", 12, "POWERUPS/laneclearx.png", Look::Atlas}},
         .earnedBy = Earning::Streak,
         .earnedAt = 4,
-        .powerSwitch = ROOT_FIELD(starBonusOn),
+        .powerSwitch = SWITCH_FIELD(starBonusOn),
         // Its diagonals never reach the spawn row from here.
         .columnDraw = 6,
         .rowDraw = 5,
@@ -109,7 +110,7 @@ constexpr PowerTileKind kPowerTileKinds[] = {
                   {"PurpleColorRemonedTile", 16, "POWERUPS/p_x.png", Look::Atlas}},
         .earnedBy = Earning::Streak,
         .earnedAt = 6,
-        .powerSwitch = ROOT_FIELD(destroyerBonusOn),
+        .powerSwitch = SWITCH_FIELD(destroyerBonusOn),
         .columnDraw = 7,
         .rowDraw = 8,
         .lastFillRow = 8,
@@ -168,7 +169,7 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .effect = sweepRowThenColumn,
         .payout = 240,
         .tapSound = &sounds::kLaneSweep,
-        .savedCounter = &GameScene::global_CountLaneClear,
+        .savedCounter = &Progress::global_CountLaneClear,
         .countedTriggers = kTapped,  // the player's taps, not the sweeps that reach one
         .fired = BOARD_FIELD(laneFired),
         .cleared = BOARD_FIELD(laneClearedCount),
@@ -176,7 +177,7 @@ constexpr PowerTileKind kPowerTileKinds[] = {
 };
 
 #undef BOARD_FIELD
-#undef ROOT_FIELD
+#undef SWITCH_FIELD
 
 // A row that the walks below can rely on; a row that breaks one of these does not build.
 constexpr bool wellFormed(const PowerTileKind& k) {
@@ -276,21 +277,21 @@ int payoutPoints(const PowerTileKind& kind, const InGameMainLayer& board) {
     return board.insaneBonusOn ? kind.payout * 10 : kind.payout;
 }
 
-void resetPowerUpSwitches(GameScene& root) {
+void resetPowerUpSwitches(PowerUpSwitches& switches) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.powerSwitch) root.*k.powerSwitch.member = k.switchStartsOn;
+        if (k.powerSwitch) switches.*k.powerSwitch.member = k.switchStartsOn;
     }
 }
 
-void switchOnStartingPowerUps(GameScene& root) {
+void switchOnStartingPowerUps(PowerUpSwitches& switches) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.powerSwitch && k.switchStartsOn) root.*k.powerSwitch.member = true;
+        if (k.powerSwitch && k.switchStartsOn) switches.*k.powerSwitch.member = true;
     }
 }
 
-void clearPowerUpSwitches(GameScene& root) {
+void clearPowerUpSwitches(PowerUpSwitches& switches) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.powerSwitch) root.*k.powerSwitch.member = false;
+        if (k.powerSwitch) switches.*k.powerSwitch.member = false;
     }
 }
 

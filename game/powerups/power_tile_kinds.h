@@ -8,13 +8,14 @@
 
 #include "board/box.h"
 
-class GameScene;
 class InGameMainLayer;
+struct PowerUpSwitches;
+struct Progress;
 namespace sounds {
 struct SoundFile;
 }
 
-// A field of the board or the root layer, with the name the state dump gives it.
+// A field of the board or the switches, with the name the state dump gives it.
 template <class Owner, class T>
 struct NamedField {
     const char* name = nullptr;
@@ -44,10 +45,10 @@ struct PowerTileKind {
     TileKind tiles[4] = {};
 
     Earning earnedBy = Earning::Streak;
-    int earnedAt = 0;                              // the streak, or the chain count, that earns it
-    int InGameMainLayer::*chainCount = nullptr;    // Earning::ChainCount: the count it reads
-    NamedField<GameScene, bool> powerSwitch = {};  // earned only while this is on; none: always
-    bool switchStartsOn = false;                   // on at start, and turned on by every new board
+    int earnedAt = 0;                                    // the streak, or the chain count, that earns it
+    int InGameMainLayer::*chainCount = nullptr;          // Earning::ChainCount: the count it reads
+    NamedField<PowerUpSwitches, bool> powerSwitch = {};  // earned only while this is on; none: always
+    bool switchStartsOn = false;                         // on at start, and turned on by every new board
 
     // Where it lands: a cell drawn modulo these (its tile is replaced), then the fill of
     // every empty cell up to lastFillRow.
@@ -65,7 +66,7 @@ struct PowerTileKind {
     // any (kClearedInChain); ten times as many in the insane bonus.
     int payout = 0;
     const sounds::SoundFile* tapSound = nullptr;
-    int GameScene::*savedCounter = nullptr;  // +1 when it goes off by one of the countedTriggers
+    int Progress::*savedCounter = nullptr;  // +1 when it goes off by one of the countedTriggers
     unsigned countedTriggers = 0;
 
     BoardField<int> streak = {};         // successful touches counted toward it
@@ -95,12 +96,11 @@ const PowerTileKind& powerTileKind(int code);
 // A kind's payout as it stands: ten times as much while the insane bonus runs.
 int payoutPoints(const PowerTileKind& kind, const InGameMainLayer& board);
 
-// The switches of the root layer: each at its starting value, the ones that start on
-// turned on again (by every new board), or all off (by the result screen and the pause
-// overlay's Menu and Retry).
-void resetPowerUpSwitches(GameScene& root);
-void switchOnStartingPowerUps(GameScene& root);
-void clearPowerUpSwitches(GameScene& root);
+// The switches: each at its starting value, the ones that start on turned on again (by
+// every new board), or all off (by the result screen and the pause overlay's Menu and Retry).
+void resetPowerUpSwitches(PowerUpSwitches& switches);
+void switchOnStartingPowerUps(PowerUpSwitches& switches);
+void clearPowerUpSwitches(PowerUpSwitches& switches);
 
 // Every kind's streak, creation second, on-board flag, fired value and cleared count to 0.
 void zeroPowerTileFields(InGameMainLayer& board);

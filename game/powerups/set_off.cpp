@@ -3,10 +3,10 @@
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
 #include "eng/audio.h"
+#include "model/saturating_add.h"
 #include "powerups/power_tile_kinds.h"
 #include "session/my_singleton.h"
-#include "shell/game_scene.h"
-#include "shell/saturating_add.h"
+#include "session/session.h"
 #include "shell/sound_files.h"
 
 namespace {
@@ -15,8 +15,9 @@ void setOff(InGameMainLayer& board, const PowerTileKind& kind, Box* tile, int co
             PowerTileTrigger trigger) {
     // The tile stays a valid object while its effect clears it from the board.
     eng::RefGuard keep(tile);
-    GameScene* root = GameScene::sharedScene();
-    if (kind.countedTriggers & trigger) root->*kind.savedCounter = saturatingAdd(root->*kind.savedCounter, 1);
+    Session* session = Session::current();
+    Progress& progress = session->progress;
+    if (kind.countedTriggers & trigger) progress.*kind.savedCounter = saturatingAdd(progress.*kind.savedCounter, 1);
     if (kind.firingResetsStreak) board.*kind.streak.member = 0;
     if (kind.fired) board.*kind.fired.member = kind.code;
     if (kind.onBoard) board.*kind.onBoard.member = false;
@@ -26,7 +27,7 @@ void setOff(InGameMainLayer& board, const PowerTileKind& kind, Box* tile, int co
     if (kind.payout) {
         MySingleton::sharedGameManager()->currentScore += board.*kind.cleared.member * payoutPoints(kind, board);
     }
-    if (trigger == kTapped && kind.tapSound && root->isSoundOn) eng::Audio::get()->playEffect(kind.tapSound->file);
+    if (trigger == kTapped && kind.tapSound && session->isSoundOn) eng::Audio::get()->playEffect(kind.tapSound->file);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "eng/touch.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
 #include "shell/screen_layout.h"
 
@@ -123,8 +124,7 @@ void SettingLayer::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
         effectsKnobRect.x = int(x - effectsKnob->getContentSize().width / 2);
         audio->setEffectsVolume(CalculateSoundValue(int(x)));
         // The player hears the new effects volume at each move.
-        GameScene* root = GameScene::sharedScene();
-        if (root->isSoundOn) root->playButtonSound();
+        if (Session::current()->isSoundOn) GameScene::sharedScene()->playButtonSound();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "session/session.h"
 
 #include "eng/application.h"
+#include "eng/key_value_store.h"
 #include "eng/ref.h"
 
 Session* Session::current() { return static_cast<Session*>(eng::appState()); }
@@ -26,6 +27,37 @@ void Session::releaseBareLeaderboard() {
         bareLeaderboard = nullptr;
         bare->release();
     }
+}
+
+void Session::loadHintIndexArray() {
+    for (int& v : hintIndexArray) v = -1;
+    int value = 1;
+    for (int pos = 0; pos < 7; ++pos) {
+        bool present = true;
+        while (present) {
+            present = false;
+            for (int v : hintIndexArray) {
+                if (v == value) {
+                    present = true;
+                    ++value;
+                    break;
+                }
+            }
+        }
+        hintIndexArray[pos] = value++;
+    }
+}
+
+void Session::readGameData() { progress.read(*userDefault); }
+
+void Session::writeGameData() { progress.write(*userDefault); }
+
+void Session::resetGameData() { userDefault->flush(); }
+
+void Session::addCoin(int type) {
+    if (!progress.addGoldBricks(type)) return;
+    writeGameData();
+    readGameData();
 }
 
 MySingleton* MySingleton::sharedGameManager() {

@@ -5,11 +5,15 @@
 #include <memory>
 
 #include "eng/context.h"
+#include "model/power_up_switches.h"
+#include "model/progress.h"
 #include "model/random48.h"
+#include "session/friend_mailbox.h"
 #include "session/my_singleton.h"
 
 namespace eng {
 class Application;
+class KeyValueStore;
 class Layer;
 class Ref;
 }  // namespace eng
@@ -28,6 +32,32 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // What the screens share, in the design's order: the sound switch (never saved, so
+    // every launch starts with sound on), the pause overlay being up, a round live on the
+    // board, the score the result screen shows, the power-up switches, the next in-game
+    // tip, and whether the leaderboard was opened from the menu.
+    bool isSoundOn = true;
+    bool isPaused = false;
+    bool isGameRunning = false;
+    int lastScore = 0;
+    PowerUpSwitches switches;
+    int tipIndex = 0;
+    int hintIndexArray[7] = {1, 2, 3, 4, 5, 6, 7};
+    bool leaderboardFromMenu = false;
+    // Places 1, 2, 3, ... at the free positions in turn, skipping values already there.
+    void loadHintIndexArray();
+
+    // The saved progress and the store it lives in.
+    eng::KeyValueStore* userDefault = nullptr;
+    Progress progress;
+    void readGameData();
+    void writeGameData();
+    // Flushes the store; changes nothing.
+    void resetGameData();
+    // Gold bricks by pack type, saved and read back; any other type changes and saves nothing.
+    void addCoin(int type);
+
+    FriendMailbox mailbox;
     MySingleton manager;
     // Every draw of the boards, refills, sweeps and power tiles.
     Random48 random;

@@ -37,16 +37,17 @@ GameScene* GameScene::sharedScene() {
 }
 
 GameScene::GameScene() {
+    Session& session = *Session::current();
     // Before anything else: the workers decode what the boot and the screens after it show
     // while the rest of the set-up runs.
-    preparePicturesForTheGame(*this);
+    preparePicturesForTheGame(session);
 
-    userDefault = eng::userDefault();
-    readGameData();
+    session.userDefault = eng::userDefault();
+    session.readGameData();
 
-    isSoundOn = true;
-    isPaused = false;
-    isGameRunning = false;
+    session.isSoundOn = true;
+    session.isPaused = false;
+    session.isGameRunning = false;
 
     // The effect atlases: the board looks their frames up by name in the frame cache.
     addChild(eng::SpriteBatchNode::create("Effects1.png", 100), 0, 6);
@@ -63,16 +64,16 @@ GameScene::GameScene() {
         }
     }
 
-    Session::current()->root = this;
+    session.root = this;
 
     startBootSequence();
 
-    resetPowerUpSwitches(*this);
-    tipIndex = 0;
-    loadHintIndexArray();
+    resetPowerUpSwitches(session.switches);
+    session.tipIndex = 0;
+    session.loadHintIndexArray();
 
-    userDefault->flush();
-    readGameData();
+    session.userDefault->flush();
+    session.readGameData();
 }
 
 GameScene::~GameScene() {
@@ -122,25 +123,6 @@ std::string GameScene::tipPictureName(int number) {
     return name;
 }
 
-void GameScene::loadHintIndexArray() {
-    for (int& v : hintIndexArray) v = -1;
-    int value = 1;
-    for (int pos = 0; pos < 7; ++pos) {
-        bool present = true;
-        while (present) {
-            present = false;
-            for (int v : hintIndexArray) {
-                if (v == value) {
-                    present = true;
-                    ++value;
-                    break;
-                }
-            }
-        }
-        hintIndexArray[pos] = value++;
-    }
-}
-
 void GameScene::addMenuLayer(eng::Ref*) {
     eng::RefGuard keep(this);
     removeAllChildren(true);
@@ -155,7 +137,7 @@ void GameScene::addGameLayer(eng::Ref*) {
 }
 
 void GameScene::playButtonSound() {
-    if (isSoundOn) eng::Audio::get()->playEffect(sounds::kButtonClick.file);
+    if (Session::current()->isSoundOn) eng::Audio::get()->playEffect(sounds::kButtonClick.file);
 }
 
 void GameScene::callRateMe() { host_calls::goToRate(""); }

@@ -184,7 +184,7 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
     EXPECT_EQ(b->getChildByTag(InGameMainLayer::kTipShadeTag), b->tipShade);
     EXPECT_EQ(b->getChildByTag(InGameMainLayer::kTipPictureTag), b->tipPicture);
     EXPECT_EQ(b->tipPicture->imageName(), "tips_1.png");
-    EXPECT_FALSE(root()->isGameRunning);
+    EXPECT_FALSE(session()->isGameRunning);
 
     // The tip: 2.5 s, then a 0.5 s fade.
     frames(179);
@@ -194,13 +194,13 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
     ASSERT_NE(tile(0, 0), nullptr);
     EXPECT_EQ(b->getChildByTag(InGameMainLayer::kTipPictureTag), nullptr);
     EXPECT_EQ(b->getChildByTag(InGameMainLayer::kTipShadeTag), nullptr);
-    EXPECT_EQ(root()->tipIndex, 1);
+    EXPECT_EQ(session()->tipIndex, 1);
 
     // Nothing answers a touch or the back key during the drop-in and the ready cue.
     int frame = 0;
     while (!b->isTouchEnabled() && frame < 200) {
         EXPECT_FALSE(b->isBackKeyEnabled());
-        EXPECT_FALSE(root()->isGameRunning);
+        EXPECT_FALSE(session()->isGameRunning);
         EXPECT_FALSE(runtime->backKey());
         runtime->touchDown(1, centre(3, 3));
         runtime->touchUp(1, centre(3, 3));
@@ -218,11 +218,11 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
     // 0.75 s of drop-in, then "ready" for 0.9 s; play begins as "go" starts.
     EXPECT_EQ(frame, 100);
     EXPECT_TRUE(b->isBackKeyEnabled());
-    EXPECT_TRUE(root()->isGameRunning);
+    EXPECT_TRUE(session()->isGameRunning);
     EXPECT_EQ(manager()->currentScore, 0);
     EXPECT_TRUE(b->isScheduled("countDown"));
     EXPECT_EQ(store->getInteger("GameRounds", 0), (storedRounds == 0 ? 1 : storedRounds) + 1);
-    EXPECT_EQ(root()->global_GameRounds, store->getInteger("GameRounds", 0));
+    EXPECT_EQ(session()->progress.global_GameRounds, store->getInteger("GameRounds", 0));
     for (const char* cue : {"ready.png", "go.png"}) {
         SCOPED_TRACE(cue);
         for (eng::Node* n : b->getChildren()) {

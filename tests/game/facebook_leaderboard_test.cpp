@@ -108,7 +108,7 @@ TEST_F(FacebookLeaderboardTest, BuildsBackgroundBackButtonAndHoldsTheBackKey) {
 
 TEST_F(FacebookLeaderboardTest, LoginShowsTheSpinnerAndPollsOnceASecond) {
     bootToMenu();
-    root()->friendCountReceived = true;  // a count from an earlier login is forgotten
+    session()->mailbox.friendCountReceived = true;  // a count from an earlier login is forgotten
     FacebookLeaderboard* board = openAndLogIn();
     EXPECT_EQ(screens(), "MenuLayer FacebookLeaderboard");
 
@@ -127,7 +127,7 @@ TEST_F(FacebookLeaderboardTest, LoginShowsTheSpinnerAndPollsOnceASecond) {
     EXPECT_EQ(board->loadingAnimation->getPosition(), eng::Vec2(240, 410));
     EXPECT_EQ(board->loadingAnimation->sprite->imageName(), "Loading_0001.png");
     EXPECT_TRUE(board->isScheduled("tick"));
-    EXPECT_FALSE(root()->friendCountReceived);
+    EXPECT_FALSE(session()->mailbox.friendCountReceived);
 
     advance(3.0);
     EXPECT_EQ(board->listLayer, nullptr);  // still waiting for the count
@@ -242,8 +242,8 @@ TEST_F(FacebookLeaderboardTest, RowsWithAndWithoutAPhoto) {
     EXPECT_EQ(static_cast<eng::Label*>(name)->fontSize(), 20);
     EXPECT_EQ(name->getColor(), eng::Color3B(255, 242, 107));
     // The mailbox's bytes are freed once decoded.
-    EXPECT_TRUE(root()->friendPhotoData.empty());
-    EXPECT_EQ(root()->friendPhotoLength, 0);
+    EXPECT_TRUE(session()->mailbox.friendPhotoData.empty());
+    EXPECT_EQ(session()->mailbox.friendPhotoLength, 0);
 
     nativeFbFriendInfo(2, "Bo", "800");
     frames(1);
@@ -321,8 +321,8 @@ TEST_F(FacebookLeaderboardTest, PhotoLengthsAndBadBytesNeverBreakARow) {
         frames(1);
         const std::vector<eng::Node*> row = rowAt(board, 320 - 40 - float(rank - 1) * 80);
         EXPECT_EQ(row.size(), c.photoShown ? 5u : 4u);
-        EXPECT_TRUE(root()->friendPhotoData.empty());
-        EXPECT_EQ(root()->friendPhotoLength, 0);
+        EXPECT_TRUE(session()->mailbox.friendPhotoData.empty());
+        EXPECT_EQ(session()->mailbox.friendPhotoLength, 0);
     }
     EXPECT_EQ(board->rowsAdded, int(std::size(cases)));
     EXPECT_EQ(logLinesWith("photo is not a usable JPEG"), 1u);
@@ -359,7 +359,7 @@ TEST_F(FacebookLeaderboardTest, CountZeroGivesAnEmptyListAndKeepsTheKeyHeld) {
     bootToMenu();
     FacebookLeaderboard* board = openAndLogIn();
     nativeGetcountLayer(0);
-    EXPECT_TRUE(root()->friendCountReceived);
+    EXPECT_TRUE(session()->mailbox.friendCountReceived);
     advance(1.0);
     ASSERT_NE(board->listLayer, nullptr);
     EXPECT_EQ(board->listLayer->getContentSize(), eng::Size(520, 0));
@@ -409,7 +409,7 @@ TEST_F(FacebookLeaderboardTest, BackKeyWaitsForTheLastAnnouncedFriend) {
     EXPECT_EQ(screens(), "MenuLayer");
     EXPECT_NE(root()->getChildren().front(), before);
     EXPECT_EQ(FacebookLeaderboard::heldInstance(), nullptr);
-    EXPECT_FALSE(root()->friendCountReceived);
+    EXPECT_FALSE(session()->mailbox.friendCountReceived);
     EXPECT_EQ(runtime->audio().effectPlays("Sounds/MATCH 3 BUTTON.mp3"), clicks + 1);
 }
 

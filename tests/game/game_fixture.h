@@ -14,6 +14,7 @@
 #include "eng/log.h"
 #include "eng/menu.h"
 #include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
 
@@ -88,6 +89,7 @@ protected:
     void frames(int n) { runtime->frames(n); }
     void advance(double s) { runtime->advance(s); }
     GameScene* root() { return GameScene::sharedScene(); }
+    Session* session() { return Session::current(); }
     MySingleton* manager() { return MySingleton::sharedGameManager(); }
     eng::Director* director() { return eng::Director::get(); }
     // The class names of the root layer's children, bottom first, joined by spaces.

@@ -161,13 +161,13 @@ TEST_F(PowerUpsTest, LaneClearerSweepsItsRowThenItsColumn) {
         paintWithoutGroups();
         placeKind(3, 4, "laneClearer", Box::kLaneClearer);
         board()->insaneBonusOn = insane;
-        const int lanes = root()->global_CountLaneClear;
+        const int lanes = session()->progress.global_CountLaneClear;
         const int before = score();
         board()->tapArmed = true;
         board()->tapDispatch(centre(3, 4));
         EXPECT_EQ(board()->laneClearedCount, 14);
         EXPECT_EQ(score() - before, 14 * (insane ? 2400 : 240));
-        EXPECT_EQ(root()->global_CountLaneClear, lanes + 1);
+        EXPECT_EQ(session()->progress.global_CountLaneClear, lanes + 1);
         board()->laneClearedCount = 0;
         board()->DroppingTiles();
     }
@@ -177,11 +177,11 @@ TEST_F(PowerUpsTest, LaneClearerSweepsItsRowThenItsColumn) {
 TEST_F(PowerUpsTest, SavedCountersStopAtTheTopOfTheRange) {
     paintWithoutGroups();
     placeKind(3, 4, "laneClearer", Box::kLaneClearer);
-    root()->global_CountLaneClear = INT_MAX;
+    session()->progress.global_CountLaneClear = INT_MAX;
     board()->tapArmed = true;
     board()->tapDispatch(centre(3, 4));
     EXPECT_EQ(board()->laneClearedCount, 14);
-    EXPECT_EQ(root()->global_CountLaneClear, INT_MAX);
+    EXPECT_EQ(session()->progress.global_CountLaneClear, INT_MAX);
 }
 
 TEST_F(PowerUpsTest, TimedTilesStayInSweepsButGoInBlasts) {
@@ -209,7 +209,7 @@ TEST_F(PowerUpsTest, ATimerInsideABlastFires) {
     board()->timerTileOnBoard = true;
     board()->timerStreak = 3;
     board()->elapsedSeconds = 20;
-    const int used = root()->global_CountTimerUsed;
+    const int used = session()->progress.global_CountTimerUsed;
     board()->tapArmed = true;
     board()->tapDispatch(centre(3, 3));
     EXPECT_EQ(board()->elapsedSeconds, 13);
@@ -217,7 +217,7 @@ TEST_F(PowerUpsTest, ATimerInsideABlastFires) {
     EXPECT_FALSE(board()->timerTileOnBoard);
     EXPECT_EQ(board()->timerFired, Box::kTimer);
     EXPECT_EQ(board()->bombClearedCount, 8);  // the timer goes by its own effect, not counted
-    EXPECT_EQ(root()->global_CountTimerUsed, used + 1);
+    EXPECT_EQ(session()->progress.global_CountTimerUsed, used + 1);
 }
 
 TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
@@ -228,7 +228,7 @@ TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
         bool streakKept;
         int InGameMainLayer::*fired;  // null: the kind marks none
         bool InGameMainLayer::*onBoard;
-        int GameScene::*saved;  // null: no saved counter counts it
+        int Progress::*saved;  // null: no saved counter counts it
     };
     const Case cases[] = {
         {"StarPowerTile", Box::kStar, &InGameMainLayer::starStreak, true, nullptr, &InGameMainLayer::starTileOnBoard,
@@ -236,15 +236,15 @@ TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
         {"RedColorRemonedTile", Box::kColourRemover, &InGameMainLayer::removerStreak, false,
          &InGameMainLayer::removerFired, &InGameMainLayer::removerTileOnBoard, nullptr},
         {"BigBombTileSilver", Box::kSplash, &InGameMainLayer::splashStreak, false, &InGameMainLayer::splashFired,
-         &InGameMainLayer::splashTileOnBoard, &GameScene::global_CountSplashUsed},
+         &InGameMainLayer::splashTileOnBoard, &Progress::global_CountSplashUsed},
         {"TimerTile", Box::kTimer, &InGameMainLayer::timerStreak, false, &InGameMainLayer::timerFired,
-         &InGameMainLayer::timerTileOnBoard, &GameScene::global_CountTimerUsed},
+         &InGameMainLayer::timerTileOnBoard, &Progress::global_CountTimerUsed},
         {"bomberTile", Box::kBomber, nullptr, false, &InGameMainLayer::bombFired, nullptr, nullptr},
         {"laneClearer", Box::kLaneClearer, nullptr, false, &InGameMainLayer::laneFired, nullptr,
-         &GameScene::global_CountLaneClear},
+         &Progress::global_CountLaneClear},
     };
-    const int GameScene::*counters[] = {&GameScene::global_CountLaneClear, &GameScene::global_CountTimerUsed,
-                                        &GameScene::global_CountStarUsed, &GameScene::global_CountSplashUsed};
+    const int Progress::*counters[] = {&Progress::global_CountLaneClear, &Progress::global_CountTimerUsed,
+                                       &Progress::global_CountStarUsed, &Progress::global_CountSplashUsed};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         paintWithoutGroups();
@@ -252,7 +252,7 @@ TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
         if (k.streak) board()->*k.streak = 3;
         if (k.onBoard) board()->*k.onBoard = true;
         int before[4];
-        for (int i = 0; i < 4; ++i) before[i] = root()->*counters[i];
+        for (int i = 0; i < 4; ++i) before[i] = session()->progress.*counters[i];
         board()->elapsedSeconds = 20;
         board()->tapArmed = true;
         board()->tapDispatch(centre(2, 2));
@@ -266,7 +266,7 @@ TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
             EXPECT_FALSE(board()->*k.onBoard);
         }
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(root()->*counters[i] - before[i], counters[i] == k.saved ? 1 : 0) << "counter " << i;
+            EXPECT_EQ(session()->progress.*counters[i] - before[i], counters[i] == k.saved ? 1 : 0) << "counter " << i;
         }
         board()->DroppingTiles();
         for (int* f : {&board()->bombFired, &board()->splashFired, &board()->laneFired, &board()->removerFired,
@@ -280,11 +280,11 @@ TEST_F(PowerUpsTest, ALaneClearerReachedByABlastSweepsButIsNoTap) {
     paintWithoutGroups();
     placeKind(3, 3, "bomberTile", Box::kBomber);
     placeKind(4, 4, "laneClearer", Box::kLaneClearer);
-    const int lanes = root()->global_CountLaneClear;
+    const int lanes = session()->progress.global_CountLaneClear;
     board()->tapArmed = true;
     board()->tapDispatch(centre(3, 3));
     EXPECT_EQ(board()->laneFired, Box::kLaneClearer);
-    EXPECT_EQ(root()->global_CountLaneClear, lanes);  // only the player's taps count
+    EXPECT_EQ(session()->progress.global_CountLaneClear, lanes);  // only the player's taps count
     // The row and column of the lane clearer are swept, beyond the bomber's block.
     EXPECT_EQ(tile(0, 4), nullptr);
     EXPECT_EQ(tile(4, 0), nullptr);
@@ -426,22 +426,23 @@ TEST_F(PowerUpsTest, TimedTilesRetireAfterTheirTicks) {
 
 TEST_F(PowerUpsTest, SwitchesGateTheTimedKinds) {
     struct Case {
-        bool GameScene::*sw;
+        bool PowerUpSwitches::*sw;
         int InGameMainLayer::*streak;
         int at;
         int kind;
     };
-    const Case cases[] = {{&GameScene::timerBonusOn, &InGameMainLayer::timerStreak, 4, Box::kTimer},
-                          {&GameScene::splashBonusOn, &InGameMainLayer::splashStreak, 5, Box::kSplash},
-                          {&GameScene::starBonusOn, &InGameMainLayer::starStreak, 4, Box::kStar},
-                          {&GameScene::destroyerBonusOn, &InGameMainLayer::removerStreak, 6, Box::kColourRemover}};
+    const Case cases[] = {
+        {&PowerUpSwitches::timerBonusOn, &InGameMainLayer::timerStreak, 4, Box::kTimer},
+        {&PowerUpSwitches::splashBonusOn, &InGameMainLayer::splashStreak, 5, Box::kSplash},
+        {&PowerUpSwitches::starBonusOn, &InGameMainLayer::starStreak, 4, Box::kStar},
+        {&PowerUpSwitches::destroyerBonusOn, &InGameMainLayer::removerStreak, 6, Box::kColourRemover}};
     for (const Case& k : cases) {
         for (bool on : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.kind << (on ? " on" : " off"));
             paintWithoutGroups();
             board()->timerTileOnBoard = board()->splashTileOnBoard = false;
             board()->starTileOnBoard = board()->removerTileOnBoard = false;
-            root()->*k.sw = on;
+            session()->switches.*k.sw = on;
             board()->*k.streak = k.at;
             board()->chainLength = 0;
             board()->superTilesCleared = 0;

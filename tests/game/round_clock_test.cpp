@@ -101,19 +101,19 @@ TEST_F(RoundClockTest, TimeUpEndsTheRoundAndSavesIt) {
     startRound();
     manager()->roundCoins = 12;
     manager()->currentScore = 777;
-    root()->global_HighScore = 31;  // a mirror the time-up saves and reads back
+    session()->progress.global_HighScore = 31;  // a mirror the time-up saves and reads back
     runToTimeUp();
     InGameMainLayer* b = board();
     EXPECT_EQ(lastFlurry(), "0 to 50000");
     EXPECT_EQ(b->insaneIndicator, nullptr);
     EXPECT_EQ(childrenShowing<eng::Sprite>("ingame_PU_in.png"), 0u);
     EXPECT_FALSE(manager()->isGameActive);
-    EXPECT_FALSE(root()->isGameRunning);
+    EXPECT_FALSE(session()->isGameRunning);
     EXPECT_FALSE(b->isScheduled("countDown"));
     EXPECT_EQ(b->coinReward, 25);
     EXPECT_EQ(manager()->roundCoins, 25);
     EXPECT_EQ(eng::userDefault()->getInteger("HighScore", 0), 31);
-    EXPECT_EQ(root()->global_HighScore, 31);
+    EXPECT_EQ(session()->progress.global_HighScore, 31);
 
     bool found = false;
     for (eng::Node* n : b->getChildren()) {
@@ -167,7 +167,7 @@ TEST_F(RoundClockTest, CoinsAndScoreBandsAtTheirEdges) {
 
 TEST_F(RoundClockTest, TheSweepTakesTheVisibleTilesOnePerFrameThenFireworksThenTheResult) {
     startRound();
-    root()->isSoundOn = false;  // the fireworks play all the same
+    session()->isSoundOn = false;  // the fireworks play all the same
     manager()->currentScore = 4321;
     std::vector<Box*> spawn;
     for (int c = 0; c < 7; ++c) spawn.push_back(tile(c, 8));
@@ -317,7 +317,7 @@ TEST_F(RoundClockTest, AFailedTouchEndsTheBonusAtTheSecondTickAfterIt) {
     for (bool soundOn : {true, false}) {
         SCOPED_TRACE(soundOn ? "sound on" : "sound off");
         startRound();
-        root()->isSoundOn = soundOn;
+        session()->isSoundOn = soundOn;
         InGameMainLayer* b = board();
         for (int i = 0; i < 5; ++i) succeed();
         frames(60);

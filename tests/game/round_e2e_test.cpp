@@ -114,7 +114,7 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
     ASSERT_TRUE(boardHasChild("go.png"));
     frames(1);  // the cue's first step starts play
     ASSERT_TRUE(board()->isTouchEnabled());
-    ASSERT_TRUE(root()->isGameRunning);
+    ASSERT_TRUE(session()->isGameRunning);
 
     int successes = 0;
     bool insaneSeen = false;
@@ -133,11 +133,11 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
             // Tapping the timer tile gives the clock seven seconds back.
             timerTileSeen = true;
             const int before = b->elapsedSeconds;
-            const int used = root()->global_CountTimerUsed;
+            const int used = session()->progress.global_CountTimerUsed;
             runtime->tap(at(timer));
             EXPECT_GE(b->elapsedSeconds, before - 7);
             EXPECT_LE(b->elapsedSeconds, before - 6);
-            EXPECT_EQ(root()->global_CountTimerUsed, used + 1);
+            EXPECT_EQ(session()->progress.global_CountTimerUsed, used + 1);
             EXPECT_FALSE(b->timerTileOnBoard);
             timerFired = true;
             ++successes;
@@ -176,8 +176,8 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
     EXPECT_EQ(screens(), "InGameMainLayer GameOverLayer");
     EXPECT_EQ(result()->finalScoreLabel->getString(), std::to_string(score));
     EXPECT_EQ(result()->highScoreLabel->getString(), std::to_string(score));
-    EXPECT_EQ(root()->global_TotalCoins, 125);
-    const int timersUsed = root()->global_CountTimerUsed;
+    EXPECT_EQ(session()->progress.global_TotalCoins, 125);
+    const int timersUsed = session()->progress.global_CountTimerUsed;
 
     // A fresh launch on the same data folder finds the round saved.
     stop();
@@ -190,10 +190,10 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
     }
     bootToMenu();
     EXPECT_EQ(screens(), "MenuLayer");
-    EXPECT_EQ(root()->global_HighScore, score);
-    EXPECT_EQ(root()->global_TotalCoins, 125);
-    EXPECT_EQ(root()->global_GameRounds, 2);
-    EXPECT_EQ(root()->global_CountTimerUsed, timersUsed);
+    EXPECT_EQ(session()->progress.global_HighScore, score);
+    EXPECT_EQ(session()->progress.global_TotalCoins, 125);
+    EXPECT_EQ(session()->progress.global_GameRounds, 2);
+    EXPECT_EQ(session()->progress.global_CountTimerUsed, timersUsed);
 
     EXPECT_TRUE(timerTileSeen);
     EXPECT_FALSE(timerRulesIdle);

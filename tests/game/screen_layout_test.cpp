@@ -110,8 +110,8 @@ TEST_F(ScreenLayoutTest, TheLeaderboardsListAndInviteButtonStayOnItsPanel) {
         root()->removeAllChildren(true);
         auto* board = FacebookLeaderboard::initFacebookLeaderboard();
         root()->addChild(board);
-        root()->friendCount = 3;
-        root()->friendCountReceived = true;
+        session()->mailbox.friendCount = 3;
+        session()->mailbox.friendCountReceived = true;
         board->tick(1);
         const float centre = director()->getWinSize().height / 2;
         ASSERT_NE(board->scrollView, nullptr);

@@ -145,7 +145,7 @@ TEST_F(TouchEndTest, EveryRemovedTileBurstsByItsColour) {
     for (bool soundOn : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.colour) + (soundOn ? " sound on" : " sound off"));
-            root()->isSoundOn = soundOn;
+            session()->isSoundOn = soundOn;
             paintWithoutGroups();
             for (int r = 0; r < 5; ++r) place(4, r, c.colour);
             std::map<std::string, size_t> particlesBefore;

@@ -24,6 +24,7 @@
 #include "script/json_state.h"
 #include "script/script.h"
 #include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
 
 namespace soak {
@@ -128,7 +129,7 @@ const char* kMirroredInts[] = {"CurrentLevel",   "HighScore",      "TotalStar", 
                                "TotalCoins",     "GoldBricks",     "Life",          "isTimeAdded",
                                "CountLaneClear", "CountTimerUsed", "CountStarUsed", "CountSplashUsed"};
 
-int mirrorOf(const GameScene* g, const std::string& key) {
+int mirrorOf(const Progress* g, const std::string& key) {
     if (key == "CurrentLevel") return g->global_CurrentLevel;
     if (key == "HighScore") return g->global_HighScore;
     if (key == "TotalStar") return g->global_TotalStar;
@@ -245,6 +246,8 @@ private:
     // --- what is on screen ------------------------------------------------------------
 
     static GameScene* root() { return GameScene::sharedScene(); }
+    // The saved progress's mirrors, once the root layer has read them.
+    static const Progress* progress() { return root() ? &Session::current()->progress : nullptr; }
     // Before the launch there is no game: a fresh record stands in for its own.
     static const GameManagerRecord* gm() {
         static const GameManagerRecord kFresh;
@@ -270,7 +273,8 @@ private:
         if (onRoot("GameOverLayer")) return Ctx::Result;
         if (onRoot("PauseLayer")) return Ctx::Paused;
         if (InGameMainLayer* b = board()) {
-            return gm()->isGameActive && root()->isGameRunning && b->isTouchEnabled() ? Ctx::Play : Ctx::Transit;
+            return gm()->isGameActive && Session::current()->isGameRunning && b->isTouchEnabled() ? Ctx::Play
+                                                                                                  : Ctx::Transit;
         }
         if (onRoot("MenuLayer")) {
             if (gm()->isExitConfirmOpen) return Ctx::ExitConfirm;
@@ -470,7 +474,7 @@ private:
                 return plan_.push_back({Step::Line, 0, 0, 0, 1, host});
             }
         }
-        const bool soundOn = root() && root()->isSoundOn;
+        const bool soundOn = root() && Session::current()->isSoundOn;
         switch (ctx) {
             case Ctx::NotStarted: plan_.push_back(just(Step::Start)); return;
             case Ctx::Background:
@@ -646,7 +650,7 @@ private:
         p.roundCoins = gm()->roundCoins;
         p.result = onRoot("GameOverLayer");
         p.prompt = promptShowing();
-        if (const GameScene* g = root()) {
+        if (const Progress* g = progress()) {
             p.timerUsed = g->global_CountTimerUsed;
             p.splashUsed = g->global_CountSplashUsed;
             p.laneClear = g->global_CountLaneClear;
@@ -708,7 +712,8 @@ private:
         bool touchEnd = false;
         // A step that paused the round (its pause button, the back key, the background) ends
         // the touch in progress as a cancel does: no chain is left for the next touch.
-        const bool pausedHere = pre.board && pre.board == b && pre.active && root()->isPaused && !gm()->isGameActive;
+        const bool pausedHere =
+            pre.board && pre.board == b && pre.active && Session::current()->isPaused && !gm()->isGameActive;
         if (pausedHere && (b->chainLength != 0 || !b->glowSprites.empty() || b->touchActive))
             return fail("the pause at '" + line + "' left the touch's chain behind");
 
@@ -734,7 +739,7 @@ private:
             if (delta != 0) ++f_.scoringTouches;
             if (rest != 0) ++f_.powerPayments;
 
-            const GameScene* g = root();
+            const Progress* g = progress();
             const bool fired = rest > 0 || g->global_CountTimerUsed > pre.timerUsed ||
                                g->global_CountSplashUsed > pre.splashUsed || g->global_CountLaneClear > pre.laneClear;
             const bool success = pre.chainLength > 2 || fired;
@@ -753,7 +758,7 @@ private:
         }
 
         if (b) {
-            if (touchEnd || (gm()->isGameActive && root()->isGameRunning && b->isTouchEnabled())) {
+            if (touchEnd || (gm()->isGameActive && Session::current()->isGameRunning && b->isTouchEnabled())) {
                 if (std::string why = gridProblem(b, touchEnd); !why.empty())
                     return fail(why + (touchEnd ? " after the touch end '" : " after '") + line + "'");
             }
@@ -801,7 +806,7 @@ private:
         std::string which;
         if (!sameEntries(disk.entries(), eng::userDefault()->entries(), which))
             return fail("after '" + line + "' the store on disk and the game's store differ at \"" + which + "\"");
-        const GameScene* g = root();
+        const Progress* g = progress();
         if (!g) return true;
         const int rounds = disk.getInteger("GameRounds", -1);
         // A first run stores 0 rounds while its mirror already says 1.
