@@ -10,18 +10,15 @@
 #include "eng/label.h"
 #include "eng/menu.h"
 #include "eng/progress_timer.h"
-#include "eng/ref_array.h"
 #include "eng/sprite.h"
+#include "model/power_tile_kinds.h"
 #include "model/saturating_add.h"
-#include "powerups/power_tile_kinds.h"
+#include "model/tile_kinds.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
 #include "shell/screen_layout.h"
 
 namespace {
-
-constexpr const char* kPlainColours[] = {"red", "grey", "brown", "purple"};
 
 // Clock bar and HUD placement by the device frame in pixels.
 struct HudLayout {
@@ -56,8 +53,6 @@ long clockSeconds() { return static_cast<long>(std::floor(eng::Director::get()->
 
 }  // namespace
 
-const char* InGameMainLayer::plainColourName(long draw) { return kPlainColours[draw % 4]; }
-
 InGameMainLayer* InGameMainLayer::initGame() {
     auto* layer = new InGameMainLayer();
     layer->initLayer();
@@ -77,15 +72,19 @@ InGameMainLayer::InGameMainLayer() {
 
 InGameMainLayer::~InGameMainLayer() {
     // The pause overlay reaches the board through sharedScene(): never hand out a dead one.
-    Session* s = Session::current();
-    if (s && s->board == this) s->board = nullptr;
+    // The round goes with the board that showed it.
+    if (Session* s = Session::current()) {
+        if (s->board == this) s->board = nullptr;
+        if (s->round.get() == round_) s->round.reset();
+    }
     unscheduleAllSelectors();
-    if (hintTiles) hintTiles->release();
     if (insaneBlink) insaneBlink->release();
 }
 
 InGameMainLayer* InGameMainLayer::initLayer() {
-    Session::current()->board = this;
+    Session* session = Session::current();
+    session->board = this;
+    round_ = &session->startRound();
     eng::Director* d = eng::Director::get();
     const eng::Size win = d->getWinSize();
     const eng::Size frame = d->getFrameSize();
@@ -106,7 +105,6 @@ InGameMainLayer* InGameMainLayer::initLayer() {
 
     removeAllChildren(true);
 
-    Session* session = Session::current();
     session->isPaused = false;
     session->isGameRunning = false;
     switchOnStartingPowerUps(session->switches);
@@ -132,14 +130,9 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
 
     gridOriginX = 77;
     gridOriginY = static_cast<int>(layoutOffsetY + 145);
-    gm->roundCoins = 0;
-
-    generator().seed(clockSeconds());
-
-    if (hintTiles) hintTiles->release();
-    hintTiles = eng::RefArray::create();
-    hintTiles->retain();
-    hintTiles->reserve(5);  // the search's tile and its four neighbours at most
+    // The round's coins to 0, the fill drawn from the generator seeded with this second,
+    // the round's state reset.
+    round_->loadGridforPlay(clockSeconds());
 
     timerBarBack = eng::Sprite::create("ingame_timer_bg.png");
     timerBarBack->setAnchorPoint({0, 0});
@@ -153,12 +146,7 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     addChild(timerBar, 2);
 
     for (int c = 0; c < kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) {
-            Box* tile = Box::box(plainColourName(generator().next()), true, true);
-            grid[c][r] = tile;
-            tile->setPosition(cellPosition(tile, c, r));
-            addChild(tile, 0);
-        }
+        for (int r = 0; r < kRows; ++r) addTileSprite(*round_->grid.at(c, r)->kind, c, r, 0);
     }
 
     tileLoadCount = 0;
@@ -200,23 +188,7 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     scorePlate->setPosition(win.width / 4 - scoreLabelInsetX, win.height - hudTopInset);
     addChild(scorePlate, 14);
 
-    chainLength = 0;
-    elapsedSeconds = 0;
-    coinReward = 0;
-    lastTouchEndSecond = 0;
-    chargeChainLength = 0;
-    zeroPowerTileFields(*this);
     insaneSoundId = 0;
-    insaneBonusOn = false;
-    touchActive = false;
-    tapArmed = false;
-    chainBroken = false;
-    laneCharge = 0;
-    laneChargeStep = 0;
-    successStreak = 0;
-    secondsSinceMove = 0;
-    streakFirstSecond = streakTenthSecond = 0;
-    ticksAfterStreak = 0;
     gm->isPopupOpen = false;
 
     VisibilityFalse();
@@ -294,16 +266,27 @@ void InGameMainLayer::VisibilityFalse() {
     }
 }
 
-Random48& InGameMainLayer::generator() { return Session::current()->random; }
-
 eng::Vec2 InGameMainLayer::cellPosition(const Box* tile, int column, int row) const {
     const eng::Size s = tile->getContentSize();
     return {gridOriginX + s.width * column, gridOriginY + s.height * row};
 }
 
-void InGameMainLayer::removeTileAt(int column, int row) {
+Box* InGameMainLayer::addTileSprite(const TileKind& kind, int column, int row, int z) {
+    Box* tile = Box::box(kind.name, true, true);
+    grid[column][row] = tile;
+    tile->setPosition(cellPosition(tile, column, row));
+    addChild(tile, z);
+    return tile;
+}
+
+void InGameMainLayer::removeSpriteAt(int column, int row) {
     Box* tile = grid[column][row];
     if (!tile) return;
     grid[column][row] = nullptr;
     removeChild(tile, true);
+}
+
+void InGameMainLayer::removeTileAt(int column, int row) {
+    round_->grid.clear(column, row);
+    removeSpriteAt(column, row);
 }

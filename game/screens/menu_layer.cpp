@@ -6,12 +6,12 @@
 #include "eng/director.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
+#include "model/sound_files.h"
 #include "screens/instructions_layer.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
 #include "shell/game_scene.h"
 #include "shell/screen_layout.h"
-#include "shell/sound_files.h"
 
 namespace {
 constexpr float kButtonX = 240;

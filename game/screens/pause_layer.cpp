@@ -6,7 +6,7 @@
 #include "eng/director.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
-#include "powerups/power_tile_kinds.h"
+#include "model/power_tile_kinds.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
 #include "shell/game_scene.h"

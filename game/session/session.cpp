@@ -29,6 +29,11 @@ void Session::releaseBareLeaderboard() {
     }
 }
 
+Round& Session::startRound() {
+    round = std::make_unique<Round>(manager, progress, switches, random);
+    return *round;
+}
+
 void Session::loadHintIndexArray() {
     for (int& v : hintIndexArray) v = -1;
     int value = 1;

@@ -8,6 +8,7 @@
 #include "model/power_up_switches.h"
 #include "model/progress.h"
 #include "model/random48.h"
+#include "model/round.h"
 #include "session/friend_mailbox.h"
 #include "session/my_singleton.h"
 
@@ -61,6 +62,10 @@ public:
     MySingleton manager;
     // Every draw of the boards, refills, sweeps and power tiles.
     Random48 random;
+    // The round of the board on screen; it goes with that board.
+    std::unique_ptr<Round> round;
+    // A new round in place of any earlier one.
+    Round& startRound();
 
     // The layers the design's accessors hand out (the root layer, the board on screen, the
     // friends leaderboard); each clears its own pointer as it goes.

@@ -12,12 +12,12 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "eng/user_default.h"
-#include "powerups/power_tile_kinds.h"
+#include "model/power_tile_kinds.h"
+#include "model/sound_files.h"
 #include "screens/menu_layer.h"
 #include "session/session.h"
 #include "shell/pictures_ahead.h"
 #include "shell/screen_layout.h"
-#include "shell/sound_files.h"
 
 namespace {
 constexpr int kLogoTag = 1000;

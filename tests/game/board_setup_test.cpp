@@ -46,8 +46,8 @@ TEST_F(BoardSetupTest, TheFillIsTheFirst63DrawsOfTheCurrentSecondColumnByColumn)
                 const long draw = lrand48() % 4;
                 ASSERT_NE(tile(c, r), nullptr);
                 EXPECT_EQ(tile(c, r)->kindName(), names[draw]) << c << "," << r;
-                EXPECT_EQ(tile(c, r)->colourId, draw + 1);
-                EXPECT_EQ(tile(c, r)->powerKind, 0);
+                EXPECT_EQ(roundTile(c, r)->colourId, draw + 1);
+                EXPECT_EQ(roundTile(c, r)->powerKind, 0);
             }
         }
     }
@@ -204,7 +204,7 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
         EXPECT_FALSE(runtime->backKey());
         runtime->touchDown(1, centre(3, 3));
         runtime->touchUp(1, centre(3, 3));
-        EXPECT_EQ(tile(3, 3)->visited, false);
+        EXPECT_EQ(roundTile(3, 3)->visited, false);
         EXPECT_EQ(b->glowSprites.size(), 0u);
         frames(1);
         ++frame;
@@ -235,9 +235,9 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
 
     // The first tick comes a second after play begins.
     frames(59);
-    EXPECT_EQ(b->elapsedSeconds, 0);
+    EXPECT_EQ(b->round().elapsedSeconds, 0);
     frames(1);
-    EXPECT_EQ(b->elapsedSeconds, 1);
+    EXPECT_EQ(b->round().elapsedSeconds, 1);
 
     // Both cues stay, transparent; a further drop-in count starts no second cue.
     frames(60);
@@ -270,25 +270,25 @@ TEST_F(BoardSetupTest, SetUpResetsTheRoundStateLeftBeforeIt) {
     root()->addGameLayer(nullptr);
     InGameMainLayer* b = board();
     // Values from anywhere before the set-up: all go back to zero.
-    b->elapsedSeconds = 9;
-    b->successStreak = 3;
-    b->timerStreak = 2;
-    b->laneCharge = 0.5f;
-    b->insaneBonusOn = true;
-    b->ticksAfterStreak = 1;
-    b->timerTileOnBoard = true;
-    b->chainBroken = true;
+    b->round().elapsedSeconds = 9;
+    b->round().successStreak = 3;
+    b->round().timerStreak = 2;
+    b->round().laneCharge = 0.5f;
+    b->round().insaneBonusOn = true;
+    b->round().ticksAfterStreak = 1;
+    b->round().timerTileOnBoard = true;
+    b->round().chainBroken = true;
     manager()->isPopupOpen = true;
     manager()->roundCoins = 7;
     runUntilPlay();
-    EXPECT_EQ(b->elapsedSeconds, 0);
-    EXPECT_EQ(b->successStreak, 0);
-    EXPECT_EQ(b->timerStreak, 0);
-    EXPECT_EQ(b->laneCharge, 0);
-    EXPECT_FALSE(b->insaneBonusOn);
-    EXPECT_EQ(b->ticksAfterStreak, 0);
-    EXPECT_FALSE(b->timerTileOnBoard);
-    EXPECT_FALSE(b->chainBroken);
+    EXPECT_EQ(b->round().elapsedSeconds, 0);
+    EXPECT_EQ(b->round().successStreak, 0);
+    EXPECT_EQ(b->round().timerStreak, 0);
+    EXPECT_EQ(b->round().laneCharge, 0);
+    EXPECT_FALSE(b->round().insaneBonusOn);
+    EXPECT_EQ(b->round().ticksAfterStreak, 0);
+    EXPECT_FALSE(b->round().timerTileOnBoard);
+    EXPECT_FALSE(b->round().chainBroken);
     EXPECT_FALSE(manager()->isPopupOpen);
     EXPECT_EQ(manager()->roundCoins, 0);
 }

@@ -119,7 +119,7 @@ TEST_F(PauseLayerTest, EachOpenerFreezesTheClockUntilResume) {
 
         const float bar = board()->timerBar->getPercentage();
         advance(4.0);
-        EXPECT_EQ(board()->elapsedSeconds, 2);
+        EXPECT_EQ(round().elapsedSeconds, 2);
         EXPECT_EQ(board()->timerBar->getPercentage(), bar);
 
         const size_t before = clicks();
@@ -188,19 +188,19 @@ TEST_F(PauseLayerTest, APauseEndsTheTouchInProgressWithoutScoringIt) {
         Box* second = tile(1, 0);
         runtime->touchDown(1, centre(0, 0));
         runtime->touchMove(1, centre(1, 0));
-        ASSERT_EQ(board()->chainLength, 2);
+        ASSERT_EQ(round().chainLength, 2);
         open(o.how);
 
-        EXPECT_EQ(board()->chainLength, 0);
-        EXPECT_EQ(board()->chargeChainLength, 0);
-        EXPECT_FALSE(board()->touchActive);
-        EXPECT_FALSE(board()->tapArmed);
+        EXPECT_EQ(round().chainLength, 0);
+        EXPECT_EQ(round().chargeChainLength, 0);
+        EXPECT_FALSE(round().touchActive);
+        EXPECT_FALSE(round().tapArmed);
         EXPECT_TRUE(board()->glowSprites.empty());
         EXPECT_EQ(childrenShowing<eng::Sprite>(kGlow), 0u);
-        for (Box* t : {first, second}) {
-            EXPECT_EQ(t->inChain, 0);
-            EXPECT_FALSE(t->visited);
-            EXPECT_EQ(t->getScale(), 1.f);
+        for (int c : {0, 1}) {
+            EXPECT_EQ(roundTile(c, 0)->inChain, 0);
+            EXPECT_FALSE(roundTile(c, 0)->visited);
+            EXPECT_EQ(tile(c, 0)->getScale(), 1.f);
         }
 
         runtime->touchUp(1, centre(1, 0));
@@ -211,7 +211,7 @@ TEST_F(PauseLayerTest, APauseEndsTheTouchInProgressWithoutScoringIt) {
         EXPECT_EQ(manager()->currentScore, 0);
         EXPECT_EQ(tile(0, 0), first);
         EXPECT_EQ(tile(1, 0), second);
-        EXPECT_EQ(board()->successStreak, 0);
+        EXPECT_EQ(round().successStreak, 0);
     }
 }
 

@@ -106,9 +106,9 @@ TEST_F(SessionTest, TwoGamesInOneProcessKeepTheirOwnState) {
     // A ends; B's round goes on ticking.
     a.end();
     EXPECT_EQ(Session::current(), nullptr);
-    const int before = b.board()->elapsedSeconds;
+    const int before = b.board()->round().elapsedSeconds;
     b.advance(2.0);
-    EXPECT_EQ(b.board()->elapsedSeconds, before + 2);
+    EXPECT_EQ(b.board()->round().elapsedSeconds, before + 2);
     EXPECT_EQ(b.session(), sessionB);
 }
 

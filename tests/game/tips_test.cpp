@@ -81,7 +81,7 @@ TEST_F(TipsTest, ThePauseButtonPausesTheRoundOnce) {
     EXPECT_EQ(pauseOverlays(), 1u);
     EXPECT_EQ(runtime->audio().effectPlays(kClick) - clicks, 1u);
     advance(3.0);
-    EXPECT_EQ(board()->elapsedSeconds, 2);
+    EXPECT_EQ(round().elapsedSeconds, 2);
 }
 
 TEST_F(TipsTest, ThePauseButtonDoesNothingWhileTheRoundIsNotActive) {
