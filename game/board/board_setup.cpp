@@ -272,7 +272,7 @@ eng::Vec2 InGameMainLayer::cellPosition(const Box* tile, int column, int row) co
 }
 
 Box* InGameMainLayer::addTileSprite(const TileKind& kind, int column, int row, int z) {
-    Box* tile = Box::box(kind.name, true, true);
+    Box* tile = Box::box(kind, true, true);
     grid[column][row] = tile;
     tile->setPosition(cellPosition(tile, column, row));
     addChild(tile, z);

@@ -14,12 +14,23 @@ Box* Box::box(const char* name, bool flagA, bool withGlow) {
     return tile;
 }
 
+Box* Box::box(const TileKind& kind, bool /*flagA*/, bool withGlow) {
+    auto* tile = new Box();
+    tile->kindName_ = kind.name;
+    tile->createBox(kind, withGlow);
+    tile->autorelease();
+    return tile;
+}
+
 bool Box::createBox(const char* name, bool /*flagA*/, bool withGlow) {
     kindName_ = name ? name : "";
-    kind_ = findTileKind(name);
-    if (!kind_) return false;
-    const TileKind* kind = kind_;
+    const TileKind* kind = findTileKind(name);
+    return kind && createBox(*kind, withGlow);
+}
 
+bool Box::createBox(const TileKind& kindMadeAs, bool withGlow) {
+    kind_ = &kindMadeAs;
+    const TileKind* kind = kind_;
     bool ok = false;
     switch (kind->look) {
         case Look::Plain: ok = initWithFile(kind->image); break;

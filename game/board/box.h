@@ -12,6 +12,8 @@ class Box : public eng::Sprite {
 public:
     // Makes a tile of the named kind under deferred release; the caller adds it to the board.
     static Box* box(const char* name, bool flagA, bool withGlow);
+    // The same for a kind already looked up, as the round's tiles carry theirs.
+    static Box* box(const TileKind& kind, bool flagA, bool withGlow);
     bool createBox(const char* name, bool flagA, bool withGlow);
     ~Box() override;
 
@@ -29,6 +31,7 @@ public:
 
 private:
     Box() = default;
+    bool createBox(const TileKind& kind, bool withGlow);
     std::string kindName_;
     const TileKind* kind_ = nullptr;
 };

@@ -97,16 +97,18 @@ void InGameMainLayer::showRoundEvents() {
                 if (grid[c][r]->isVisible()) playOnce(this, "Effect/effect0100", 12, grid[c][r]->getPosition());
                 removeSpriteAt(c, r);
                 break;
-            case Kind::Fell: {
-                Box* tile = grid[c][r + 1];
-                tile->stopAllActions();
-                tile->runAction(eng::MoveTo::create(kFallTime, cellPosition(tile, c, r)));
-                grid[c][r] = tile;
-                grid[c][r + 1] = nullptr;
+            case Kind::Fell:
+                for (int k = r; k < kSpawnRow; ++k) {
+                    Box* tile = grid[c][k + 1];
+                    if (!tile) continue;
+                    tile->stopAllActions();
+                    tile->runAction(eng::MoveTo::create(kFallTime, cellPosition(tile, c, k)));
+                    grid[c][k] = tile;
+                    grid[c][k + 1] = nullptr;
+                }
                 break;
-            }
             case Kind::Spawned: {
-                Box* tile = Box::box(e.tile->name, true, true);
+                Box* tile = Box::box(*e.tile, true, true);
                 const eng::Size s = tile->getContentSize();
                 // One point below the cell above the spawn row, not on the spawn cell itself: a
                 // new tile's first fall then starts from above the board's top edge.

@@ -80,6 +80,7 @@ public:
     // Sets off the power tile under the end point, if the touch was a tap.
     void tapDispatch(const CellTest& underFinger);
     void successBookkeeping();
+    // Drops the tiles above every hole and refills the spawn cells until every cell holds a tile.
     void DroppingTiles();
     void addTiles(int column, int row);
     void powerUpChecks();

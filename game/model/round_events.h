@@ -16,7 +16,7 @@ struct RoundEvent {
         BombBlasted,        // a bomber's blast takes the tile
         LaneSwept,          // a lane clearer's sweep takes the tile
         StarCleared,        // a star's diagonal takes the tile
-        Fell,               // the tile of (column, row + 1) falls to (column, row)
+        Fell,               // every tile above (column, row), in turn from below, falls one cell
         Spawned,            // a new `tile` enters the spawn row of `column`
         Made,               // a new `tile` is made on its cell
         Renewed,            // a retired power tile's cell takes a new plain `tile`

@@ -20,6 +20,7 @@ struct Tile {
     // A new tile of a kind: its colour from the kind, no marks yet.
     static Tile made(const TileKind& kind, int powerKind = kPlain) { return {&kind, powerKind, kind.colourId}; }
 
+    // What it was made as; null only in an empty cell of the grid.
     const TileKind* kind = nullptr;
     int powerKind = kPlain;
     int colourId = 0;

@@ -58,27 +58,41 @@ void Round::successBookkeeping() {
 }
 
 void Round::DroppingTiles() {
-    // Each handled hole drops its column by one cell and adds one tile at the top, then a
-    // nested pass starts over; with 63 cells the nesting stays shallow.
-    for (int c = 0; c < kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) {
-            if (grid.at(c, r)) continue;
-            if (r != kSpawnRow && !grid.at(c, r + 1)) continue;  // left for a later pass
-            for (int k = r; k < kSpawnRow; ++k) {
-                if (!grid.at(c, k + 1)) continue;
-                report(RoundEvent::Kind::Fell, c, k);
-                grid.move(c, k + 1, k);
-            }
-            addTiles(c, kSpawnRow);
-            DroppingTiles();
+    // The design's pass handles the first hole it meets whose cell above holds a tile (or an
+    // empty spawn cell): that column above the hole drops by one cell, a new tile enters at
+    // the top, and a nested pass starts over from the first cell. A pass that finds nothing to
+    // handle has a full grid before it, so every enclosing pass then finds nothing more: the
+    // whole is the first such hole handled again and again until the grid is full. A drop
+    // changes only its own column from the hole up, which can make the cell below the hole
+    // the next to handle, so the search goes on from there: the same drops and draws in the
+    // same order, without walking the grid again for every new tile.
+    int c = 0;
+    int r = 0;
+    while (c < kColumns) {
+        if (r == kRows) {
+            ++c;
+            r = 0;
+            continue;
         }
+        if (grid.occupied(c, r) || (r != kSpawnRow && !grid.occupied(c, r + 1))) {
+            ++r;  // left for a later pass, if empty
+            continue;
+        }
+        if (r != kSpawnRow) {
+            report(RoundEvent::Kind::Fell, c, r);
+            for (int k = r; k < kSpawnRow; ++k) {
+                if (grid.occupied(c, k + 1)) grid.move(c, k + 1, k);
+            }
+        }
+        addTiles(c, kSpawnRow);
+        if (r > 0) --r;
     }
 }
 
 void Round::addTiles(int column, int /*row*/) {
     // Drawn whether or not the spawn cell is free.
     const long draw = random_.next();
-    if (grid.at(column, kSpawnRow)) return;
+    if (grid.occupied(column, kSpawnRow)) return;
     const TileKind& kind = plainTileKind(draw);
     grid.put(column, kSpawnRow, Tile::made(kind));
     RoundEvent spawned{RoundEvent::Kind::Spawned, static_cast<int8_t>(column), static_cast<int8_t>(kSpawnRow)};
