@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "bridge/facebook_leaderboard.h"
-#include "bridge/native_entry.h"
 #include "df_headless/runtime.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/texture.h"
 #include "eng/user_default.h"
+#include "screens/facebook_leaderboard.h"
 #include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
+#include "shell/native_entry.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/native_entry.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/touch_dispatcher.h"
@@ -12,6 +11,7 @@
 #include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
+#include "shell/native_entry.h"
 
 namespace df::player {
 

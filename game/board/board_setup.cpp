@@ -16,7 +16,7 @@
 #include "model/tile_kinds.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
-#include "shell/screen_layout.h"
+#include "ui/screen_layout.h"
 
 namespace {
 

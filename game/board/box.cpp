@@ -3,7 +3,7 @@
 #include "eng/actions.h"
 #include "eng/particle_system.h"
 #include "model/tile_kinds.h"
-#include "screens/k4_animation.h"
+#include "ui/k4_animation.h"
 
 using Look = TileKind::Look;
 

@@ -11,10 +11,9 @@
 #include "eng/particle_system.h"
 #include "eng/sprite.h"
 #include "model/sound_files.h"
-#include "screens/game_over_layer.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
+#include "session/shell.h"
 
 namespace {
 
@@ -120,7 +119,7 @@ void InGameMainLayer::animThree(float /*dt*/) {
 }
 
 void InGameMainLayer::loadGameOverTransition(float /*dt*/) {
-    GameScene::sharedScene()->addChild(GameOverLayer::init(MySingleton::sharedGameManager()->currentScore), 10);
+    Shell::current()->showRoundResult(MySingleton::sharedGameManager()->currentScore);
 }
 
 void InGameMainLayer::hideInsaneIndicator() {

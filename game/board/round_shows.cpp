@@ -8,8 +8,8 @@
 #include "eng/progress_timer.h"
 #include "model/sound_files.h"
 #include "model/tile_kinds.h"
-#include "screens/k4_animation.h"
 #include "session/session.h"
+#include "ui/k4_animation.h"
 
 namespace {
 

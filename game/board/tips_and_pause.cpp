@@ -3,11 +3,10 @@
 #include "eng/actions.h"
 #include "eng/director.h"
 #include "eng/sprite.h"
-#include "screens/pause_layer.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
-#include "shell/pictures_ahead.h"
+#include "session/shell.h"
+#include "ui/pictures_ahead.h"
 
 void InGameMainLayer::loadToolTipHelp() {
     eng::Director* d = eng::Director::get();
@@ -19,7 +18,7 @@ void InGameMainLayer::loadToolTipHelp() {
     tipShade->setPosition(win.width / 2, win.height / 2);
     addChild(tipShade, 500, kTipShadeTag);
 
-    tipPicture = eng::Sprite::create(GameScene::tipPictureName(session->hintIndexArray[session->tipIndex]));
+    tipPicture = eng::Sprite::create(session->nextTipPicture());
     tipPicture->setPosition(win.width / 2, win.height / 2);
     addChild(tipPicture, 500, kTipPictureTag);
 
@@ -46,10 +45,9 @@ void InGameMainLayer::unloadToolTipHelp() {
 }
 
 void InGameMainLayer::openPauseOverlay() {
-    GameScene* root = GameScene::sharedScene();
     Session* session = Session::current();
     endTouchOnPause();
-    root->addChild(PauseLayer::initPauseLayer());
+    session->shell->openPauseOverlay();
     session->isPaused = true;
     session->isGameRunning = false;
     eng::Director::get()->pause();
@@ -57,13 +55,12 @@ void InGameMainLayer::openPauseOverlay() {
 }
 
 void InGameMainLayer::callPause(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
     Session* session = Session::current();
     MySingleton* gm = MySingleton::sharedGameManager();
     if (session->isPaused || !gm->isGameActive) return;
     gm->isGameActive = false;
     openPauseOverlay();
-    root->playButtonSound();
+    session->shell->playButtonSound();
 }
 
 void InGameMainLayer::onBackKey() {

@@ -12,8 +12,8 @@
 #include "model/saturating_add.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
-#include "shell/pictures_ahead.h"
+#include "session/shell.h"
+#include "ui/pictures_ahead.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
 }
 
 void GameOverLayer::onRetryGame(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
@@ -121,7 +121,7 @@ void GameOverLayer::onRetryGame(eng::Ref*) {
 }
 
 void GameOverLayer::onMainMenu(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     root->playButtonSound();
     removeFromParent(true);
@@ -130,7 +130,7 @@ void GameOverLayer::onMainMenu(eng::Ref*) {
 }
 
 void GameOverLayer::onFacebookShare(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     char text[300] = {};
     std::snprintf(text, sizeof text, "I just scored %d points in Drummel Foss. Beat my scores! Play Today! Its Free!",
@@ -142,7 +142,7 @@ void GameOverLayer::onFacebookShare(eng::Ref*) {
 void GameOverLayer::onBackKey() {
     MySingleton* manager = MySingleton::sharedGameManager();
     if (manager->isPopupOpen) return;
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     manager->isExitConfirmOpen = true;
     manager->isPopupOpen = true;

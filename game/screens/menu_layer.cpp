@@ -1,17 +1,17 @@
 #include "screens/menu_layer.h"
 
 #include "bridge/host_calls.h"
-#include "bridge/rate_app_k4.h"
 #include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "model/sound_files.h"
 #include "screens/instructions_layer.h"
+#include "screens/rate_app_k4.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
-#include "shell/screen_layout.h"
+#include "session/shell.h"
+#include "ui/screen_layout.h"
 
 namespace {
 constexpr float kButtonX = 240;
@@ -93,7 +93,7 @@ void MenuLayer::addSoundButton(bool soundOn) {
 void MenuLayer::onPlay(eng::Ref*) {
     MySingleton* manager = MySingleton::sharedGameManager();
     if (manager->isExitConfirmOpen || manager->isHelpOpen) return;
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
 
     manager->isStartingGame = true;
@@ -138,7 +138,7 @@ void MenuLayer::onHelp(eng::Ref*) {
     MySingleton* manager = MySingleton::sharedGameManager();
     if (manager->isExitConfirmOpen || manager->isHelpOpen) return;
     manager->isHelpOpen = true;
-    GameScene::sharedScene()->playButtonSound();
+    Shell::current()->playButtonSound();
     addChild(InstructionsLayer::initInstructionsLayer(), 10);
 }
 

@@ -9,7 +9,7 @@
 #include "model/power_tile_kinds.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
+#include "session/shell.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void PauseLayer::addSoundButton(bool soundOn, int z, int tag) {
 }
 
 void PauseLayer::resumeRound() {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
@@ -115,7 +115,7 @@ void PauseLayer::onBackKey() {
 }
 
 void PauseLayer::onSettings(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     eng::Audio* audio = eng::Audio::get();
 
@@ -141,7 +141,7 @@ void PauseLayer::onSettings(eng::Ref*) {
 
 // Leaves without banking the round.
 void PauseLayer::onMainMenu(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
@@ -156,7 +156,7 @@ void PauseLayer::onMainMenu(eng::Ref*) {
 }
 
 void PauseLayer::onRetry(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 

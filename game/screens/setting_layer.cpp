@@ -9,8 +9,8 @@
 #include "eng/sprite.h"
 #include "eng/touch.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
-#include "shell/screen_layout.h"
+#include "session/shell.h"
+#include "ui/screen_layout.h"
 
 SettingLayer* SettingLayer::initSettingLayer() {
     auto* layer = new SettingLayer();
@@ -75,7 +75,7 @@ void SettingLayer::addSlider(float y, float volume, eng::Sprite*& knob, eng::Spr
 
 void SettingLayer::onBack(eng::Ref*) {
     eng::RefGuard keep(this);
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     root->playButtonSound();
     removeAllChildren(true);
     background = musicKnob = effectsKnob = musicKnobPressed = effectsKnobPressed = nullptr;
@@ -124,7 +124,7 @@ void SettingLayer::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
         effectsKnobRect.x = int(x - effectsKnob->getContentSize().width / 2);
         audio->setEffectsVolume(CalculateSoundValue(int(x)));
         // The player hears the new effects volume at each move.
-        if (Session::current()->isSoundOn) GameScene::sharedScene()->playButtonSound();
+        if (Session::current()->isSoundOn) Shell::current()->playButtonSound();
     }
 }
 

@@ -53,6 +53,8 @@ void Session::loadHintIndexArray() {
     }
 }
 
+std::string Session::nextTipPicture() const { return "tips_" + std::to_string(hintIndexArray[tipIndex]) + ".png"; }
+
 void Session::readGameData() { progress.read(*userDefault); }
 
 void Session::writeGameData() { progress.write(*userDefault); }
@@ -63,6 +65,11 @@ void Session::addCoin(int type) {
     if (!progress.addGoldBricks(type)) return;
     writeGameData();
     readGameData();
+}
+
+Shell* Shell::current() {
+    Session* s = Session::current();
+    return s ? s->shell : nullptr;
 }
 
 MySingleton* MySingleton::sharedGameManager() {

@@ -3,6 +3,7 @@
 // belongs to the engine context it was opened on and is reached through it, as the
 // engine's own services are; two contexts run two games side by side.
 #include <memory>
+#include <string>
 
 #include "eng/context.h"
 #include "model/power_up_switches.h"
@@ -11,6 +12,7 @@
 #include "model/round.h"
 #include "session/friend_mailbox.h"
 #include "session/my_singleton.h"
+#include "session/shell.h"
 
 namespace eng {
 class Application;
@@ -47,6 +49,8 @@ public:
     bool leaderboardFromMenu = false;
     // Places 1, 2, 3, ... at the free positions in turn, skipping values already there.
     void loadHintIndexArray();
+    // The picture of the in-game tip the next round opens with, "tips_%d.png".
+    std::string nextTipPicture() const;
 
     // The saved progress and the store it lives in.
     eng::KeyValueStore* userDefault = nullptr;
@@ -68,8 +72,10 @@ public:
     Round& startRound();
 
     // The layers the design's accessors hand out (the root layer, the board on screen, the
-    // friends leaderboard); each clears its own pointer as it goes.
+    // friends leaderboard); each clears its own pointer as it goes. The root layer is also
+    // the shell the screens reach.
     eng::Layer* root = nullptr;
+    Shell* shell = nullptr;
     eng::Layer* board = nullptr;
     eng::Layer* leaderboard = nullptr;
     // A leaderboard made for a delivery while none was built; the session holds its one

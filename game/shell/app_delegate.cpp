@@ -5,7 +5,6 @@
 #include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
-#include "screens/pause_layer.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
 #include "shell/game_scene.h"
@@ -62,7 +61,7 @@ void AppDelegate::applicationDidEnterBackground() {
         gm->isPopupOpen = true;
         gm->isGameActive = false;
         if (InGameMainLayer* board = InGameMainLayer::sharedScene()) board->endTouchOnPause();
-        root->addChild(PauseLayer::initPauseLayer());
+        root->openPauseOverlay();
         session->isPaused = true;
         session->isGameRunning = false;
         d->pause();

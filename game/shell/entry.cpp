@@ -8,7 +8,7 @@
 #include "eng/texture.h"
 #include "session/session.h"
 #include "shell/app_delegate.h"
-#include "shell/pictures_ahead.h"
+#include "ui/pictures_ahead.h"
 
 namespace {
 eng::Application* app() {

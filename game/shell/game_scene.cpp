@@ -1,7 +1,6 @@
 #include "shell/game_scene.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "board/in_game_main_layer.h"
 #include "bridge/host_calls.h"
@@ -14,10 +13,12 @@
 #include "eng/user_default.h"
 #include "model/power_tile_kinds.h"
 #include "model/sound_files.h"
+#include "screens/game_over_layer.h"
 #include "screens/menu_layer.h"
+#include "screens/pause_layer.h"
 #include "session/session.h"
-#include "shell/pictures_ahead.h"
-#include "shell/screen_layout.h"
+#include "ui/pictures_ahead.h"
+#include "ui/screen_layout.h"
 
 namespace {
 constexpr int kLogoTag = 1000;
@@ -65,6 +66,7 @@ GameScene::GameScene() {
     }
 
     session.root = this;
+    session.shell = this;
 
     startBootSequence();
 
@@ -79,7 +81,10 @@ GameScene::GameScene() {
 GameScene::~GameScene() {
     // The root layer lives as long as its session; it goes first when the game is torn down.
     Session* s = Session::current();
-    if (s && s->root == this) s->root = nullptr;
+    if (s && s->root == this) {
+        s->root = nullptr;
+        s->shell = nullptr;
+    }
 }
 
 void GameScene::startBootSequence() {
@@ -117,12 +122,6 @@ void GameScene::startBootSequence() {
     }));
 }
 
-std::string GameScene::tipPictureName(int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "tips_%d.png", number);
-    return name;
-}
-
 void GameScene::addMenuLayer(eng::Ref*) {
     eng::RefGuard keep(this);
     removeAllChildren(true);
@@ -141,3 +140,7 @@ void GameScene::playButtonSound() {
 }
 
 void GameScene::callRateMe() { host_calls::goToRate(""); }
+
+void GameScene::openPauseOverlay() { addChild(PauseLayer::initPauseLayer()); }
+
+void GameScene::showRoundResult(int score) { addChild(GameOverLayer::init(score), 10); }

@@ -5,7 +5,7 @@
 #include "eng/ref.h"
 #include "game_fixture.h"
 #include "model/tile.h"
-#include "screens/k4_animation.h"
+#include "ui/k4_animation.h"
 
 namespace {
 

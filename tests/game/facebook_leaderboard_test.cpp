@@ -2,8 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "bridge/facebook_leaderboard.h"
-#include "bridge/native_entry.h"
 #include "eng/label.h"
 #include "eng/log.h"
 #include "eng/menu.h"
@@ -13,8 +11,10 @@
 #include "eng/texture.h"
 #include "game_fixture.h"
 #include "jpeg_writer.h"
+#include "screens/facebook_leaderboard.h"
 #include "screens/game_over_layer.h"
-#include "screens/k4_animation.h"
+#include "shell/native_entry.h"
+#include "ui/k4_animation.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <string>
 
-#include "bridge/rate_app_k4.h"
 #include "eng/audio.h"
 #include "eng/key_value_store.h"
 #include "eng/menu.h"
 #include "game_fixture.h"
 #include "screens/menu_layer.h"
+#include "screens/rate_app_k4.h"
 
 namespace {
 

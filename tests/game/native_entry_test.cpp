@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "bridge/facebook_leaderboard.h"
-#include "bridge/native_entry.h"
 #include "eng/log.h"
 #include "game_fixture.h"
+#include "screens/facebook_leaderboard.h"
 #include "session/session.h"
+#include "shell/native_entry.h"
 
 namespace {
 

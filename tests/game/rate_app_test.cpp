@@ -1,15 +1,15 @@
 #include <set>
 #include <string>
 
-#include "bridge/rate_app_k4.h"
 #include "eng/key_value_store.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "eng/touch.h"
 #include "eng/touch_dispatcher.h"
 #include "game_fixture.h"
-#include "screens/alert_view.h"
 #include "screens/menu_layer.h"
+#include "screens/rate_app_k4.h"
+#include "ui/alert_view.h"
 
 namespace {
 

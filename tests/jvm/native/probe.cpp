@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/facebook_leaderboard.h"
 #include "bridge/host_calls.h"
 #include "df_jni/engine_bridge.h"
 #include "df_jni/java_vm.h"
@@ -22,6 +21,7 @@
 #include "eng/touch.h"
 #include "eng/touch_dispatcher.h"
 #include "eng/user_default.h"
+#include "screens/facebook_leaderboard.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
 #include "shell/entry.h"

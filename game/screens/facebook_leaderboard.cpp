@@ -1,4 +1,4 @@
-#include "bridge/facebook_leaderboard.h"
+#include "screens/facebook_leaderboard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,11 +14,11 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "eng/texture.h"
-#include "screens/k4_animation.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
-#include "shell/screen_layout.h"
+#include "session/shell.h"
+#include "ui/k4_animation.h"
+#include "ui/screen_layout.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ void FacebookLeaderboard::onFbInviteFriends(eng::Ref*) {
 
 void FacebookLeaderboard::onBack(eng::Ref*) {
     eng::RefGuard keep(this);
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 

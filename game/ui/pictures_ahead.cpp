@@ -1,4 +1,4 @@
-#include "shell/pictures_ahead.h"
+#include "ui/pictures_ahead.h"
 
 #include <string>
 #include <string_view>
@@ -8,7 +8,6 @@
 #include "eng/particle_system.h"
 #include "eng/texture.h"
 #include "session/session.h"
-#include "shell/game_scene.h"
 
 namespace {
 
@@ -123,9 +122,7 @@ bool shownOn(On on, eng::Size frame) {
     return false;
 }
 
-std::string nextTip(const Session& session) {
-    return GameScene::tipPictureName(session.hintIndexArray[session.tipIndex]);
-}
+std::string nextTip(const Session& session) { return session.nextTipPicture(); }
 
 }  // namespace
 

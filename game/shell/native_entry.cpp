@@ -1,9 +1,9 @@
-#include "bridge/native_entry.h"
+#include "shell/native_entry.h"
 
 #include <algorithm>
 
-#include "bridge/facebook_leaderboard.h"
 #include "eng/log.h"
+#include "screens/facebook_leaderboard.h"
 #include "session/session.h"
 #include "shell/game_scene.h"
 
