@@ -42,7 +42,7 @@ void Round::makePowerTile(const PowerTileKind& kind) {
             const TileKind& made =
                 tiles.size() > 1 ? tiles[static_cast<size_t>(random_.next()) % tiles.size()] : tiles[0];
             grid.put(c, r, Tile::made(made, kind.code));
-            RoundEvent e{RoundEvent::Kind::Made, static_cast<int8_t>(c), static_cast<int8_t>(r)};
+            RoundEvent e{RoundEvent::Kind::Made, static_cast<uint8_t>(c), static_cast<uint8_t>(r)};
             e.tile = &made;
             report(e);
             if (kind.timed()) {
@@ -127,7 +127,7 @@ void Round::retireTimedPowerTiles() {
                 take(RoundEvent::Kind::Removed, c, r);
                 const TileKind& plain = plainTileKind(random_.next());
                 grid.put(c, r, Tile::made(plain));
-                RoundEvent e{RoundEvent::Kind::Renewed, static_cast<int8_t>(c), static_cast<int8_t>(r)};
+                RoundEvent e{RoundEvent::Kind::Renewed, static_cast<uint8_t>(c), static_cast<uint8_t>(r)};
                 e.tile = &plain;
                 report(e);
             }

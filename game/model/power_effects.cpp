@@ -204,7 +204,7 @@ void Round::SplashPaint(int kind) {
         for (int r = 0; r < kRows; ++r) {
             if (grid.at(c, r)) continue;
             grid.put(c, r, Tile::made(paint));
-            RoundEvent e{RoundEvent::Kind::Made, static_cast<int8_t>(c), static_cast<int8_t>(r)};
+            RoundEvent e{RoundEvent::Kind::Made, static_cast<uint8_t>(c), static_cast<uint8_t>(r)};
             e.tile = &paint;
             report(e);
         }

@@ -177,7 +177,7 @@ public:
 
 private:
     void report(RoundEvent::Kind kind, int column = 0, int row = 0) {
-        events_.push_back({kind, static_cast<int8_t>(column), static_cast<int8_t>(row)});
+        events_.push_back({kind, static_cast<uint8_t>(column), static_cast<uint8_t>(row)});
     }
     void report(RoundEvent e) { events_.push_back(e); }
     // Empties a cell, reporting how its tile goes.

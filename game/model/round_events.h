@@ -33,10 +33,10 @@ struct RoundEvent {
     };
 
     Kind kind;
-    int8_t column = 0;
-    int8_t row = 0;
-    int8_t otherRow = 0;
-    int8_t colourId = 0;
+    uint8_t column = 0;
+    uint8_t row = 0;
+    uint8_t otherRow = 0;
+    uint8_t colourId = 0;
     const TileKind* tile = nullptr;
     const sounds::SoundFile* sound = nullptr;
 };

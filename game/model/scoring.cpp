@@ -53,8 +53,8 @@ void Round::JuggleGems() {
             const int k = static_cast<int>(random_.next() % kVisibleRows);
             if (!grid.at(c, r) || !grid.at(c, k)) continue;
             grid.swap(c, r, k);
-            RoundEvent swapped{RoundEvent::Kind::Swapped, static_cast<int8_t>(c), static_cast<int8_t>(r)};
-            swapped.otherRow = static_cast<int8_t>(k);
+            RoundEvent swapped{RoundEvent::Kind::Swapped, static_cast<uint8_t>(c), static_cast<uint8_t>(r)};
+            swapped.otherRow = static_cast<uint8_t>(k);
             report(swapped);
         }
     }

@@ -16,8 +16,8 @@ void Round::onTouchesEnded(const CellTest& underFinger) {
             for (int r = 0; r < kRows; ++r) {
                 const Tile* tile = grid.at(c, r);
                 if (!tile || tile->inChain != 1) continue;
-                RoundEvent burst{RoundEvent::Kind::ChainBurst, static_cast<int8_t>(c), static_cast<int8_t>(r)};
-                burst.colourId = static_cast<int8_t>(tile->colourId);
+                RoundEvent burst{RoundEvent::Kind::ChainBurst, static_cast<uint8_t>(c), static_cast<uint8_t>(r)};
+                burst.colourId = static_cast<uint8_t>(tile->colourId);
                 report(burst);
                 const PowerTileKind* kind = findPowerTileKind(tile->powerKind);
                 if (kind && (kind->triggers & kClearedInChain)) this->*kind->cleared.member += 1;
@@ -95,7 +95,7 @@ void Round::addTiles(int column, int /*row*/) {
     if (grid.occupied(column, kSpawnRow)) return;
     const TileKind& kind = plainTileKind(draw);
     grid.put(column, kSpawnRow, Tile::made(kind));
-    RoundEvent spawned{RoundEvent::Kind::Spawned, static_cast<int8_t>(column), static_cast<int8_t>(kSpawnRow)};
+    RoundEvent spawned{RoundEvent::Kind::Spawned, static_cast<uint8_t>(column), static_cast<uint8_t>(kSpawnRow)};
     spawned.tile = &kind;
     report(spawned);
 }

@@ -23,30 +23,26 @@ protected:
     }
 };
 
-TEST_F(PowerTilesTest, StreaksEarnTheTimedKindsOnlyWhileTheirSwitchesAreOn) {
-    struct Case {
-        bool PowerUpSwitches::*sw;
-        int Round::*streak;
-        int earnedAt;
-        int kind;
-    };
-    const Case cases[] = {{&PowerUpSwitches::timerBonusOn, &Round::timerStreak, 4, Tile::kTimer},
-                          {&PowerUpSwitches::splashBonusOn, &Round::splashStreak, 5, Tile::kSplash},
-                          {&PowerUpSwitches::starBonusOn, &Round::starStreak, 4, Tile::kStar},
-                          {&PowerUpSwitches::destroyerBonusOn, &Round::removerStreak, 6, Tile::kColourRemover}};
-    for (const Case& k : cases) {
+// Every row earned by a streak: only while its switch is on, the streak spent only then, and
+// never a second tile of its kind while one is on the board.
+TEST_F(PowerTilesTest, StreaksEarnTheirKindsOnlyWhileTheirSwitchesAreOn) {
+    for (const PowerTileKind& kind : powerTileKinds()) {
+        if (kind.earnedBy != Earning::Streak) continue;
         for (bool on : {false, true}) {
-            SCOPED_TRACE(testing::Message() << k.kind << (on ? " on" : " off"));
-            SetUp();
-            switches = PowerUpSwitches{false, false, false, false};
-            switches.*k.sw = on;
-            round.*k.streak = k.earnedAt;
-            round.powerUpChecks();
-            EXPECT_EQ(countPower(k.kind), on ? 1 : 0);
-            EXPECT_EQ(count(Kind::PowerUpEarned), on ? 1u : 0u);
-            // Spent only when earned; a streak past its mark while off does not match again.
-            EXPECT_EQ(round.*k.streak, on ? 0 : k.earnedAt);
-            EXPECT_TRUE(full());
+            for (bool already : {false, true}) {
+                SCOPED_TRACE(testing::Message() << kind.code << (on ? " on" : " off") << (already ? " already" : ""));
+                SetUp();
+                switches = PowerUpSwitches{false, false, false, false};
+                switches.*kind.powerSwitch.member = on;
+                if (already) round.*kind.onBoard.member = true;
+                round.*kind.streak.member = kind.earnedAt;
+                round.powerUpChecks();
+                EXPECT_EQ(countPower(kind.code), on && !already ? 1 : 0);
+                EXPECT_EQ(count(Kind::PowerUpEarned), on ? 1u : 0u);
+                // A streak past its mark while off goes on counting; it does not match again.
+                EXPECT_EQ(round.*kind.streak.member, on ? 0 : kind.earnedAt);
+                EXPECT_TRUE(full());
+            }
         }
     }
 }

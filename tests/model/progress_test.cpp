@@ -23,13 +23,18 @@ protected:
         std::filesystem::remove_all(dir);
         EXPECT_EQ(eng::currentContext(), nullptr) << "the model made an engine context";
     }
+    // The progress as a launch reads it from the folder's store.
+    Progress read() {
+        eng::KeyValueStore store(dir);
+        Progress p;
+        p.read(store);
+        return p;
+    }
     std::string dir;
 };
 
 TEST_F(ProgressTest, AFirstRunStoresItsValuesAndCountsOneRoundInTheMirror) {
-    eng::KeyValueStore store(dir);
-    Progress p;
-    p.read(store);
+    const Progress p = read();
     EXPECT_EQ(p.global_GameRounds, 1);
     EXPECT_EQ(p.global_Life, 10);
     EXPECT_EQ(p.global_CurrentLevel, 1);
@@ -52,9 +57,7 @@ TEST_F(ProgressTest, WrittenMirrorsComeBackFromTheStore) {
         p.global_StartTime = -2.9;
         p.write(store);
     }
-    eng::KeyValueStore store(dir);
-    Progress p;
-    p.read(store);
+    const Progress p = read();
     EXPECT_EQ(p.global_GameRounds, 3);
     EXPECT_EQ(p.global_HighScore, 12345);
     EXPECT_EQ(p.global_CountLaneClear, 2);
