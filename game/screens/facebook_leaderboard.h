@@ -2,7 +2,7 @@
 // The friends leaderboard: a background and a back button; after its login button a
 // spinner and a once-a-second poll until the host has said how many friends will come;
 // then a vertical scroll list with one row per friend the host delivers, and an invite
-// button. The host's deliveries reach it through `sharedInstance()` (bridge/native_entry).
+// button. The host's deliveries reach it through `sharedInstance()` (shell/native_entry).
 #include <vector>
 
 #include "eng/layer.h"
@@ -43,7 +43,7 @@ public:
     void onFbLogin(eng::Ref* sender);
     void tick(float dt);
     void loadFacebookLeaderboard();
-    // Adds the row of the friend in the root layer's mailbox; scheduled once per delivery.
+    // Adds the row of the friend in the session's mailbox; scheduled once per delivery.
     void addNextFriend(float dt);
     void onFbInviteFriends(eng::Ref* sender);
     void onBack(eng::Ref* sender);

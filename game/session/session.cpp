@@ -4,6 +4,7 @@
 #include "eng/key_value_store.h"
 #include "eng/ref.h"
 
+// The game is the one application that gives a context a state of its own.
 Session* Session::current() { return static_cast<Session*>(eng::appState()); }
 
 Session& Session::open() {

@@ -83,6 +83,6 @@ public:
     eng::Ref* bareLeaderboard = nullptr;
     void releaseBareLeaderboard();
 
-    // The application object, last to go.
+    // The application object; as the session goes, it goes right after the bare leaderboard.
     std::unique_ptr<eng::Application> app;
 };
