@@ -4,8 +4,10 @@
 #include "eng/key_value_store.h"
 
 struct Progress {
-    // Refreshes every mirror from the store, or stores the first-run values when it holds
-    // no progress yet.
+    // Refreshes every mirror from the store when it holds a round count above 0. Otherwise
+    // (a first run, no round count, or one that is not a whole number from 0 up) stores the
+    // first-run values of the keys it lacks, keeps what it holds under the others, and
+    // restarts the round count.
     void read(eng::KeyValueStore& store);
     // Stores every mirror, then flushes the store to disk.
     void write(eng::KeyValueStore& store) const;

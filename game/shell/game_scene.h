@@ -2,6 +2,10 @@
 // The root layer: the one child of the game's only scene. It loads the shared effect
 // atlases and sounds, plays the boot sequence and switches full screens; what the screens
 // share lives in the session.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "eng/layer.h"
 #include "session/shell.h"
 
@@ -31,4 +35,5 @@ public:
 
 private:
     void startBootSequence();
+    void afterFilesIn(eng::Node* boot, const std::vector<std::string>& groups, std::function<void()> then);
 };
