@@ -2,7 +2,7 @@
 // The friends leaderboard: a background and a back button; after its login button a
 // spinner and a once-a-second poll until the host has said how many friends will come;
 // then a vertical scroll list with one row per friend the host delivers, and an invite
-// button. The host's deliveries reach it through `sharedInstance()` (bridge/native_entry).
+// button. The host's deliveries reach it through `sharedInstance()` (shell/native_entry).
 #include <vector>
 
 #include "eng/layer.h"
@@ -27,12 +27,12 @@ public:
 
     // Under deferred release: the caller adds it to a parent, which then owns it.
     static FacebookLeaderboard* initFacebookLeaderboard();
-    // The one leaderboard. Without one, a bare layer (not built, never on screen) whose one
-    // reference the class itself holds; work scheduled on it waits, and it is released as
-    // soon as a built leaderboard takes its place.
+    // The session's one leaderboard. Without one, a bare layer (not built, never on screen)
+    // whose one reference the session holds; work scheduled on it waits, and it is released
+    // as soon as a built leaderboard takes its place.
     static FacebookLeaderboard* sharedInstance();
-    // Drops the bare layer the class holds, if any (the game shutting down).
-    static void releaseBareInstance();
+    // The session's leaderboard, built or bare, if it has one; makes none.
+    static FacebookLeaderboard* heldInstance();
 
     FacebookLeaderboard() = default;
     ~FacebookLeaderboard() override;
@@ -43,13 +43,11 @@ public:
     void onFbLogin(eng::Ref* sender);
     void tick(float dt);
     void loadFacebookLeaderboard();
-    // Adds the row of the friend in the root layer's mailbox; scheduled once per delivery.
+    // Adds the row of the friend in the session's mailbox; scheduled once per delivery.
     void addNextFriend(float dt);
     void onFbInviteFriends(eng::Ref* sender);
     void onBack(eng::Ref* sender);
     void onBackKey() override;
-
-    static FacebookLeaderboard* m_mySingleton;
 
     eng::Sprite* background = nullptr;
     k4Animation* loadingAnimation = nullptr;
@@ -66,5 +64,4 @@ public:
 
 private:
     void releaseHeldNodes();
-    static FacebookLeaderboard* s_bare;  // the layer sharedInstance() made, while the class holds it
 };

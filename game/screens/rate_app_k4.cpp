@@ -1,4 +1,4 @@
-#include "bridge/rate_app_k4.h"
+#include "screens/rate_app_k4.h"
 
 #include <cstdio>
 #include <string>
@@ -10,9 +10,9 @@
 #include "eng/touch.h"
 #include "eng/touch_dispatcher.h"
 #include "eng/user_default.h"
-#include "screens/alert_view.h"
-#include "shell/game_scene.h"
-#include "shell/saturating_add.h"
+#include "model/saturating_add.h"
+#include "session/shell.h"
+#include "ui/alert_view.h"
 
 namespace {
 
@@ -116,17 +116,17 @@ bool RateAppK4::onTouchBegan(eng::Touch* touch) {
 }
 
 void RateAppK4::rateNowYes(eng::Ref*) {
-    GameScene::sharedScene()->playButtonSound();
+    Shell::current()->playButtonSound();
     eng::Director::get()->touchDispatcher().removeHandlersOf(this);
     eng::KeyValueStore* store = eng::userDefault();
     store->setBool(kRatedCurrentVersion, true);
     store->flush();
     removeChildByTag(kAlertTag, true);
-    GameScene::sharedScene()->callRateMe();
+    Shell::current()->callRateMe();
 }
 
 void RateAppK4::rateNowNo(eng::Ref*) {
-    GameScene::sharedScene()->playButtonSound();
+    Shell::current()->playButtonSound();
     eng::Director::get()->touchDispatcher().removeHandlersOf(this);
     removeFromParent(true);
 }

@@ -1,4 +1,4 @@
-#include "screens/k4_animation.h"
+#include "ui/k4_animation.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
-// The saved progress: integer and boolean values under fixed keys, mirrored one to one
-// in fields of the root layer.
+// The saved progress: one row per saved key, walked by read, first run and write.
+#include "model/progress.h"
+
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -7,22 +8,20 @@
 #include <optional>
 
 #include "eng/log.h"
-#include "shell/game_scene.h"
-#include "shell/saturating_add.h"
+#include "model/saturating_add.h"
 
 namespace {
 
-// One saved key: how it is stored, what a first run stores, and the root layer's field
-// that mirrors it. Keys with a mirror are read and written; the others are only stored
-// by a first run.
+// One saved key: how it is stored, what a first run stores, and the field that mirrors it. Keys with a mirror are read
+// and written; the others are only stored by a first run.
 struct SavedKey {
     enum class Stored { Integer, Boolean };
     const char* key;
     Stored stored = Stored::Integer;
     std::optional<int> firstRunValue = std::nullopt;  // stored when there is no progress yet, if any
-    int GameScene::*intMirror = nullptr;
-    bool GameScene::*boolMirror = nullptr;
-    double GameScene::*wholeMirror = nullptr;          // stored truncated toward zero, read back whole
+    int Progress::*intMirror = nullptr;
+    bool Progress::*boolMirror = nullptr;
+    double Progress::*wholeMirror = nullptr;           // stored truncated toward zero, read back whole
     std::optional<int> firstRunMirror = std::nullopt;  // the mirror after a first run, if not the value stored
 };
 
@@ -31,28 +30,28 @@ using Stored = SavedKey::Stored;
 // In the order they are read, stored by a first run and written.
 constexpr SavedKey kSavedKeys[] = {
     // The stored round count stays 0 until the first write; the mirror says 1.
-    {.key = "GameRounds", .firstRunValue = 0, .intMirror = &GameScene::global_GameRounds, .firstRunMirror = 1},
-    {.key = "CurrentLevel", .firstRunValue = 1, .intMirror = &GameScene::global_CurrentLevel},
-    {.key = "HighScore", .firstRunValue = 0, .intMirror = &GameScene::global_HighScore},
-    {.key = "TotalStar", .firstRunValue = 0, .intMirror = &GameScene::global_TotalStar},
-    {.key = "CurrentLevelStarCount", .firstRunValue = 0, .intMirror = &GameScene::global_CurrentLevelStarCount},
-    {.key = "TotalCoins", .firstRunValue = 0, .intMirror = &GameScene::global_TotalCoins},
-    {.key = "GoldBricks", .firstRunValue = 0, .intMirror = &GameScene::global_GoldBricks},
+    {.key = "GameRounds", .firstRunValue = 0, .intMirror = &Progress::global_GameRounds, .firstRunMirror = 1},
+    {.key = "CurrentLevel", .firstRunValue = 1, .intMirror = &Progress::global_CurrentLevel},
+    {.key = "HighScore", .firstRunValue = 0, .intMirror = &Progress::global_HighScore},
+    {.key = "TotalStar", .firstRunValue = 0, .intMirror = &Progress::global_TotalStar},
+    {.key = "CurrentLevelStarCount", .firstRunValue = 0, .intMirror = &Progress::global_CurrentLevelStarCount},
+    {.key = "TotalCoins", .firstRunValue = 0, .intMirror = &Progress::global_TotalCoins},
+    {.key = "GoldBricks", .firstRunValue = 0, .intMirror = &Progress::global_GoldBricks},
     {.key = "InfiniteLife",
      .stored = Stored::Boolean,
      .firstRunValue = false,
-     .boolMirror = &GameScene::global_InfiniteLife},
+     .boolMirror = &Progress::global_InfiniteLife},
     {.key = "TimerBonus", .stored = Stored::Boolean, .firstRunValue = true},
     {.key = "SplashBonus", .stored = Stored::Boolean, .firstRunValue = false},
     {.key = "StarBonus", .stored = Stored::Boolean, .firstRunValue = false},
     {.key = "DestroyerBonus", .stored = Stored::Boolean, .firstRunValue = false},
-    {.key = "Life", .firstRunValue = 10, .intMirror = &GameScene::global_Life},
-    {.key = "StartTime", .wholeMirror = &GameScene::global_StartTime},
-    {.key = "isTimeAdded", .firstRunValue = 0, .intMirror = &GameScene::global_isTimeAdded},
-    {.key = "CountLaneClear", .firstRunValue = 0, .intMirror = &GameScene::global_CountLaneClear},
-    {.key = "CountTimerUsed", .firstRunValue = 0, .intMirror = &GameScene::global_CountTimerUsed},
-    {.key = "CountStarUsed", .firstRunValue = 0, .intMirror = &GameScene::global_CountStarUsed},
-    {.key = "CountSplashUsed", .firstRunValue = 0, .intMirror = &GameScene::global_CountSplashUsed},
+    {.key = "Life", .firstRunValue = 10, .intMirror = &Progress::global_Life},
+    {.key = "StartTime", .wholeMirror = &Progress::global_StartTime},
+    {.key = "isTimeAdded", .firstRunValue = 0, .intMirror = &Progress::global_isTimeAdded},
+    {.key = "CountLaneClear", .firstRunValue = 0, .intMirror = &Progress::global_CountLaneClear},
+    {.key = "CountTimerUsed", .firstRunValue = 0, .intMirror = &Progress::global_CountTimerUsed},
+    {.key = "CountStarUsed", .firstRunValue = 0, .intMirror = &Progress::global_CountStarUsed},
+    {.key = "CountSplashUsed", .firstRunValue = 0, .intMirror = &Progress::global_CountSplashUsed},
 };
 
 // A mirror is stored as what it holds: booleans as booleans, the others as integers.
@@ -67,7 +66,7 @@ static_assert(storedAsMirrored());
 
 // Whether any progress was ever written is read from the round count.
 constexpr const SavedKey& kRoundCount = kSavedKeys[0];
-static_assert(kRoundCount.intMirror == &GameScene::global_GameRounds);
+static_assert(kRoundCount.intMirror == &Progress::global_GameRounds);
 
 // Truncated toward zero; a value no 32-bit integer can hold is kept at the nearest end.
 int truncatedWhole(double v) {
@@ -90,16 +89,16 @@ std::optional<int> usableRoundCount(const eng::KeyValueStore& s) {
 }
 
 // Missing keys read as 0 or false.
-void readMirror(GameScene& g, const eng::KeyValueStore& s, const SavedKey& k) {
-    if (k.intMirror) g.*k.intMirror = s.getInteger(k.key, 0);
-    if (k.boolMirror) g.*k.boolMirror = s.getBool(k.key, false);
-    if (k.wholeMirror) g.*k.wholeMirror = s.getInteger(k.key, 0);
+void readMirror(Progress& p, const eng::KeyValueStore& s, const SavedKey& k) {
+    if (k.intMirror) p.*k.intMirror = s.getInteger(k.key, 0);
+    if (k.boolMirror) p.*k.boolMirror = s.getBool(k.key, false);
+    if (k.wholeMirror) p.*k.wholeMirror = s.getInteger(k.key, 0);
 }
 
 }  // namespace
 
-void GameScene::readGameData() {
-    eng::KeyValueStore* s = userDefault;
+void Progress::read(eng::KeyValueStore& store) {
+    eng::KeyValueStore* s = &store;
     const std::optional<int> rounds = usableRoundCount(*s);
     if (rounds && *rounds != 0) {
         for (const SavedKey& k : kSavedKeys) readMirror(*this, *s, k);
@@ -141,8 +140,8 @@ void GameScene::readGameData() {
     }
 }
 
-void GameScene::writeGameData() {
-    eng::KeyValueStore* s = userDefault;
+void Progress::write(eng::KeyValueStore& store) const {
+    eng::KeyValueStore* s = &store;
     for (const SavedKey& k : kSavedKeys) {
         if (k.intMirror) s->setInteger(k.key, this->*k.intMirror);
         if (k.boolMirror) s->setBool(k.key, this->*k.boolMirror);
@@ -151,18 +150,15 @@ void GameScene::writeGameData() {
     s->flush();
 }
 
-void GameScene::resetGameData() { userDefault->flush(); }
-
-void GameScene::addCoin(int type) {
+bool Progress::addGoldBricks(int type) {
     int bricks = 0;
     switch (type) {
         case 1: bricks = 30; break;
         case 2: bricks = 100; break;
         case 3: bricks = 250; break;
         case 4: bricks = 650; break;
-        default: return;  // any other pack changes nothing and saves nothing
+        default: return false;
     }
     global_GoldBricks = saturatingAdd(global_GoldBricks, bricks);
-    writeGameData();
-    readGameData();
+    return true;
 }

@@ -1,41 +1,45 @@
-#include "powerups/power_tile_kinds.h"
+#include "model/power_tile_kinds.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 #include <string_view>
 
-#include "board/in_game_main_layer.h"
-#include "shell/game_scene.h"
-#include "shell/sound_files.h"
+#include "model/grid.h"
+#include "model/power_up_switches.h"
+#include "model/progress.h"
+#include "model/round.h"
+#include "model/sound_files.h"
+#include "model/tile.h"
 
 // The field and the name the state dump gives it, written once.
-#define BOARD_FIELD(field) \
-    { #field, &InGameMainLayer::field }
-#define ROOT_FIELD(field) \
-    { #field, &GameScene::field }
+#define ROUND_FIELD(field) \
+    { #field, &Round::field }
+#define SWITCH_FIELD(field) \
+    { #field, &PowerUpSwitches::field }
 
 namespace {
 
 using Look = TileKind::Look;
 
 // Marked while its row is swept, so that the sweep passes over it; plain again, unless the
-// row's sweep took it, for its own column's sweep.
-void sweepRowThenColumn(InGameMainLayer& board, Box& tile, int column, int row) {
-    tile.powerKind = Box::kLaneClearerFiring;
-    board.LaneCleanerRow(column, row);
-    if (board.grid[column][row] == &tile) tile.powerKind = Box::kPlain;
-    board.LaneCleanerCol(column, row);
+// row's sweep took it, for its own column's sweep. Nothing a sweep sets off refills the
+// board, so a tile still in the cell is this one.
+void sweepRowThenColumn(Round& round, int column, int row) {
+    round.grid.at(column, row)->powerKind = Tile::kLaneClearerFiring;
+    round.LaneCleanerRow(column, row);
+    if (Tile* tile = round.grid.at(column, row)) tile->powerKind = Tile::kPlain;
+    round.LaneCleanerCol(column, row);
 }
 
 // In the order the touch end checks them.
 constexpr PowerTileKind kPowerTileKinds[] = {
     {
-        .code = Box::kTimer,
+        .code = Tile::kTimer,
         .tiles = {{"TimerTile", 0, "ingame_PU_time.png", Look::Timer}},
         .earnedBy = Earning::Streak,
         .earnedAt = 4,
-        .powerSwitch = ROOT_FIELD(timerBonusOn),
+        .powerSwitch = SWITCH_FIELD(timerBonusOn),
         .switchStartsOn = true,
         .columnDraw = 7,
         .rowDraw = 8,
@@ -43,24 +47,24 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .lifetime = 4,
         .retireTurn = 0,
         .triggers = kTapped | kReachedInArea,
-        .effect = [](InGameMainLayer& board, Box&, int column, int row) { board.TimerPower(column, row); },
+        .effect = [](Round& round, int column, int row) { round.TimerPower(column, row); },
         .firingResetsStreak = true,
-        .savedCounter = &GameScene::global_CountTimerUsed,
+        .savedCounter = &Progress::global_CountTimerUsed,
         .countedTriggers = kTapped | kReachedInArea,
-        .streak = BOARD_FIELD(timerStreak),
-        .createdSecond = BOARD_FIELD(timerTileSecond),
-        .onBoard = BOARD_FIELD(timerTileOnBoard),
-        .fired = BOARD_FIELD(timerFired),
+        .streak = ROUND_FIELD(timerStreak),
+        .createdSecond = ROUND_FIELD(timerTileSecond),
+        .onBoard = ROUND_FIELD(timerTileOnBoard),
+        .fired = ROUND_FIELD(timerFired),
     },
     {
-        .code = Box::kSplash,
+        .code = Tile::kSplash,
         .tiles = {{"BigBombTileRed", 8, "POWERUPS/r16.png", Look::Atlas},
                   {"BigBombTileBlue", 9, "POWERUPS/b16.png", Look::Atlas},
                   {"BigBombTileBrown", 10, "POWERUPS/y16.png", Look::Atlas},
                   {"BigBombTileSilver", 11, "POWERUPS/p16.png", Look::Atlas}},
         .earnedBy = Earning::Streak,
         .earnedAt = 5,
-        .powerSwitch = ROOT_FIELD(splashBonusOn),
+        .powerSwitch = SWITCH_FIELD(splashBonusOn),
         // Its blocks stay on the board from here.
         .columnDraw = 6,
         .rowDraw = 5,
@@ -68,23 +72,23 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .lifetime = 2,
         .retireTurn = 2,
         .triggers = kTapped,
-        .effect = [](InGameMainLayer& board, Box& tile, int column,
-                     int row) { board.SpalshPower(column, row, tile.colourId); },
+        .effect = [](Round& round, int column,
+                     int row) { round.SpalshPower(column, row, round.grid.at(column, row)->colourId); },
         .firingResetsStreak = true,
-        .savedCounter = &GameScene::global_CountSplashUsed,
+        .savedCounter = &Progress::global_CountSplashUsed,
         .countedTriggers = kTapped,
-        .streak = BOARD_FIELD(splashStreak),
-        .createdSecond = BOARD_FIELD(splashTileSecond),
-        .onBoard = BOARD_FIELD(splashTileOnBoard),
-        .fired = BOARD_FIELD(splashFired),
-        .scratch = BOARD_FIELD(splashDepth),
+        .streak = ROUND_FIELD(splashStreak),
+        .createdSecond = ROUND_FIELD(splashTileSecond),
+        .onBoard = ROUND_FIELD(splashTileOnBoard),
+        .fired = ROUND_FIELD(splashFired),
+        .scratch = ROUND_FIELD(splashDepth),
     },
     {
-        .code = Box::kStar,
+        .code = Tile::kStar,
         .tiles = {{"StarPowerTile", 12, "POWERUPS/laneclearx.png", Look::Atlas}},
         .earnedBy = Earning::Streak,
         .earnedAt = 4,
-        .powerSwitch = ROOT_FIELD(starBonusOn),
+        .powerSwitch = SWITCH_FIELD(starBonusOn),
         // Its diagonals never reach the spawn row from here.
         .columnDraw = 6,
         .rowDraw = 5,
@@ -92,73 +96,73 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .lifetime = 2,
         .retireTurn = 3,
         .triggers = kTapped,
-        .effect = [](InGameMainLayer& board, Box&, int column, int row) { board.StarPower(column, row); },
+        .effect = [](Round& round, int column, int row) { round.StarPower(column, row); },
         .firingResetsStreak = false,  // its own tile does not set its streak back
         .payout = 1800,
         // "CountStarUsed" is saved, but nothing counts it.
-        .streak = BOARD_FIELD(starStreak),
-        .createdSecond = BOARD_FIELD(starTileSecond),
-        .onBoard = BOARD_FIELD(starTileOnBoard),
-        .cleared = BOARD_FIELD(starClearedCount),
+        .streak = ROUND_FIELD(starStreak),
+        .createdSecond = ROUND_FIELD(starTileSecond),
+        .onBoard = ROUND_FIELD(starTileOnBoard),
+        .cleared = ROUND_FIELD(starClearedCount),
     },
     {
-        .code = Box::kColourRemover,
+        .code = Tile::kColourRemover,
         .tiles = {{"RedColorRemonedTile", 13, "POWERUPS/r_x.png", Look::Atlas},
                   {"BlueColorRemonedTile", 14, "POWERUPS/b_x.png", Look::Atlas},
                   {"YellowColorRemonedTile", 15, "POWERUPS/y_x.png", Look::Atlas},
                   {"PurpleColorRemonedTile", 16, "POWERUPS/p_x.png", Look::Atlas}},
         .earnedBy = Earning::Streak,
         .earnedAt = 6,
-        .powerSwitch = ROOT_FIELD(destroyerBonusOn),
+        .powerSwitch = SWITCH_FIELD(destroyerBonusOn),
         .columnDraw = 7,
         .rowDraw = 8,
         .lastFillRow = 8,
         .lifetime = 2,
         .retireTurn = 1,
         .triggers = kTapped,
-        .effect = [](InGameMainLayer& board, Box& tile, int, int) { board.SameTileRemove(&tile); },
+        .effect = [](Round& round, int column, int row) { round.SameTileRemove(column, row); },
         .firingResetsStreak = true,
         .payout = 1200,
-        .streak = BOARD_FIELD(removerStreak),
-        .createdSecond = BOARD_FIELD(removerTileSecond),
-        .onBoard = BOARD_FIELD(removerTileOnBoard),
-        .fired = BOARD_FIELD(removerFired),
-        .cleared = BOARD_FIELD(removerClearedCount),
+        .streak = ROUND_FIELD(removerStreak),
+        .createdSecond = ROUND_FIELD(removerTileSecond),
+        .onBoard = ROUND_FIELD(removerTileOnBoard),
+        .fired = ROUND_FIELD(removerFired),
+        .cleared = ROUND_FIELD(removerClearedCount),
     },
     {
-        .code = Box::kSuper,
+        .code = Tile::kSuper,
         .tiles = {{"redSuper", 1, "ingame_tile_1.png", Look::Super, 0.3f},
                   {"greySuper", 2, "ingame_tile_2.png", Look::Super, 0.5f},
                   {"brownSuper", 3, "ingame_tile_3.png", Look::Super, 0.5f},
                   {"purpleSuper", 4, "ingame_tile_5.png", Look::Super, 0.5f}},
         .earnedBy = Earning::ChainCount,
         .earnedAt = 5,
-        .chainCount = &InGameMainLayer::chainLength,
+        .chainCount = &Round::chainLength,
         .columnDraw = 7,
         .rowDraw = 8,
         .lastFillRow = 8,
         .triggers = kClearedInChain,
         .payout = 150,
-        .cleared = BOARD_FIELD(superTilesCleared),
+        .cleared = ROUND_FIELD(superTilesCleared),
     },
     {
-        .code = Box::kBomber,
+        .code = Tile::kBomber,
         .tiles = {{"bomberTile", 7, "ingame_PU_time.png", Look::Bomber}},
         .earnedBy = Earning::ChainCount,
         .earnedAt = 2,
-        .chainCount = &InGameMainLayer::superTilesCleared,
+        .chainCount = &Round::superTilesCleared,
         .columnDraw = 7,
         .rowDraw = 8,
         .lastFillRow = 8,
         .triggers = kTapped | kReachedInArea,
-        .effect = [](InGameMainLayer& board, Box&, int column, int row) { board.BombBlast(column, row); },
+        .effect = [](Round& round, int column, int row) { round.BombBlast(column, row); },
         .payout = 600,
         .tapSound = &sounds::kBomberBlast,
-        .fired = BOARD_FIELD(bombFired),
-        .cleared = BOARD_FIELD(bombClearedCount),
+        .fired = ROUND_FIELD(bombFired),
+        .cleared = ROUND_FIELD(bombClearedCount),
     },
     {
-        .code = Box::kLaneClearer,
+        .code = Tile::kLaneClearer,
         .tiles = {{"laneClearer", 6, "ingame_PU_rocket.png", Look::Lane}},
         .earnedBy = Earning::LaneCharge,
         .columnDraw = 7,
@@ -168,22 +172,22 @@ constexpr PowerTileKind kPowerTileKinds[] = {
         .effect = sweepRowThenColumn,
         .payout = 240,
         .tapSound = &sounds::kLaneSweep,
-        .savedCounter = &GameScene::global_CountLaneClear,
+        .savedCounter = &Progress::global_CountLaneClear,
         .countedTriggers = kTapped,  // the player's taps, not the sweeps that reach one
-        .fired = BOARD_FIELD(laneFired),
-        .cleared = BOARD_FIELD(laneClearedCount),
+        .fired = ROUND_FIELD(laneFired),
+        .cleared = ROUND_FIELD(laneClearedCount),
     },
 };
 
-#undef BOARD_FIELD
-#undef ROOT_FIELD
+#undef ROUND_FIELD
+#undef SWITCH_FIELD
 
 // A row that the walks below can rely on; a row that breaks one of these does not build.
 constexpr bool wellFormed(const PowerTileKind& k) {
-    if (k.code == Box::kPlain || k.code == Box::kLaneClearerFiring || k.code < 0) return false;
+    if (k.code == Tile::kPlain || k.code == Tile::kLaneClearerFiring || k.code < 0) return false;
     if (k.drawnTiles().empty() || k.columnDraw < 1 || k.rowDraw < 1) return false;
-    if (k.lastFillRow >= InGameMainLayer::kRows || k.columnDraw > InGameMainLayer::kColumns) return false;
-    if (k.rowDraw > InGameMainLayer::kRows) return false;
+    if (k.lastFillRow >= Grid::kRows || k.columnDraw > Grid::kColumns) return false;
+    if (k.rowDraw > Grid::kRows) return false;
     if (k.timed() != (k.onBoard && k.createdSecond)) return false;
     if (k.earnedBy == Earning::Streak && !k.streak) return false;
     if (k.earnedBy == Earning::ChainCount && !k.chainCount) return false;
@@ -272,55 +276,55 @@ const PowerTileKind* findPowerTileKind(int code) {
 
 const PowerTileKind& powerTileKind(int code) { return *findPowerTileKind(code); }
 
-int payoutPoints(const PowerTileKind& kind, const InGameMainLayer& board) {
-    return board.insaneBonusOn ? kind.payout * 10 : kind.payout;
+int payoutPoints(const PowerTileKind& kind, const Round& round) {
+    return round.insaneBonusOn ? kind.payout * 10 : kind.payout;
 }
 
-void resetPowerUpSwitches(GameScene& root) {
+void resetPowerUpSwitches(PowerUpSwitches& switches) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.powerSwitch) root.*k.powerSwitch.member = k.switchStartsOn;
+        if (k.powerSwitch) switches.*k.powerSwitch.member = k.switchStartsOn;
     }
 }
 
-void switchOnStartingPowerUps(GameScene& root) {
+void switchOnStartingPowerUps(PowerUpSwitches& switches) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.powerSwitch && k.switchStartsOn) root.*k.powerSwitch.member = true;
+        if (k.powerSwitch && k.switchStartsOn) switches.*k.powerSwitch.member = true;
     }
 }
 
-void clearPowerUpSwitches(GameScene& root) {
+void clearPowerUpSwitches(PowerUpSwitches& switches) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.powerSwitch) root.*k.powerSwitch.member = false;
+        if (k.powerSwitch) switches.*k.powerSwitch.member = false;
     }
 }
 
-void zeroPowerTileFields(InGameMainLayer& board) {
+void zeroPowerTileFields(Round& round) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.streak) board.*k.streak.member = 0;
-        if (k.createdSecond) board.*k.createdSecond.member = 0;
-        if (k.onBoard) board.*k.onBoard.member = false;
+        if (k.streak) round.*k.streak.member = 0;
+        if (k.createdSecond) round.*k.createdSecond.member = 0;
+        if (k.onBoard) round.*k.onBoard.member = false;
     }
-    zeroPowerTileTouchFields(board);
+    zeroPowerTileTouchFields(round);
 }
 
-void zeroPowerTileTouchFields(InGameMainLayer& board) {
+void zeroPowerTileTouchFields(Round& round) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.fired) board.*k.fired.member = 0;
-        if (k.cleared) board.*k.cleared.member = 0;
+        if (k.fired) round.*k.fired.member = 0;
+        if (k.cleared) round.*k.cleared.member = 0;
     }
 }
 
-bool anyPowerTileFired(const InGameMainLayer& board) {
+bool anyPowerTileFired(const Round& round) {
     for (const PowerTileKind& k : kPowerTileKinds) {
-        if (k.fired && board.*k.fired.member > 0) return true;
+        if (k.fired && round.*k.fired.member > 0) return true;
     }
     return false;
 }
 
-void countTouchTowardStreaks(InGameMainLayer& board, bool successful) {
+void countTouchTowardStreaks(Round& round, bool successful) {
     for (const PowerTileKind& k : kPowerTileKinds) {
         if (!k.streak) continue;
-        int& streak = board.*k.streak.member;
+        int& streak = round.*k.streak.member;
         streak = successful ? streak + 1 : 0;
     }
 }

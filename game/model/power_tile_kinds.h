@@ -1,20 +1,21 @@
 #pragma once
 // One row per power-tile kind: its code and tiles, what earns it and where it lands, how
-// long it lives, how it goes off and pays, its switch, its saved counter and the board
+// long it lives, how it goes off and pays, its switch, its saved counter and the round's
 // fields it keeps. Creation, the checks, the tap dispatch, the resets and the state dump
-// walk the rows; the fields stay named fields of the board and the root layer, which the
+// walk the rows; the fields stay named fields of the round and the switches, which the
 // rows point at.
 #include <span>
 
-#include "board/box.h"
+#include "model/tile_kinds.h"
 
-class GameScene;
-class InGameMainLayer;
+class Round;
+struct PowerUpSwitches;
+struct Progress;
 namespace sounds {
 struct SoundFile;
 }
 
-// A field of the board or the root layer, with the name the state dump gives it.
+// A field of the round or the switches, with the name the state dump gives it.
 template <class Owner, class T>
 struct NamedField {
     const char* name = nullptr;
@@ -22,7 +23,7 @@ struct NamedField {
     constexpr explicit operator bool() const { return member != nullptr; }
 };
 template <class T>
-using BoardField = NamedField<InGameMainLayer, T>;
+using RoundField = NamedField<Round, T>;
 
 // What earns a kind.
 enum class Earning {
@@ -44,10 +45,10 @@ struct PowerTileKind {
     TileKind tiles[4] = {};
 
     Earning earnedBy = Earning::Streak;
-    int earnedAt = 0;                              // the streak, or the chain count, that earns it
-    int InGameMainLayer::*chainCount = nullptr;    // Earning::ChainCount: the count it reads
-    NamedField<GameScene, bool> powerSwitch = {};  // earned only while this is on; none: always
-    bool switchStartsOn = false;                   // on at start, and turned on by every new board
+    int earnedAt = 0;                                    // the streak, or the chain count, that earns it
+    int Round::*chainCount = nullptr;                    // Earning::ChainCount: the count it reads
+    NamedField<PowerUpSwitches, bool> powerSwitch = {};  // earned only while this is on; none: always
+    bool switchStartsOn = false;                         // on at start, and turned on by every new board
 
     // Where it lands: a cell drawn modulo these (its tile is replaced), then the fill of
     // every empty cell up to lastFillRow.
@@ -59,21 +60,21 @@ struct PowerTileKind {
 
     unsigned triggers = 0;  // PowerTileTrigger bits
     // What it does once set off; the tile is plain by then.
-    void (*effect)(InGameMainLayer& board, Box& tile, int column, int row) = nullptr;
+    void (*effect)(Round& round, int column, int row) = nullptr;
     bool firingResetsStreak = false;
     // Points for each tile in `cleared` when it goes off, or once for a touch whose chain took
     // any (kClearedInChain); ten times as many in the insane bonus.
     int payout = 0;
     const sounds::SoundFile* tapSound = nullptr;
-    int GameScene::*savedCounter = nullptr;  // +1 when it goes off by one of the countedTriggers
+    int Progress::*savedCounter = nullptr;  // +1 when it goes off by one of the countedTriggers
     unsigned countedTriggers = 0;
 
-    BoardField<int> streak = {};         // successful touches counted toward it
-    BoardField<int> createdSecond = {};  // timed kinds: elapsedSeconds when it was made
-    BoardField<bool> onBoard = {};       // timed kinds: one is on the board
-    BoardField<int> fired = {};          // its code while one has gone off in this touch
-    BoardField<int> cleared = {};        // tiles it cleared in this touch
-    BoardField<int> scratch = {};        // its effect's own state between steps
+    RoundField<int> streak = {};         // successful touches counted toward it
+    RoundField<int> createdSecond = {};  // timed kinds: elapsedSeconds when it was made
+    RoundField<bool> onBoard = {};       // timed kinds: one is on the board
+    RoundField<int> fired = {};          // its code while one has gone off in this touch
+    RoundField<int> cleared = {};        // tiles it cleared in this touch
+    RoundField<int> scratch = {};        // its effect's own state between steps
 
     constexpr bool timed() const { return lifetime > 0; }
     constexpr std::span<const TileKind> drawnTiles() const {
@@ -93,19 +94,18 @@ const PowerTileKind* findPowerTileKind(int code);
 const PowerTileKind& powerTileKind(int code);
 
 // A kind's payout as it stands: ten times as much while the insane bonus runs.
-int payoutPoints(const PowerTileKind& kind, const InGameMainLayer& board);
+int payoutPoints(const PowerTileKind& kind, const Round& round);
 
-// The switches of the root layer: each at its starting value, the ones that start on
-// turned on again (by every new board), or all off (by the result screen and the pause
-// overlay's Menu and Retry).
-void resetPowerUpSwitches(GameScene& root);
-void switchOnStartingPowerUps(GameScene& root);
-void clearPowerUpSwitches(GameScene& root);
+// The switches: each at its starting value, the ones that start on turned on again (by
+// every new board), or all off (by the result screen and the pause overlay's Menu and Retry).
+void resetPowerUpSwitches(PowerUpSwitches& switches);
+void switchOnStartingPowerUps(PowerUpSwitches& switches);
+void clearPowerUpSwitches(PowerUpSwitches& switches);
 
 // Every kind's streak, creation second, on-board flag, fired value and cleared count to 0.
-void zeroPowerTileFields(InGameMainLayer& board);
+void zeroPowerTileFields(Round& round);
 // Every kind's fired value and cleared count to 0, at the end of a touch end.
-void zeroPowerTileTouchFields(InGameMainLayer& board);
-bool anyPowerTileFired(const InGameMainLayer& board);
+void zeroPowerTileTouchFields(Round& round);
+bool anyPowerTileFired(const Round& round);
 // A successful touch counts one more toward every streak; any other starts them again.
-void countTouchTowardStreaks(InGameMainLayer& board, bool successful);
+void countTouchTowardStreaks(Round& round, bool successful);

@@ -1,4 +1,4 @@
-#include "bridge/facebook_leaderboard.h"
+#include "screens/facebook_leaderboard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +14,11 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "eng/texture.h"
-#include "screens/k4_animation.h"
-#include "shell/game_scene.h"
-#include "shell/my_singleton.h"
-#include "shell/screen_layout.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
+#include "session/shell.h"
+#include "ui/k4_animation.h"
+#include "ui/screen_layout.h"
 
 namespace {
 
@@ -81,9 +82,6 @@ float listHeight(int count) { return float(std::max(count, 0)) * FacebookLeaderb
 
 }  // namespace
 
-FacebookLeaderboard* FacebookLeaderboard::m_mySingleton = nullptr;
-FacebookLeaderboard* FacebookLeaderboard::s_bare = nullptr;
-
 FacebookLeaderboard* FacebookLeaderboard::initFacebookLeaderboard() {
     auto* board = new FacebookLeaderboard();
     board->initLayer();
@@ -92,26 +90,28 @@ FacebookLeaderboard* FacebookLeaderboard::initFacebookLeaderboard() {
 }
 
 FacebookLeaderboard* FacebookLeaderboard::sharedInstance() {
-    if (!m_mySingleton) {
-        // Nothing else would hold it: the class keeps the reference `new` gave.
-        m_mySingleton = new FacebookLeaderboard();
-        s_bare = m_mySingleton;
+    Session& session = *Session::current();
+    if (!session.leaderboard) {
+        // Nothing else would hold it: the session keeps the reference `new` gave.
+        auto* bare = new FacebookLeaderboard();
+        session.leaderboard = bare;
+        session.bareLeaderboard = bare;
     }
-    return m_mySingleton;
+    return static_cast<FacebookLeaderboard*>(session.leaderboard);
 }
 
-void FacebookLeaderboard::releaseBareInstance() {
-    if (FacebookLeaderboard* bare = s_bare) {
-        s_bare = nullptr;
-        bare->release();
-    }
+FacebookLeaderboard* FacebookLeaderboard::heldInstance() {
+    Session* s = Session::current();
+    return s ? static_cast<FacebookLeaderboard*>(s->leaderboard) : nullptr;
 }
 
 FacebookLeaderboard::~FacebookLeaderboard() {
     releaseHeldNodes();
     // Never leave the shared pointer on a destroyed layer.
-    if (m_mySingleton == this) m_mySingleton = nullptr;
-    if (s_bare == this) s_bare = nullptr;
+    if (Session* s = Session::current()) {
+        if (s->leaderboard == this) s->leaderboard = nullptr;
+        if (s->bareLeaderboard == this) s->bareLeaderboard = nullptr;
+    }
 }
 
 void FacebookLeaderboard::releaseHeldNodes() {
@@ -139,12 +139,9 @@ FacebookLeaderboard* FacebookLeaderboard::initLayer() {
     eng::SpriteFrameCache::get()->addSpriteFramesWithFile("Loading.plist");
 
     // A bare layer waiting in the shared pointer is dropped with whatever it had pending.
-    if (s_bare && s_bare != this) {
-        FacebookLeaderboard* bare = s_bare;
-        s_bare = nullptr;
-        bare->release();
-    }
-    m_mySingleton = this;
+    Session& session = *Session::current();
+    if (session.bareLeaderboard != this) session.releaseBareLeaderboard();
+    session.leaderboard = this;
     rowsAdded = 0;
 
     eng::Menu* back = eng::Menu::create({eng::MenuItemImage::createWithFrames(
@@ -177,14 +174,14 @@ void FacebookLeaderboard::onFbLogin(eng::Ref* sender) {
 
     schedule(
         "tick", [this](float dt) { tick(dt); }, 1.0);
-    GameScene::sharedScene()->friendCountReceived = false;
+    Session::current()->mailbox.friendCountReceived = false;
 }
 
 void FacebookLeaderboard::tick(float) {
-    GameScene* root = GameScene::sharedScene();
-    if (!root->friendCountReceived) return;
+    Session* session = Session::current();
+    if (!session->mailbox.friendCountReceived) return;
     unschedule("tick");
-    const float height = listHeight(root->friendCount);
+    const float height = listHeight(session->mailbox.friendCount);
 
     if (!listLayer) {
         listLayer = eng::Layer::create();
@@ -218,10 +215,10 @@ void FacebookLeaderboard::loadFacebookLeaderboard() {
 }
 
 void FacebookLeaderboard::addNextFriend(float) {
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
 
     ++rowsAdded;
-    if (rowsAdded == root->friendCount && !closed) {
+    if (rowsAdded == session->mailbox.friendCount && !closed) {
         if (loadingAnimation) {
             loadingAnimation->releaseAnimation();  // it leaves this layer, which owned it
             loadingAnimation = nullptr;
@@ -235,20 +232,20 @@ void FacebookLeaderboard::addNextFriend(float) {
     const eng::Size list = listLayer->getContentSize();
     const float centre = list.width / 2;
     // In floats: a wild rank from the host must not overflow.
-    const float y = list.height - kRowHeight / 2 - (float(root->friendRank) - 1) * kRowHeight;
+    const float y = list.height - kRowHeight / 2 - (float(session->mailbox.friendRank) - 1) * kRowHeight;
 
-    eng::Label* name = rowLabel(root->friendName);
+    eng::Label* name = rowLabel(session->mailbox.friendName);
     name->setPosition(centre + kNameDx, y);
     listLayer->addChild(name, 1000);
 
-    eng::Label* score = rowLabel(root->friendScore);
+    eng::Label* score = rowLabel(session->mailbox.friendScore);
     score->setPosition(centre + kScoreDx, y);
     listLayer->addChild(score, 1000);
 
     fitName(name, score, centre);
 
     char rankText[16] = {};
-    std::snprintf(rankText, sizeof rankText, "%d", root->friendRank);
+    std::snprintf(rankText, sizeof rankText, "%d", session->mailbox.friendRank);
     eng::Label* rank = rowLabel(rankText);
     rank->setPosition(centre + kRankDx, y);
     listLayer->addChild(rank, 1445);
@@ -258,11 +255,12 @@ void FacebookLeaderboard::addNextFriend(float) {
     stripe->setPosition(centre + kStripeDx, y);
     listLayer->addChild(stripe, 14);
 
-    if (root->friendPhotoFlag == -1) return;
+    if (session->mailbox.friendPhotoFlag == -1) return;
 
-    const size_t length = std::min(size_t(std::max(root->friendPhotoLength, 0)), root->friendPhotoData.size());
+    const size_t length =
+        std::min(size_t(std::max(session->mailbox.friendPhotoLength, 0)), session->mailbox.friendPhotoData.size());
     eng::DecodeResult decoded =
-        eng::decodeJpeg(root->friendPhotoData.data(), length, eng::DecodeLimits::networkPhoto());
+        eng::decodeJpeg(session->mailbox.friendPhotoData.data(), length, eng::DecodeLimits::networkPhoto());
     eng::Texture* texture =
         decoded.ok() ? eng::TextureCache::get()->addImageData("friend-photo", decoded.image, false) : nullptr;
     if (texture) {
@@ -278,27 +276,28 @@ void FacebookLeaderboard::addNextFriend(float) {
     }
 
     // The texture keeps its own pixels; the mailbox's bytes and the decoded image go.
-    std::vector<uint8_t>().swap(root->friendPhotoData);
-    root->friendPhotoLength = 0;
+    std::vector<uint8_t>().swap(session->mailbox.friendPhotoData);
+    session->mailbox.friendPhotoLength = 0;
 }
 
 void FacebookLeaderboard::onFbInviteFriends(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
-    if (root->leaderboardFromMenu) {
+    Session* session = Session::current();
+    if (session->leaderboardFromMenu) {
         eng::log("leaderboard: invite from the menu; no score to share");
         return;
     }
     std::memset(inviteText, 0, sizeof inviteText);
     std::snprintf(inviteText, sizeof inviteText, "I just scored %d in Bramble Toad, Awesome game. Can you beat me?",
-                  root->lastScore);
+                  session->lastScore);
 }
 
 void FacebookLeaderboard::onBack(eng::Ref*) {
     eng::RefGuard keep(this);
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
-    root->friendCountReceived = false;
+    session->mailbox.friendCountReceived = false;
     root->playButtonSound();
     manager->isExitConfirmOpen = false;
     manager->isPopupOpen = false;
@@ -315,7 +314,7 @@ void FacebookLeaderboard::onBack(eng::Ref*) {
     setBackKeyEnabled(false);
     setBackKeyHeld(false);
 
-    if (root->leaderboardFromMenu) root->addMenuLayer(nullptr);
+    if (session->leaderboardFromMenu) root->addMenuLayer(nullptr);
 }
 
 void FacebookLeaderboard::onBackKey() { onBack(nullptr); }

@@ -1,4 +1,4 @@
-#include "screens/alert_view.h"
+#include "ui/alert_view.h"
 
 #include "eng/actions.h"
 #include "eng/director.h"

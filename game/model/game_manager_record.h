@@ -1,12 +1,9 @@
 #pragma once
 // The game manager record: the running round's score and coins and the lock-out flags
-// that let screens and overlays keep each other out. Never saved.
+// that let screens and overlays keep each other out. Plain data, never saved; the session
+// holds the one of a running game.
 
-class MySingleton {
-public:
-    static MySingleton* sharedGameManager();
-    void init() {}
-
+struct GameManagerRecord {
     int currentScore = 0;
     bool isGameActive = true;
     int roundCoins = 0;
@@ -14,7 +11,4 @@ public:
     bool isPopupOpen = false;
     bool isExitConfirmOpen = false;
     bool isStartingGame = false;
-
-    // Back to the initial values, for a fresh start in the same process (tests).
-    static void resetForTests();
 };

@@ -1,4 +1,4 @@
-#include "shell/pictures_ahead.h"
+#include "ui/pictures_ahead.h"
 
 #include <string>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include "eng/label.h"
 #include "eng/particle_system.h"
 #include "eng/texture.h"
-#include "shell/game_scene.h"
+#include "session/session.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ bool shownOn(On on, eng::Size frame) {
     return false;
 }
 
-std::string nextTip(const GameScene& root) { return GameScene::tipPictureName(root.hintIndexArray[root.tipIndex]); }
+std::string nextTip(const Session& session) { return session.nextTipPicture(); }
 
 }  // namespace
 
@@ -134,19 +134,19 @@ void prepareFirstFramePictures() {
     }
 }
 
-void preparePicturesForTheGame(const GameScene& root) {
+void preparePicturesForTheGame(const Session& session) {
     eng::TextureCache* cache = eng::TextureCache::get();
     const eng::Size frame = eng::Director::get()->getFrameSize();
     for (const Ahead& a : kPictures) {
-        if (shownOn(a.on, frame)) cache->prepareImage(a.file ? std::string(a.file) : nextTip(root), a.how);
+        if (shownOn(a.on, frame)) cache->prepareImage(a.file ? std::string(a.file) : nextTip(session), a.how);
     }
     for (const char* file : kParticles) eng::Director::get()->doAhead([file] { eng::ParticleSystem::prepare(file); });
     for (const AheadFont& f : kFonts)
         eng::Director::get()->doAhead([f] { eng::Label::prepare(f.font, f.size, kDigits); });
 }
 
-void prepareNextTip(const GameScene& root) {
-    eng::TextureCache::get()->prepareImage(nextTip(root), Prepare::UntilUsed);
+void prepareNextTip(const Session& session) {
+    eng::TextureCache::get()->prepareImage(nextTip(session), Prepare::UntilUsed);
 }
 
 void setBoardPicturesAside() {

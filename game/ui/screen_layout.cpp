@@ -1,4 +1,4 @@
-#include "shell/screen_layout.h"
+#include "ui/screen_layout.h"
 
 #include <algorithm>
 #include <iterator>
