@@ -101,7 +101,8 @@
   async function fetchBytes(url, onProgress) {
     const r = await fetch(url);
     if (!r.ok) throw new Error('cannot load ' + url + ' (' + r.status + ')');
-    const total = Number(r.headers.get('Content-Length')) || 0;
+    // A compressed response's Content-Length counts the compressed bytes, not the body's.
+    const total = r.headers.get('Content-Encoding') ? 0 : Number(r.headers.get('Content-Length')) || 0;
     if (!r.body || !total) {
       const b = new Uint8Array(await r.arrayBuffer());
       onProgress(1);
@@ -141,6 +142,16 @@
       at += entry.size;
     }
     return index.length;
+  }
+
+  // The files list names the address of every file the page fetches: the build renames each
+  // file to carry a hash of its content ("names": {file: address}).
+  const FILES = 'assets/sets.json';
+  async function servedNames() {
+    const r = await fetch(FILES);
+    if (!r.ok) throw new Error('cannot load ' + FILES + ' (' + r.status + ')');
+    const names = (await r.json()).names || {};
+    return (name) => (Object.prototype.hasOwnProperty.call(names, name) ? names[name] : name);
   }
 
   function clockParam() {
@@ -206,7 +217,8 @@
     const clock = clockParam();
     const script = await scriptParam();
     progress(0, 'Loading the game');
-    const wasm = await fetchBytes('drummelfoss.wasm', (f) => progress(0.3 * f));
+    const served = await servedNames();
+    const wasm = await fetchBytes(served('drummelfoss.wasm'), (f) => progress(0.3 * f));
     mark('program');
     const m = await createDrummelfoss({
       wasmBinary: wasm,
@@ -225,7 +237,7 @@
 
     api.artSet = m.ccall('df_web_art_set', 'string', ['number'], [api.frame.width]);
     progress(0.3, 'Loading pictures and sounds');
-    const pack = await fetchBytes('assets/' + api.artSet + '.pack', (f) => progress(0.3 + 0.7 * f));
+    const pack = await fetchBytes(served('assets/' + api.artSet + '.pack'), (f) => progress(0.3 + 0.7 * f));
     unpack(m.FS, pack, '/assets/' + api.artSet);
     mark('assets');
 

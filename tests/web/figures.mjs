@@ -39,17 +39,20 @@ function percentile(v, p) {
 }
 
 function sizes() {
+  // The build names each file by its content; the files list maps the plain names.
+  const names = JSON.parse(fs.readFileSync(path.join(webDir, 'assets', 'sets.json'), 'utf8')).names || {};
+  const at = (name) => path.join(webDir, names[name] || name);
   const rows = [];
   const row = (what, files) => {
     const raw = files.reduce((n, f) => n + fs.statSync(f).size, 0);
     const gz = files.reduce((n, f) => n + zlib.gzipSync(fs.readFileSync(f), {level: 9}).length, 0);
     rows.push(`| ${what} | ${size(raw)} | ${size(gz)} |`);
   };
-  row('drummelfoss.wasm', [path.join(webDir, 'drummelfoss.wasm')]);
-  row('drummelfoss.js', [path.join(webDir, 'drummelfoss.js')]);
-  row('the page (index.html, page.js, style.css)', ['index.html', 'page.js', 'style.css'].map((f) => path.join(webDir, f)));
+  row('drummelfoss.wasm', [at('drummelfoss.wasm')]);
+  row('drummelfoss.js', [at('drummelfoss.js')]);
+  row('the page (index.html, page.js, offline.js, style.css)', ['index.html', 'page.js', 'offline.js', 'style.css'].map(at));
   for (const set of ['and480x320', 'and800x480', 'and1280x800', 'and1920x1080'])
-    row(`art set ${set} (${set}.pack)`, [path.join(webDir, 'assets', set + '.pack')]);
+    row(`art set ${set} (${set}.pack)`, [at(`assets/${set}.pack`)]);
   return rows;
 }
 

@@ -1,0 +1,54 @@
+// Offline play: once the menu is up, registers the service worker (sw.js) and has it keep this
+// build and the art set this device plays with, in the background. Looks for a newer build when
+// the page comes back into view, at most once an hour; a newer one is installed beside this one
+// and runs from the next launch. window.drummelfoss.offline tells how far it is:
+//   {state: 'off' | 'unsupported' | 'registering' | 'caching' | 'ready' | 'failed', build, error}
+'use strict';
+(function () {
+  const api = window.drummelfoss;
+  const meta = document.querySelector('meta[name="drummelfoss-build"]');
+  const offline = (api.offline = {state: 'off', build: meta ? meta.content : '', error: ''});
+  const UPDATE_EVERY_MS = 3600 * 1000;
+  let lastCheck = Date.now();
+
+  function set(state, error) {
+    offline.state = state;
+    offline.error = error || '';
+    window.dispatchEvent(new CustomEvent('drummelfoss:offline', {detail: {state, error: offline.error}}));
+  }
+
+  // Asks the active worker to keep the art set; resolves with its answer.
+  function ask(worker, message) {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (e) => resolve(e.data);
+      worker.postMessage(message, [channel.port2]);
+    });
+  }
+
+  async function start() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return set('unsupported');
+    set('registering');
+    try {
+      await navigator.serviceWorker.register('sw.js');
+      const registration = await navigator.serviceWorker.ready;
+      set('caching');
+      const files = Array.isArray(api.files) ? api.files.filter((f) => typeof f === 'string') : [];
+      const answer = await ask(registration.active, {type: 'cache-art-set', set: api.artSet, files});
+      if (!answer.ok) return set('failed', answer.error);
+      set('ready');
+    } catch (e) {
+      set('failed', e && e.message ? e.message : String(e));
+    }
+  }
+
+  document.addEventListener('visibilitychange', () => {
+    if (!('serviceWorker' in navigator) || document.visibilityState !== 'visible') return;
+    if (Date.now() - lastCheck < UPDATE_EVERY_MS) return;
+    lastCheck = Date.now();
+    navigator.serviceWorker.getRegistration().then((r) => r && r.update()).catch(() => {});
+  });
+
+  if (api.timings.firstMenuFrame) start();
+  else window.addEventListener('drummelfoss:first-menu-frame', start, {once: true});
+})();

@@ -1,0 +1,140 @@
+// The service worker: keeps one build of the game (the page, the program and the art set this
+// device plays with) so the game starts and plays without a network once it has been opened.
+//
+// Each build has a cache of its own, named after the build. A build's worker answers only from
+// its own cache, and only while that cache holds the whole page (its "core"); anything else goes
+// to the network, so a damaged or emptied cache costs a download, never a blank page. Every file
+// but the page, this worker and the files list carries a hash of its content in its name, so
+// two builds' files never share a name. A new build installs beside the running one and takes
+// over only when no window runs the old one any more (the next launch, or a reload of the only
+// window), never under a round in play; the old build's cache goes once the new one is active.
+'use strict';
+
+// Filled in by the build (apps/web/make_site.py): the build's id and its core files.
+const BUILD = {id: 'unbuilt', core: [], sets: 'assets/sets.json'};
+
+const PREFIX = 'drummelfoss-';
+const CACHE = PREFIX + BUILD.id;
+// Entries of a cache that are not files of the site: which art set it holds, and that it is whole.
+const ART_SET = '__drummelfoss/art-set';
+const COMPLETE = '__drummelfoss/complete';
+
+const scoped = (path) => new URL(path, self.registration.scope).href;
+
+async function coreComplete(cache) {
+  const entries = await Promise.all([COMPLETE, ...BUILD.core].map((p) => cache.match(scoped(p))));
+  return entries.every(Boolean);
+}
+
+// The files of one art set, as the build's files list names them.
+async function artSetFiles(cache, set) {
+  const r = await cache.match(scoped(BUILD.sets));
+  if (!r) throw new Error('no files list in the cache');
+  const list = (await r.json()).offline || {};
+  if (!Array.isArray(list[set])) throw new Error('no art set ' + set + ' in the files list');
+  return list[set];
+}
+
+// Puts every file of the set in this build's cache: from an older build's cache when it holds
+// the same name (the same bytes), else from the network.
+async function cacheArtSet(set, extra = []) {
+  const cache = await caches.open(CACHE);
+  const files = [...new Set([...(await artSetFiles(cache, set)), ...extra])];
+  const older = (await caches.keys()).filter((k) => k.startsWith(PREFIX) && k !== CACHE);
+  for (const f of files) {
+    const url = scoped(f);
+    if (await cache.match(url)) continue;
+    let r = null;
+    for (const k of older) {
+      r = await (await caches.open(k)).match(url);
+      if (r) break;
+    }
+    if (!r) {
+      r = await fetch(url);
+      if (!r.ok) throw new Error(f + ': ' + r.status);
+    }
+    await cache.put(url, r);
+  }
+  await cache.put(scoped(ART_SET), new Response(set));
+  return files.length;
+}
+
+// The art set an older build kept for this device, so a new build is whole when it takes over.
+async function previousArtSet() {
+  for (const k of (await caches.keys()).filter((k) => k.startsWith(PREFIX) && k !== CACHE)) {
+    const r = await (await caches.open(k)).match(scoped(ART_SET));
+    if (r) return r.text();
+  }
+  return '';
+}
+
+self.addEventListener('install', (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    // Past the browser's HTTP cache for the names that keep their bytes across builds.
+    await cache.addAll(BUILD.core.map((p) => new Request(scoped(p), {cache: 'no-cache'})));
+    await cache.put(scoped(COMPLETE), new Response(BUILD.id));
+    const set = await previousArtSet();
+    if (set) await cacheArtSet(set).catch(() => {});
+  })().catch(async (e) => {
+    // A half-made cache is never used: the next visit installs again.
+    await caches.delete(CACHE);
+    throw e;
+  }));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    for (const k of await caches.keys()) if (k.startsWith(PREFIX) && k !== CACHE) await caches.delete(k);
+  })());
+});
+
+self.addEventListener('message', (event) => {
+  const m = event.data || {};
+  const reply = (answer) => event.ports[0] && event.ports[0].postMessage(answer);
+  if (m.type === 'cache-art-set') {
+    event.waitUntil(cacheArtSet(String(m.set), Array.isArray(m.files) ? m.files.map(String) : []).then(
+      (n) => reply({ok: true, build: BUILD.id, files: n}), (e) => reply({ok: false, build: BUILD.id, error: String(e)})));
+  } else if (m.type === 'take-over') {
+    event.waitUntil(self.skipWaiting());
+  }
+});
+
+// A navigation while a newer build waits, from the only window there is: that window is going
+// away, so the newer build takes over first and the navigation starts again under it.
+async function takeOver(request) {
+  const waiting = self.registration.waiting;
+  if (!waiting || request.mode !== 'navigate') return null;
+  if ((await self.clients.matchAll({type: 'window'})).length > 1) return null;
+  await new Promise((resolve) => {
+    waiting.addEventListener('statechange', () => ['activated', 'redundant'].includes(waiting.state) && resolve());
+    waiting.postMessage({type: 'take-over'});
+  });
+  return waiting.state === 'activated' ? Response.redirect(request.url, 302) : null;
+}
+
+// The page, its files list and its manifest keep their names across builds: they come only
+// from a whole cache, so one build's page never meets another's list.
+const UNHASHED = new Set(BUILD.core.filter((p) => !/\.[0-9a-f]{10}\.[^/]+$/.test(p)).map(scoped));
+
+async function answer(event) {
+  const request = event.request;
+  const next = await takeOver(request);
+  if (next) return next;
+  const cache = await caches.open(CACHE);
+  const url = new URL(request.url);
+  const bare = url.origin + url.pathname;
+  const navigation = request.mode === 'navigate';
+  if ((!navigation && !UNHASHED.has(bare)) || (await coreComplete(cache))) {
+    const key = navigation && bare === self.registration.scope ? scoped('index.html') : bare;
+    const hit = await cache.match(key, {ignoreVary: true});
+    if (hit) return hit;
+  }
+  return fetch(request);
+}
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  event.respondWith(answer(event));
+});
