@@ -4,6 +4,13 @@
 //
 //   ?clock=SECONDS  the wall clock at the first frame, fixed: rounds replay exactly
 //   ?script=...     a headless-format script (URL-encoded), or the path of one beside the page
+//
+// What the build and the service worker rely on: the page fetches the files list,
+// assets/sets.json, first; its "names" maps each file's own name to the address it is served
+// at (the build names every file by its content's hash), and every other file the page
+// fetches goes through it. "offline" lists each art set's files as served: the service
+// worker keeps the set of window.drummelfoss.artSet (and any addresses in
+// window.drummelfoss.files) once the menu is up (offline.js).
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
