@@ -188,7 +188,7 @@ def make_site(stage, out, jobs=None):
     served = sorted(files)
     template = read(os.path.join(stage, HEADERS)).decode("utf-8") if os.path.isfile(os.path.join(stage, HEADERS)) else ""
     os.makedirs(out, exist_ok=True)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs or os.cpu_count() or 2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs or int(os.environ.get("DF_JOBS") or 0) or os.cpu_count() or 2) as pool:
         for f in [pool.submit(place, out, n, files[n]) for n in served]:
             f.result()
     write_atomic(os.path.join(out, HEADERS), headers_text(template, served).encode("utf-8"))
@@ -207,7 +207,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--stage", required=True, help="the staged files of the build")
     ap.add_argument("--out", required=True, help="the folder to deploy")
-    ap.add_argument("--jobs", type=int, default=None, help="files compressed at once (default: one per CPU)")
+    ap.add_argument("--jobs", type=int, default=None, help="files compressed at once (default: $DF_JOBS, else one per CPU)")
     a = ap.parse_args()
     if shutil.which("brotli") is None:
         print("make_site: no brotli on PATH (Debian's package brotli)", file=sys.stderr)
