@@ -6,8 +6,8 @@
 // to the network, so a damaged or emptied cache costs a download, never a blank page. Every file
 // but the page, this worker and the files list carries a hash of its content in its name, so
 // two builds' files never share a name. A new build installs beside the running one and takes
-// over only when no window runs the old one any more (the next launch, or a reload of the only
-// window), never under a round in play; the old build's cache goes once the new one is active.
+// over only when no window runs the old one any more (the next launch), never under a round in
+// play; the old build's cache goes once the new one is active.
 'use strict';
 
 // Filled in by the build (apps/web/make_site.py): the build's id and its core files.
@@ -21,14 +21,17 @@ const COMPLETE = '__drummelfoss/complete';
 
 const scoped = (path) => new URL(path, self.registration.scope).href;
 
+// Responses vary by Accept-Encoding, which the browser adds below the service worker.
+const find = (cache, key) => cache.match(key, {ignoreVary: true});
+
 async function coreComplete(cache) {
-  const entries = await Promise.all([COMPLETE, ...BUILD.core].map((p) => cache.match(scoped(p))));
+  const entries = await Promise.all([COMPLETE, ...BUILD.core].map((p) => find(cache, scoped(p))));
   return entries.every(Boolean);
 }
 
 // The files of one art set, as the build's files list names them.
 async function artSetFiles(cache, set) {
-  const r = await cache.match(scoped(BUILD.sets));
+  const r = await find(cache, scoped(BUILD.sets));
   if (!r) throw new Error('no files list in the cache');
   const list = (await r.json()).offline || {};
   if (!Array.isArray(list[set])) throw new Error('no art set ' + set + ' in the files list');
@@ -43,10 +46,10 @@ async function cacheArtSet(set, extra = []) {
   const older = (await caches.keys()).filter((k) => k.startsWith(PREFIX) && k !== CACHE);
   for (const f of files) {
     const url = scoped(f);
-    if (await cache.match(url)) continue;
+    if (await find(cache, url)) continue;
     let r = null;
     for (const k of older) {
-      r = await (await caches.open(k)).match(url);
+      r = await find(await caches.open(k), url);
       if (r) break;
     }
     if (!r) {
@@ -62,7 +65,7 @@ async function cacheArtSet(set, extra = []) {
 // The art set an older build kept for this device, so a new build is whole when it takes over.
 async function previousArtSet() {
   for (const k of (await caches.keys()).filter((k) => k.startsWith(PREFIX) && k !== CACHE)) {
-    const r = await (await caches.open(k)).match(scoped(ART_SET));
+    const r = await find(await caches.open(k), scoped(ART_SET));
     if (r) return r.text();
   }
   return '';
@@ -100,12 +103,14 @@ self.addEventListener('message', (event) => {
   }
 });
 
-// A navigation while a newer build waits, from the only window there is: that window is going
-// away, so the newer build takes over first and the navigation starts again under it.
+// A navigation while a newer build waits and no window runs this one any more (a launch that
+// came before the browser switched builds): the newer build takes over first and the
+// navigation starts again under it. With any window open it waits: that window may be in a
+// round, and a switch would hand it to the new build's files.
 async function takeOver(request) {
   const waiting = self.registration.waiting;
   if (!waiting || request.mode !== 'navigate') return null;
-  if ((await self.clients.matchAll({type: 'window'})).length > 1) return null;
+  if ((await self.clients.matchAll({type: 'window'})).length > 0) return null;
   await new Promise((resolve) => {
     waiting.addEventListener('statechange', () => ['activated', 'redundant'].includes(waiting.state) && resolve());
     waiting.postMessage({type: 'take-over'});
@@ -127,7 +132,7 @@ async function answer(event) {
   const navigation = request.mode === 'navigate';
   if ((!navigation && !UNHASHED.has(bare)) || (await coreComplete(cache))) {
     const key = navigation && bare === self.registration.scope ? scoped('index.html') : bare;
-    const hit = await cache.match(key, {ignoreVary: true});
+    const hit = await find(cache, key);
     if (hit) return hit;
   }
   return fetch(request);

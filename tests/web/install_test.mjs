@@ -203,20 +203,28 @@ const waitSynced = (page) => page.waitForFunction(() => {
   return s.state === 'synced' && s.completed === s.requested;
 }, null, {timeout: 10000});
 const cacheNames = (page) => page.evaluate(() => caches.keys());
+// A page opened once and kept for offline play.
+async function visited(ctx, url) {
+  const page = await ctx.newPage();
+  await page.goto(url);
+  await waitMenu(page);
+  await waitOffline(page);
+  return page;
+}
+async function toMenu(page, url) {
+  await (url ? page.goto(url) : page.reload());
+  await waitRunning(page);
+  await waitMenu(page);
+}
 
 test('after one visit, offline: a reload reaches the menu, a round plays, a reload keeps the score', async () => {
   const round = await scriptedRound(PHONE_FRAME);
   const s = await startSiteServer({root: webDir});
   const ctx = await browser.newContext(PHONE);
   try {
-    const page = await ctx.newPage();
-    await page.goto(s.url);
-    await waitMenu(page);
-    await waitOffline(page);
+    const page = await visited(ctx, s.url);
     await ctx.setOffline(true);
-    await page.reload();
-    await waitRunning(page);
-    await waitMenu(page);
+    await toMenu(page);
     // A whole round, saved as always.
     await page.goto(s.url + 'index.html' + scriptQuery(round.script));
     await waitScript(page);
@@ -225,9 +233,7 @@ test('after one visit, offline: a reload reaches the menu, a round plays, a relo
     const won = JSON.parse(web).store;
     check(won.HighScore > 0, 'nothing won');
     await waitSynced(page);
-    await page.goto(s.url);
-    await waitRunning(page);
-    await waitMenu(page);
+    await toMenu(page, s.url);
     const again = await dump(page);
     eq(again.store.HighScore, won.HighScore, 'the high score after an offline reload');
     eq(again.store.TotalCoins, won.TotalCoins, 'the coins after an offline reload');
@@ -250,10 +256,7 @@ test('a damaged cache falls back to the network: the game still starts', async (
     const s = await startSiteServer({root: webDir, onRequest: (p) => asked.push(p)});
     const ctx = await browser.newContext(PHONE);
     try {
-      const page = await ctx.newPage();
-      await page.goto(s.url);
-      await waitMenu(page);
-      await waitOffline(page);
+      const page = await visited(ctx, s.url);
       await page.evaluate(async (drop) => {
         for (const k of await caches.keys()) {
           if (!drop) await caches.delete(k);
@@ -261,9 +264,7 @@ test('a damaged cache falls back to the network: the game still starts', async (
         }
       }, c.drop);
       asked.length = 0;
-      await page.reload();
-      await waitRunning(page);
-      await waitMenu(page);
+      await toMenu(page);
       check(asked.includes(c.fetched), `${c.what}: ${c.fetched} was not fetched again (${asked.join(' ')})`);
     } catch (e) {
       throw new Error(c.what + ': ' + e.message);
@@ -295,10 +296,7 @@ test('a new build served in a round does not interrupt it; the next launch runs 
     const next = anotherBuild(dir);
     const first = filesList().build;
     check(next.build !== first, 'the second build has the first one\'s id');
-    let page = await ctx.newPage();
-    await page.goto(s.url);
-    await waitMenu(page);
-    await waitOffline(page);
+    let page = await visited(ctx, s.url);
     await page.goto(s.url + 'index.html' + scriptQuery(toBoard()));
     await waitScript(page);
     await page.evaluate(() => (window.__sameDocument = true));
