@@ -8,8 +8,9 @@ list (assets/sets.json) is renamed to carry a hash of its content (drummelfoss.0
 so a browser may keep it for a year and two builds never share a name. The four are rewritten to
 name the new files: index.html's src and href, the manifest's icons, and in the files list a map
 "names" from each file's own name to the name it is served at, "offline" (each art set's files,
-as served, which the service worker keeps) and "build". The service worker gets the build's id
-and its core files. Beside every file that compresses by at least a twentieth the folder holds a
+as served, which the service worker keeps) and "build". The service worker gets the build's id,
+its core files and the SHA-256 of the three others, which it takes from a host only with these
+bytes. Beside every file that compresses by at least a twentieth the folder holds a
 brotli copy (NAME.br) and a gzip copy (NAME.gz), made once here so a server only picks one.
 "_headers" (the staged list of headers every response gets, in the format static hosts read) is
 completed with each file's cache lifetime. Files already in the folder with the same bytes keep
@@ -144,10 +145,11 @@ def rewrite_files_list(text, names, build):
     return json.dumps(listed, indent=1, ensure_ascii=False) + "\n"
 
 
-def rewrite_worker(text, build, core):
+def rewrite_worker(text, build, core, digests):
     if not WORKER_BUILD.search(text):
         raise RuntimeError(WORKER + " has no line 'const BUILD = ...;'")
-    line = "const BUILD = %s;" % json.dumps({"id": build, "core": core, "sets": FILES}, separators=(",", ":"))
+    fields = {"id": build, "core": core, "digests": digests, "sets": FILES}
+    line = "const BUILD = %s;" % json.dumps(fields, separators=(",", ":"))
     return WORKER_BUILD.sub(lambda m: line, text, count=1)
 
 
@@ -179,7 +181,9 @@ def site_files(stage):
     out[FILES] = rewrite_files_list(staged[FILES].decode("utf-8"), names, build).encode("utf-8")
     out[PAGE] = rewrite_page(staged[PAGE].decode("utf-8"), names, build).encode("utf-8")
     core = [PAGE, MANIFEST, FILES] + sorted(v for k, v in names.items() if set_of(k) is None)
-    out[WORKER] = rewrite_worker(staged[WORKER].decode("utf-8"), build, core).encode("utf-8")
+    # The names without a hash: the worker takes them from a host only with these bytes.
+    digests = {n: hashlib.sha256(out[n]).hexdigest() for n in sorted(UNHASHED - {WORKER})}
+    out[WORKER] = rewrite_worker(staged[WORKER].decode("utf-8"), build, core, digests).encode("utf-8")
     return out, build
 
 

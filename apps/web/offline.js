@@ -17,7 +17,7 @@
     window.dispatchEvent(new CustomEvent('drummelfoss:offline', {detail: {state, error: offline.error}}));
   }
 
-  // Asks the active worker to keep the art set; resolves with its answer.
+  // Sends the active worker a message; resolves with its answer.
   function ask(worker, message) {
     return new Promise((resolve) => {
       const channel = new MessageChannel();
@@ -34,9 +34,12 @@
       const registration = await navigator.serviceWorker.ready;
       set('caching');
       const files = Array.isArray(api.files) ? api.files.filter((f) => typeof f === 'string') : [];
-      const answer = await ask(registration.active, {type: 'cache-art-set', set: api.artSet, files});
-      if (!answer.ok) return set('failed', answer.error);
-      set('ready');
+      const answer = await ask(registration.active, {type: 'keep', build: offline.build, set: api.artSet, files});
+      if (answer.ok) return set('ready');
+      // This page came from the network past an offline copy of another build: the host has a
+      // newer one, which then installs for the next launch.
+      if (answer.build !== offline.build) registration.update().catch(() => {});
+      set('failed', answer.error);
     } catch (e) {
       set('failed', e && e.message ? e.message : String(e));
     }

@@ -3,15 +3,18 @@
 //
 // Each build has a cache of its own, named after the build. A build's worker answers only from
 // its own cache, and only while that cache holds the whole page (its "core"); anything else goes
-// to the network, so a damaged or emptied cache costs a download, never a blank page. Every file
-// but the page, this worker and the files list carries a hash of its content in its name, so
-// two builds' files never share a name. A new build installs beside the running one and takes
-// over only when no window runs the old one any more (the next launch), never under a round in
-// play; the old build's cache goes once the new one is active.
+// to the network, so a damaged or emptied cache costs a download, never a blank page, and the
+// next time the page asks for its art set to be kept the core is mended too. Every file but the
+// page, this worker, the manifest and the files list carries a hash of its content in its name;
+// those four are taken only with the bytes this build was made with, so a cache never holds two
+// builds' files. A new build installs beside the running one and takes over only when no window
+// runs the old one any more (the next launch), never under a round in play; the old build's
+// cache goes once the new one is active.
 'use strict';
 
-// Filled in by the build (apps/web/make_site.py): the build's id and its core files.
-const BUILD = {id: 'unbuilt', core: [], sets: 'assets/sets.json'};
+// Filled in by the build (apps/web/make_site.py): the build's id, its core files, the SHA-256 of
+// each core file whose name does not carry its content's hash, and the files list's name.
+const BUILD = {id: 'unbuilt', core: [], digests: {}, sets: 'assets/sets.json'};
 
 const PREFIX = 'drummelfoss-';
 const CACHE = PREFIX + BUILD.id;
@@ -29,6 +32,30 @@ async function coreComplete(cache) {
   return entries.every(Boolean);
 }
 
+async function sha256(response) {
+  const bytes = new Uint8Array(await crypto.subtle.digest('SHA-256', await response.arrayBuffer()));
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// One file of this build from the network. A name without a hash is asked past the browser's
+// HTTP cache and taken only with this build's bytes: a host half-way through putting up
+// another build may still answer with the old page or already with the new one.
+async function fetchOwn(path) {
+  const want = BUILD.digests[path];
+  const r = await fetch(new Request(scoped(path), want ? {cache: 'no-cache'} : {}));
+  if (!r.ok) throw new Error(path + ': ' + r.status);
+  if (want && (await sha256(r.clone())) !== want) throw new Error(path + ' on the server is not build ' + BUILD.id);
+  return r;
+}
+
+// Puts every core file the cache lacks in it; the cache counts as whole once all are in.
+async function storeCore(cache) {
+  await Promise.all(BUILD.core.map(async (p) => {
+    if (!(await find(cache, scoped(p)))) await cache.put(scoped(p), await fetchOwn(p));
+  }));
+  await cache.put(scoped(COMPLETE), new Response(BUILD.id));
+}
+
 // The files of one art set, as the build's files list names them.
 async function artSetFiles(cache, set) {
   const r = await find(cache, scoped(BUILD.sets));
@@ -40,8 +67,7 @@ async function artSetFiles(cache, set) {
 
 // Puts every file of the set in this build's cache: from an older build's cache when it holds
 // the same name (the same bytes), else from the network.
-async function cacheArtSet(set, extra = []) {
-  const cache = await caches.open(CACHE);
+async function storeArtSet(cache, set, extra = []) {
   const files = [...new Set([...(await artSetFiles(cache, set)), ...extra])];
   const older = (await caches.keys()).filter((k) => k.startsWith(PREFIX) && k !== CACHE);
   for (const f of files) {
@@ -52,14 +78,19 @@ async function cacheArtSet(set, extra = []) {
       r = await find(await caches.open(k), url);
       if (r) break;
     }
-    if (!r) {
-      r = await fetch(url);
-      if (!r.ok) throw new Error(f + ': ' + r.status);
-    }
-    await cache.put(url, r);
+    await cache.put(url, r || (await fetchOwn(f)));
   }
   await cache.put(scoped(ART_SET), new Response(set));
   return files.length;
+}
+
+// What a page of this build asks for once its menu is up: the core (mended if it was damaged)
+// and its art set.
+async function keep(build, set, extra) {
+  if (build !== BUILD.id) throw new Error('the page is build ' + build + ', the offline copy build ' + BUILD.id);
+  const cache = await caches.open(CACHE);
+  await storeCore(cache);
+  return storeArtSet(cache, set, extra);
 }
 
 // The art set an older build kept for this device, so a new build is whole when it takes over.
@@ -74,11 +105,9 @@ async function previousArtSet() {
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Past the browser's HTTP cache for the names that keep their bytes across builds.
-    await cache.addAll(BUILD.core.map((p) => new Request(scoped(p), {cache: 'no-cache'})));
-    await cache.put(scoped(COMPLETE), new Response(BUILD.id));
+    await storeCore(cache);
     const set = await previousArtSet();
-    if (set) await cacheArtSet(set).catch(() => {});
+    if (set) await storeArtSet(cache, set).catch(() => {});
   })().catch(async (e) => {
     // A half-made cache is never used: the next visit installs again.
     await caches.delete(CACHE);
@@ -95,8 +124,9 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('message', (event) => {
   const m = event.data || {};
   const reply = (answer) => event.ports[0] && event.ports[0].postMessage(answer);
-  if (m.type === 'cache-art-set') {
-    event.waitUntil(cacheArtSet(String(m.set), Array.isArray(m.files) ? m.files.map(String) : []).then(
+  if (m.type === 'keep') {
+    const extra = Array.isArray(m.files) ? m.files.map(String) : [];
+    event.waitUntil(keep(String(m.build), String(m.set), extra).then(
       (n) => reply({ok: true, build: BUILD.id, files: n}), (e) => reply({ok: false, build: BUILD.id, error: String(e)})));
   } else if (m.type === 'take-over') {
     event.waitUntil(self.skipWaiting());
@@ -120,7 +150,7 @@ async function takeOver(request) {
 
 // The page, its files list and its manifest keep their names across builds: they come only
 // from a whole cache, so one build's page never meets another's list.
-const UNHASHED = new Set(BUILD.core.filter((p) => !/\.[0-9a-f]{10}\.[^/]+$/.test(p)).map(scoped));
+const UNHASHED = new Set(Object.keys(BUILD.digests).map(scoped));
 
 async function answer(event) {
   const request = event.request;

@@ -126,6 +126,10 @@ test('the deploy folder: every file named by its content, all the page names the
   const build = JSON.parse(worker.match(/^const BUILD = (.*);$/m)[1]);
   eq(build.id, list.build, 'the service worker\'s build');
   for (const f of build.core) check(fs.existsSync(path.join(webDir, f)), 'a core file is missing: ' + f);
+  // The worker takes a name without a hash only with these bytes: a wrong digest would fail every install.
+  eq(Object.keys(build.digests).sort().join(), ['assets/sets.json', 'index.html', 'manifest.webmanifest'].join(), 'the names with digests');
+  for (const [f, digest] of Object.entries(build.digests))
+    eq(crypto.createHash('sha256').update(fs.readFileSync(path.join(webDir, f))).digest('hex'), digest, 'the digest of ' + f);
   for (const [set, files] of Object.entries(list.offline)) {
     check(files.includes(list.names[`assets/${set}.pack`]), 'the offline files of ' + set + ' lack its pack');
     check(files.every((f) => fs.existsSync(path.join(webDir, f))), 'an offline file of ' + set + ' is missing');
@@ -251,36 +255,55 @@ test('after one visit, offline: a reload reaches the menu, a round plays, a relo
   }
 });
 
-test('a damaged cache falls back to the network: the game still starts', async () => {
+// Every address in the game's cache, sorted.
+const cachedFiles = (page) => page.evaluate(async () => {
+  const out = [];
+  for (const k of await caches.keys()) for (const r of await (await caches.open(k)).keys()) out.push(k + ' ' + r.url);
+  return out.sort().join('\n');
+});
+
+// Damage done to the cache under a running page, one after the other in one browser: each time
+// the page comes from the network and the game starts, and once its menu is up the cache is
+// whole again, so that in the end a reload with no network still plays.
+test('a damaged cache falls back to the network and is mended once the menu is up', async () => {
   const list = filesList();
   const cases = [
-    // The browser's own HTTP cache may answer for a file named by its content.
-    {what: 'the program lost', drop: [list.names['drummelfoss.wasm']], fetched: null},
-    {what: 'the page lost', drop: ['index.html'], fetched: '/'},
-    {what: 'the files list lost', drop: ['assets/sets.json'], fetched: '/'},
-    {what: 'every cache deleted', drop: null, fetched: '/'},
+    {what: 'the program lost', drop: [list.names['drummelfoss.wasm']]},
+    {what: 'the page lost', drop: ['index.html']},
+    {what: 'the files list lost', drop: ['assets/sets.json']},
+    {what: 'every cache deleted', drop: null},
   ];
-  for (const c of cases) {
-    const asked = [];
-    const s = await startSiteServer({root: webDir, onRequest: (p) => asked.push(p)});
-    const ctx = await browser.newContext(PHONE);
-    try {
-      const page = await visited(ctx, s.url);
-      await page.evaluate(async (drop) => {
-        for (const k of await caches.keys()) {
-          if (!drop) await caches.delete(k);
-          else for (const f of drop) await (await caches.open(k)).delete(new URL(f, location.href).href);
-        }
-      }, c.drop);
-      asked.length = 0;
-      await toMenu(page);
-      check(!c.fetched || asked.includes(c.fetched), `${c.fetched} was not fetched again (${asked.join(' ')})`);
-    } catch (e) {
-      throw new Error(c.what + ': ' + e.message);
-    } finally {
-      await ctx.close();
-      await s.close();
+  const asked = [];
+  const s = await startSiteServer({root: webDir, onRequest: (p) => asked.push(p)});
+  const ctx = await browser.newContext(SMALL_PHONE);
+  try {
+    const page = await visited(ctx, s.url);
+    const whole = await cachedFiles(page);
+    for (const c of cases) {
+      try {
+        await page.evaluate(async (drop) => {
+          for (const k of await caches.keys()) {
+            if (!drop) await caches.delete(k);
+            else for (const f of drop) check(await (await caches.open(k)).delete(new URL(f, location.href).href));
+          }
+          function check(deleted) {
+            if (!deleted) throw new Error('nothing to delete');
+          }
+        }, c.drop);
+        asked.length = 0;
+        await toMenu(page);
+        check(asked.includes('/'), 'the page did not come from the network: ' + asked.join(' '));
+        await waitOffline(page);
+        eq(await cachedFiles(page), whole, 'the cache after the menu');
+      } catch (e) {
+        throw new Error(c.what + ': ' + e.message);
+      }
     }
+    await ctx.setOffline(true);
+    await toMenu(page);
+  } finally {
+    await ctx.close();
+    await s.close();
   }
 });
 
@@ -295,31 +318,72 @@ function anotherBuild(dir) {
   return {site, build: JSON.parse(fs.readFileSync(path.join(site, 'assets', 'sets.json'), 'utf8')).build};
 }
 
+// The new build's site in the middle of its upload: the files that keep their names still the
+// first build's.
+function halfPutUp(dir, site) {
+  const half = path.join(dir, 'half');
+  fs.cpSync(site, half, {recursive: true});
+  for (const f of ['index.html', 'assets/sets.json', 'manifest.webmanifest'])
+    for (const copy of ['', '.br', '.gz'])
+      if (fs.existsSync(path.join(webDir, f + copy))) fs.copyFileSync(path.join(webDir, f + copy), path.join(half, f + copy));
+  return half;
+}
+
+// Polls fn until it is true.
+async function until(fn, what, timeout) {
+  for (const end = Date.now() + timeout; !(await fn());) {
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(200);
+  }
+}
+
 test('a new build served in a round does not interrupt it; the next launch runs the new build', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'df-web-builds-'));
   const current = path.join(dir, 'current');
   fs.symlinkSync(webDir, current);
   const s = await startSiteServer({root: current});
   const ctx = await browser.newContext(SMALL_PHONE);
+  // The browser's own account of the workers (their states by id), from a page outside the game.
+  const versions = new Map();
+  const cdp = await ctx.newCDPSession(await ctx.newPage());
+  cdp.on('ServiceWorker.workerVersionUpdated', (e) => e.versions.forEach((v) => versions.set(v.versionId, v.status)));
+  await cdp.send('ServiceWorker.enable');
   try {
     const next = anotherBuild(dir);
     const first = filesList().build;
     check(next.build !== first, 'the second build has the first one\'s id');
     let page = await visited(ctx, s.url);
+    // Chromium holds the first update check after a registration until that has settled, which
+    // takes it tens of seconds on a loaded machine while the game draws: one check with nothing
+    // new, the game put away, so that the round's own check starts at once.
+    await page.goto(s.url + 'manifest.webmanifest');
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    const firstWorkers = new Set(versions.keys());
     await page.goto(s.url + 'index.html' + scriptQuery(toBoard('480x800')));
     await waitScript(page);
     await page.evaluate(() => (window.__sameDocument = true));
-    // The new build goes up; the browser finds it as it does on its own.
-    fs.symlinkSync(next.site, current + '.new');
-    fs.renameSync(current + '.new', current);
-    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    const putUp = async (site) => {
+      fs.symlinkSync(site, current + '.new');
+      fs.renameSync(current + '.new', current);
+      // The browser finds it as it does on its own.
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
+    };
+    // The new build half put up: its worker and hashed files, the old page, list and manifest.
+    // The new worker takes none of the old build's and gives up; the first build plays on.
+    await putUp(halfPutUp(dir, next.site));
+    await until(() => [...versions].some(([id, status]) => !firstWorkers.has(id) && status === 'redundant'),
+                'the half put up build to be refused', 60000);
+    eq((await cacheNames(page)).join(), 'drummelfoss-' + first, 'the caches after a half put up build');
+    // The new build whole.
+    await putUp(next.site);
     await page.waitForFunction(async () => {
       const r = await navigator.serviceWorker.getRegistration();
       return r.waiting && r.waiting.state === 'installed';
     }, null, {timeout: 60000, polling: 200});
     // The round goes on under the first build: same document, clock running, a chain scores.
     const d = await dump(page);
-    check(d.screens.includes('InGameMainLayer') && !d.screens.includes('PauseLayer'), 'the round stopped: ' + d.screens);
+    check(d.screens.includes('InGameMainLayer') && !d.screens.includes('PauseLayer') && d.GameScene.isGameRunning,
+          'the round stopped: ' + d.screens);
     const chain = findChain(d.InGameMainLayer);
     check(chain, 'the board has no chain of three');
     await touchDrag(page, chainPoints(d.InGameMainLayer, chain));
@@ -328,8 +392,11 @@ test('a new build served in a round does not interrupt it; the next launch runs 
           'the clock stopped');
     eq(await page.evaluate(() => [window.__sameDocument, drummelfoss.offline.build].join()), `true,${first}`, 'the page');
     eq((await cacheNames(page)).length, 2, 'caches while both builds live');
-    // The next launch: the window closed, the game opened again.
+    // The window closed: once the browser has let it go, it switches to the waiting build.
     await page.close();
+    await until(() => [...versions].some(([id, status]) => !firstWorkers.has(id) && status === 'activated'),
+                'the browser to switch builds', 60000);
+    // The next launch.
     page = await ctx.newPage();
     await page.goto(s.url);
     await waitRunning(page);
