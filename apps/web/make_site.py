@@ -3,18 +3,19 @@
 
     make_site.py --stage DIR --out DIR [--jobs N]
 
-Every file but the page (index.html), the service worker (sw.js), the manifest and the files
-list (assets/sets.json) is renamed to carry a hash of its content (drummelfoss.0123456789.wasm),
-so a browser may keep it for a year and two builds never share a name. The four are rewritten to
-name the new files: index.html's src and href, the manifest's icons, and in the files list a map
-"names" from each file's own name to the name it is served at, "offline" (each art set's files,
-as served, which the service worker keeps) and "build". The service worker gets the build's id,
-its core files and the SHA-256 of the three others, which it takes from a host only with these
-bytes. Beside every file that compresses by at least a twentieth the folder holds a
-brotli copy (NAME.br) and a gzip copy (NAME.gz), made once here so a server only picks one.
-"_headers" (the staged list of headers every response gets, in the format static hosts read) is
-completed with each file's cache lifetime. Files already in the folder with the same bytes keep
-their copies; files no longer made are removed.
+The site is the page (index.html), the service worker (sw.js), the manifest and the files list
+(files.json), and every file these name; anything else the stage holds stays out. Every file but
+the four is renamed to carry a hash of its content (drummelfoss.0123456789.wasm), so a
+browser may keep it for a year and two builds never share a name. The four are rewritten to
+name the new files: index.html's src and href, the manifest's icons, and in the files list the
+program's "wasm" and every group's "pack", plus "build" and a map "names" from each file's own
+name to the name it is served at. The service worker gets the build's id, its core files
+(everything outside the art sets' folders) and the SHA-256 of the three others, which it takes
+from a host only with these bytes. Beside every file that compresses by at least a twentieth
+the folder holds a brotli copy (NAME.br) and a gzip copy (NAME.gz), made once here so a server
+only picks one. "_headers" (the staged list of headers every response gets, in the format
+static hosts read) is completed with each file's cache lifetime. Files already in the folder
+with the same bytes keep their copies; files no longer made are removed.
 """
 import argparse
 import concurrent.futures
@@ -27,32 +28,23 @@ import shutil
 import subprocess
 import sys
 
-from pack_assets import SETS
-
 # Formats that are compressed already: a second compression only costs the client time.
 COMPRESSED = {".png", ".jpg", ".jpeg", ".webp", ".mp3", ".ogg", ".gz", ".br", ".woff2", ".zip"}
 COPIES = (".br", ".gz")
 # A copy is kept when it saves at least this share of the bytes.
 MIN_SAVING = 0.05
 HEADERS = "_headers"
-PAGE, WORKER, MANIFEST, FILES = "index.html", "sw.js", "manifest.webmanifest", "assets/sets.json"
+PAGE, WORKER, MANIFEST, FILES = "index.html", "sw.js", "manifest.webmanifest", "files.json"
+# The art sets' packs; the service worker keeps only the set a device plays with.
+ART_SETS = "assets/"
 # Names a visitor reaches by address, or that tell which hashed names belong to one build.
 UNHASHED = {PAGE, WORKER, MANIFEST, FILES}
 NO_CACHE = "no-cache"
 FOR_A_YEAR = "public, max-age=31536000, immutable"
 HASH_LENGTH = 10
 WORKER_BUILD = re.compile(r"^const BUILD = .*;$", re.M)
+PAGE_REF = re.compile(r'((?:src|href)=")([^"#?]+)(")')
 BUILD_META = re.compile(r'(<meta name="drummelfoss-build" content=")[^"]*(")')
-
-
-def files_of(root):
-    out = []
-    for d, dirs, names in os.walk(root):
-        dirs.sort()
-        for n in sorted(names):
-            if not n.startswith("."):
-                out.append(os.path.relpath(os.path.join(d, n), root).replace(os.sep, "/"))
-    return out
 
 
 def read(path):
@@ -109,19 +101,11 @@ def hashed_name(name, data):
     return (d + "/" if d else "") + "%s.%s%s" % (stem, h, ext)
 
 
-def set_of(name):
-    """The art set a file under assets/ belongs to, '' for one every set shares, None outside."""
-    if not name.startswith("assets/") or name == FILES:
-        return None
-    rest = name[len("assets/"):]
-    return next((s for s in SETS if rest.startswith(s + "/") or rest.startswith(s + ".")), "")
-
-
 def rewrite_page(text, names, build):
     def swap(m):
         return m.group(1) + names.get(m.group(2), m.group(2)) + m.group(3)
 
-    text = re.sub(r'((?:src|href)=")([^"#?]+)(")', swap, text)
+    text = PAGE_REF.sub(swap, text)
     if not BUILD_META.search(text):
         raise RuntimeError(PAGE + " has no <meta name=\"drummelfoss-build\">")
     return BUILD_META.sub(lambda m: m.group(1) + build + m.group(2), text)
@@ -136,19 +120,24 @@ def rewrite_manifest(text, names):
 
 def rewrite_files_list(text, names, build):
     listed = json.loads(text)
-    offline = {s: [] for s in SETS}
-    for name, served in sorted(names.items()):
-        owner = set_of(name)
-        for s in SETS if owner == "" else [owner] if owner else []:
-            offline[s].append(served)
-    listed.update({"build": build, "names": names, "offline": offline})
+
+    def served(name):
+        if name not in names:
+            raise RuntimeError("%s names %s, which the build did not make" % (FILES, name))
+        return names[name]
+
+    listed["program"]["wasm"] = served(listed["program"]["wasm"])
+    for art_set in listed["sets"].values():
+        for group in art_set["groups"]:
+            group["pack"] = served(group["pack"])
+    listed.update({"build": build, "names": names})
     return json.dumps(listed, indent=1, ensure_ascii=False) + "\n"
 
 
 def rewrite_worker(text, build, core, digests):
     if not WORKER_BUILD.search(text):
         raise RuntimeError(WORKER + " has no line 'const BUILD = ...;'")
-    fields = {"id": build, "core": core, "digests": digests, "sets": FILES}
+    fields = {"id": build, "core": core, "digests": digests, "files": FILES}
     line = "const BUILD = %s;" % json.dumps(fields, separators=(",", ":"))
     return WORKER_BUILD.sub(lambda m: line, text, count=1)
 
@@ -162,12 +151,33 @@ def headers_text(template, served):
     return "\n".join(lines) + "\n"
 
 
+def local(ref):
+    return ":" not in ref and not ref.startswith("/")
+
+
+def named_files(page, manifest, listed):
+    """The files the page, the manifest and the files list name."""
+    names = {m.group(2) for m in PAGE_REF.finditer(page) if local(m.group(2))}
+    names |= {icon["src"] for icon in manifest.get("icons", [])}
+    names.add(listed["program"]["wasm"])
+    names |= {g["pack"] for art_set in listed["sets"].values() for g in art_set["groups"]}
+    return names
+
+
 def site_files(stage):
-    """{served name: bytes} of the whole site, and the build's id."""
-    staged = {n: read(os.path.join(stage, n)) for n in files_of(stage) if n != HEADERS}
-    for n in UNHASHED:
-        if n not in staged:
+    """{served name: bytes} of the whole site, and the build's id. The site is the four files a
+    visitor reaches by name and the files they name; anything else in the stage (a file an
+    older build made) stays out."""
+
+    def staged_file(n):
+        path = os.path.join(stage, n)
+        if not os.path.isfile(path):
             raise RuntimeError("nothing staged as " + n)
+        return read(path)
+
+    staged = {n: staged_file(n) for n in UNHASHED}
+    named = named_files(staged[PAGE].decode("utf-8"), json.loads(staged[MANIFEST]), json.loads(staged[FILES]))
+    staged.update({n: staged_file(n) for n in sorted(named - UNHASHED)})
     names = {n: hashed_name(n, data) for n, data in staged.items() if n not in UNHASHED}
     out = {names[n]: data for n, data in staged.items() if n in names}
     out[MANIFEST] = rewrite_manifest(staged[MANIFEST].decode("utf-8"), names).encode("utf-8")
@@ -180,7 +190,7 @@ def site_files(stage):
     build = h.hexdigest()[:HASH_LENGTH]
     out[FILES] = rewrite_files_list(staged[FILES].decode("utf-8"), names, build).encode("utf-8")
     out[PAGE] = rewrite_page(staged[PAGE].decode("utf-8"), names, build).encode("utf-8")
-    core = [PAGE, MANIFEST, FILES] + sorted(v for k, v in names.items() if set_of(k) is None)
+    core = [PAGE, MANIFEST, FILES] + sorted(v for k, v in names.items() if not k.startswith(ART_SETS))
     # The names without a hash: the worker takes them from a host only with these bytes.
     digests = {n: hashlib.sha256(out[n]).hexdigest() for n in sorted(UNHASHED - {WORKER})}
     out[WORKER] = rewrite_worker(staged[WORKER].decode("utf-8"), build, core, digests).encode("utf-8")

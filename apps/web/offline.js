@@ -1,5 +1,5 @@
 // Offline play: once the menu is up, registers the service worker (sw.js) and has it keep this
-// build and the art set this device plays with, in the background. Looks for a newer build when
+// build and the art set this device plays with (window.drummelfoss.files), in the background. Looks for a newer build when
 // the page comes back into view, at most once an hour; a newer one is installed beside this one
 // and runs from the next launch. window.drummelfoss.offline tells how far it is:
 //   {state: 'off' | 'unsupported' | 'registering' | 'caching' | 'ready' | 'failed', build, error}
@@ -52,6 +52,16 @@
     navigator.serviceWorker.getRegistration().then((r) => r && r.update()).catch(() => {});
   });
 
-  if (api.timings.firstMenuFrame) start();
-  else window.addEventListener('drummelfoss:first-menu-frame', start, {once: true});
+  // Once the menu is up and the page has all its files: the worker then finds them in the
+  // browser's HTTP cache and takes nothing from a network the game still needs.
+  const due = () => api.timings.firstMenuFrame && api.timings.assets;
+  const startWhenDue = () => {
+    if (!due()) return;
+    window.removeEventListener('drummelfoss:first-menu-frame', startWhenDue);
+    window.removeEventListener('drummelfoss:assets', startWhenDue);
+    start();
+  };
+  window.addEventListener('drummelfoss:first-menu-frame', startWhenDue);
+  window.addEventListener('drummelfoss:assets', startWhenDue);
+  startWhenDue();
 })();

@@ -1,16 +1,23 @@
 // The page around the game: sizes the canvas, loads the program, the saved progress and the
-// one art set the frame takes (with a progress bar), starts the game and offers
-// window.drummelfoss to the embedding page and to tests.
+// one art set the frame takes, starts the game as soon as its first frame's files are in and
+// brings in the rest while it plays, and offers window.drummelfoss to the embedding page and
+// to tests.
 //
 //   ?clock=SECONDS  the wall clock at the first frame, fixed: rounds replay exactly
 //   ?script=...     a headless-format script (URL-encoded), or the path of one beside the page
+//   (with either, every file is in before the first frame, as the native players have them)
 //
-// What the build and the service worker rely on: the page fetches the files list,
-// assets/sets.json, first; its "names" maps each file's own name to the address it is served
-// at (the build names every file by its content's hash), and every other file the page
-// fetches goes through it. "offline" lists each art set's files as served: the service
-// worker keeps the set of window.drummelfoss.artSet (and any addresses in
-// window.drummelfoss.files) once the menu is up (offline.js).
+// What the page shares with the build and the offline cache:
+// - Every file it fetches besides the page itself (index.html, page.js, style.css,
+//   drummelfoss.js, favicon.png) is named in files.json, made at build time beside this file:
+//   {"program": {"wasm", "bytes"}, "sets": {SET: {"bytes", "groups": [{"name", "pack",
+//   "bytes", "files"}]}}}, paths relative to the page's folder. A step that gives files
+//   content-hashed names rewrites "wasm" and "pack" there; the page follows.
+// - window.drummelfoss.files lists, once the art set is chosen, every file from files.json
+//   that this frame's game needs (the wasm and its set's packs), for a cache to complete: the
+//   service worker keeps them once the menu is up and they are all in (offline.js).
+// - No inline script or style and no eval: the page runs under script-src 'self'
+//   'wasm-unsafe-eval'.
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
@@ -28,6 +35,9 @@
     script: 'none', // none, running, done, failed
     scriptError: '',
     output: [], // what the script's dump and tree lines printed, one JSON text each
+    files: [], // what this frame's game fetches, from files.json
+    arrived: {}, // group -> milliseconds since the navigation started, as each is in place
+    waitingFor: '', // the group a screen waits for, while it does
     log: [],
     module: null,
     dump: () => parse(call('df_web_dump')),
@@ -105,33 +115,56 @@
   window.addEventListener('resize', place);
 
   // --- loading --------------------------------------------------------------------------------
-  async function fetchBytes(url, onProgress) {
+  // The body whole, whatever Content-Length says: behind a server that compresses it is the
+  // size on the wire, not the body's. `size`, when known, only scales the progress.
+  async function fetchBytes(url, onProgress, size = 0) {
     const r = await fetch(url);
-    if (!r.ok) throw new Error('cannot load ' + url + ' (' + r.status + ')');
-    // A compressed response's Content-Length counts the compressed bytes, not the body's.
-    const total = r.headers.get('Content-Encoding') ? 0 : Number(r.headers.get('Content-Length')) || 0;
-    if (!r.body || !total) {
+    if (!r.ok) throw Object.assign(new Error('cannot load ' + url + ' (' + r.status + ')'), {status: r.status});
+    if (!r.body) {
       const b = new Uint8Array(await r.arrayBuffer());
       onProgress(1);
       return b;
     }
-    const out = new Uint8Array(total);
+    // Content-Length of an uncoded body is its size; of a coded one, only the wire's.
+    const told = r.headers.get('Content-Encoding') ? 0 : Number(r.headers.get('Content-Length')) || 0;
+    const scale = size || told;
+    const chunks = [];
     const reader = r.body.getReader();
     let got = 0;
     for (;;) {
       const {done, value} = await reader.read();
       if (done) break;
-      if (got + value.length > total) throw new Error(url + ' is longer than it said');
-      out.set(value, got);
+      chunks.push(value);
       got += value.length;
-      onProgress(got / total);
+      if (scale) onProgress(Math.min(1, got / scale));
     }
-    if (got !== total) throw new Error(url + ' arrived cut short');
+    // Shorter: the connection broke off, and another try may do. Longer: not this build's file.
+    if (size && got < size) throw new Error(url + ' arrived cut short');
+    if (size && got > size) throw new SyntaxError(url + ' has ' + got + ' bytes, not the ' + size + ' it was built with');
+    onProgress(1);
+    if (chunks.length === 1) return chunks[0];
+    const out = new Uint8Array(got);
+    let at = 0;
+    for (const c of chunks) {
+      out.set(c, at);
+      at += c.length;
+    }
     return out;
   }
 
+  // Asked before anything is fetched, so a browser without WebGL hears so at once.
+  function hasWebGL() {
+    try {
+      const c = document.createElement('canvas');
+      return !!(window.WebGLRenderingContext && (c.getContext('webgl') || c.getContext('experimental-webgl')));
+    } catch (e) {
+      return false;
+    }
+  }
+
   // A pack: "DFPACK1\n", the index's length (32-bit little-endian), the index as JSON
-  // ([{path, size}]), then the files' bytes in order.
+  // ([{path, size}] or [{path, same}] for a copy of an earlier file of the set), then the
+  // files' bytes in order.
   function unpack(FS, bytes, root) {
     const magic = 'DFPACK1\n';
     for (let i = 0; i < magic.length; ++i)
@@ -142,23 +175,87 @@
     const index = JSON.parse(new TextDecoder().decode(bytes.subarray(at, at + headLength)));
     at += headLength;
     for (const entry of index) {
-      if (at + entry.size > bytes.length) throw new Error('the art set pack is cut short');
       const path = root + '/' + entry.path;
       FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+      if (entry.same !== undefined) {
+        FS.symlink(root + '/' + entry.same, path);
+        continue;
+      }
+      if (at + entry.size > bytes.length) throw new Error('the art set pack is cut short');
       FS.writeFile(path, bytes.subarray(at, at + entry.size));
       at += entry.size;
     }
     return index.length;
   }
 
-  // The files list names the address of every file the page fetches: the build renames each
-  // file to carry a hash of its content ("names": {file: address}).
-  const FILES = 'assets/sets.json';
-  async function servedNames() {
-    const r = await fetch(FILES);
-    if (!r.ok) throw new Error('cannot load ' + FILES + ' (' + r.status + ')');
-    const names = (await r.json()).names || {};
-    return (name) => (Object.prototype.hasOwnProperty.call(names, name) ? names[name] : name);
+  // The program, compiled while it streams in.
+  async function startProgram(program, onProgress) {
+    const r = await fetch(program.wasm);
+    if (!r.ok) throw new Error('cannot load ' + program.wasm + ' (' + r.status + ')');
+    let got = 0;
+    const counted = r.body.pipeThrough(new TransformStream({
+      transform(chunk, out) {
+        got += chunk.length;
+        if (program.bytes) onProgress(Math.min(1, got / program.bytes));
+        out.enqueue(chunk);
+      },
+    }));
+    const wasm = new Response(counted, {headers: {'Content-Type': 'application/wasm'}});
+    return createDrummelfoss({
+      instantiateWasm: (imports, done) => {
+        WebAssembly.instantiateStreaming(wasm, imports)
+          .then((result) => done(result.instance))
+          .catch((e) => fail('cannot start the game: ' + (e && e.message ? e.message : e)));
+        return {};
+      },
+      print: (s) => console.log(s),
+      printErr: (s) => console.warn(s),
+      onDrummelfoss: onGame,
+    });
+  }
+
+  // A group's pack into the file system. A network that fails or stalls is tried again,
+  // ever more patiently: the game waits for what it needs, it does not fail.
+  async function loadGroup(m, root, group, onProgress) {
+    for (let wait = 500; ; wait = Math.min(wait * 2, 8000)) {
+      try {
+        const bytes = await fetchBytes(group.pack, onProgress, group.bytes);
+        unpack(m.FS, bytes, root);
+        api.arrived[group.name] = Math.round(performance.now());
+        return;
+      } catch (e) {
+        // What a server says it has not, or a file of another build, no try mends.
+        const passing = !e.status || e.status >= 500 || e.status === 408 || e.status === 429;
+        if (api.state === 'failed' || e instanceof SyntaxError || !passing) throw e;
+        console.warn('drummelfoss: ' + group.pack + ': ' + (e && e.message ? e.message : e) + '; trying again');
+        await new Promise((r) => setTimeout(r, wait));
+      }
+    }
+  }
+
+  // While a screen waits for its files: a small bar over the held picture.
+  const hold = document.getElementById('hold');
+  const holdFill = document.getElementById('hold-fill');
+  function watchWaiting(m, later) {
+    const total = later.reduce((n, g) => n + g.bytes, 0) || 1;
+    const timer = setInterval(() => {
+      if (api.state !== 'running') return;
+      api.waitingFor = m.ccall('df_web_waiting_for', 'string', [], []);
+      hold.classList.toggle('shown', api.waitingFor !== '');
+      const got = later.reduce((n, g) => n + (api.arrived[g.name] ? g.bytes : g.got || 0), 0);
+      holdFill.style.width = Math.round((100 * got) / total) + '%';
+      if (later.every((g) => api.arrived[g.name])) clearInterval(timer);
+    }, 100);
+  }
+
+  async function loadLater(m, root, later) {
+    for (const g of later) {
+      await loadGroup(m, root, g, (f) => (g.got = f * g.bytes));
+      m.ccall('df_web_files_arrived', null, ['string'], [g.name]);
+      emit('files', {group: g.name, ms: api.arrived[g.name]});
+    }
+    mark('assets');
+    emit('assets', {ms: api.timings.assets});
   }
 
   function clockParam() {
@@ -221,19 +318,15 @@
   }
 
   async function main() {
+    if (!hasWebGL()) return fail('This browser cannot show the game: it has no WebGL.');
     const clock = clockParam();
     const script = await scriptParam();
+    const exact = params.has('clock') || script !== '';
     progress(0, 'Loading the game');
-    const served = await servedNames();
-    const wasm = await fetchBytes(served('drummelfoss.wasm'), (f) => progress(0.3 * f));
-    mark('program');
-    const m = await createDrummelfoss({
-      wasmBinary: wasm,
-      print: (s) => console.log(s),
-      printErr: (s) => console.warn(s),
-      onDrummelfoss: onGame,
-    });
+    const listing = JSON.parse(new TextDecoder().decode(await fetchBytes('files.json', () => {})));
+    const m = await startProgram(listing.program, (f) => progress(0.6 * f));
     api.module = m;
+    mark('program');
     mark('runtime');
     // An embedding page may set window.drummelfossConfig = {rateUrl, timeFrames} first.
     const config = window.drummelfossConfig || {};
@@ -243,10 +336,22 @@
     mark('storage');
 
     api.artSet = m.ccall('df_web_art_set', 'string', ['number'], [api.frame.width]);
-    progress(0.3, 'Loading pictures and sounds');
-    const pack = await fetchBytes(served('assets/' + api.artSet + '.pack'), (f) => progress(0.3 + 0.7 * f));
-    unpack(m.FS, pack, '/assets/' + api.artSet);
-    mark('assets');
+    const set = listing.sets[api.artSet];
+    if (!set) throw new Error('files.json names no art set ' + api.artSet);
+    api.files = [listing.program.wasm, ...set.groups.map((g) => g.pack)];
+    const root = '/assets/' + api.artSet;
+    // The first frame's files first; in the exact mode all of them.
+    const now = exact ? set.groups : set.groups.slice(0, 1);
+    const later = exact ? [] : set.groups.slice(1);
+    const nowBytes = now.reduce((n, g) => n + g.bytes, 0) || 1;
+    let done = 0;
+    progress(0.6, 'Loading pictures and sounds');
+    for (const g of now) {
+      await loadGroup(m, root, g, (f) => progress(0.6 + (0.4 * (done + f * g.bytes)) / nowBytes));
+      done += g.bytes;
+    }
+    if (exact) mark('assets');
+    for (const g of later) m.ccall('df_web_expect_files', null, ['string', 'string'], [g.name, g.files.join('\n')]);
 
     const rc = m.ccall('df_web_start', 'number', ['number', 'number', 'number', 'number', 'string'],
                        [api.frame.width, api.frame.height, clock.seconds, clock.fixed ? 1 : 0, script]);
@@ -256,6 +361,10 @@
     api.state = 'running';
     mark('started');
     emit('ready', {frame: api.frame, artSet: api.artSet});
+    if (later.length) {
+      watchWaiting(m, later);
+      loadLater(m, root, later).catch((e) => fail(e && e.message ? e.message : String(e)));
+    }
   }
 
   main().catch((e) => fail(e && e.message ? e.message : String(e)));

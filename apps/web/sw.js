@@ -14,7 +14,7 @@
 
 // Filled in by the build (apps/web/make_site.py): the build's id, its core files, the SHA-256 of
 // each core file whose name does not carry its content's hash, and the files list's name.
-const BUILD = {id: 'unbuilt', core: [], digests: {}, sets: 'assets/sets.json'};
+const BUILD = {id: 'unbuilt', core: [], digests: {}, files: 'files.json'};
 
 const PREFIX = 'drummelfoss-';
 const CACHE = PREFIX + BUILD.id;
@@ -56,13 +56,13 @@ async function storeCore(cache) {
   await cache.put(scoped(COMPLETE), new Response(BUILD.id));
 }
 
-// The files of one art set, as the build's files list names them.
+// The packs of one art set, as the build's files list names them.
 async function artSetFiles(cache, set) {
-  const r = await find(cache, scoped(BUILD.sets));
+  const r = await find(cache, scoped(BUILD.files));
   if (!r) throw new Error('no files list in the cache');
-  const list = (await r.json()).offline || {};
-  if (!Array.isArray(list[set])) throw new Error('no art set ' + set + ' in the files list');
-  return list[set];
+  const sets = (await r.json()).sets || {};
+  if (!sets[set] || !Array.isArray(sets[set].groups)) throw new Error('no art set ' + set + ' in the files list');
+  return sets[set].groups.map((g) => g.pack);
 }
 
 // Puts every file of the set in this build's cache: from an older build's cache when it holds

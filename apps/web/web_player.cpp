@@ -14,6 +14,7 @@
 #include "df_web/web_backend.h"
 #include "eng/context.h"
 #include "eng/director.h"
+#include "eng/file_utils.h"
 #include "eng/image.h"
 #include "eng/log.h"
 #include "script/json_state.h"
@@ -23,6 +24,9 @@
 #include "shell/entry.h"
 
 namespace {
+
+// Groups of files the page announced before the game had a file layer to tell.
+std::vector<std::pair<std::string, std::vector<std::string>>> g_late;
 
 // NOLINTBEGIN: JavaScript bodies
 EM_JS(void, df_web_notify, (const char* type, const char* text), {
@@ -47,6 +51,8 @@ public:
 
     bool open(std::string* error) {
         if (!backend_.open(error)) return false;
+        for (const auto& [group, names] : g_late) eng::FileUtils::get()->expectFiles(group, names);
+        g_late.clear();
         runner_.setFileBase("/script");
         backend_.setFrameHandler([this](double elapsed) { displayFrame(elapsed); });
         backend_.setDrawnHandler([this] { drawn(); });
@@ -241,6 +247,32 @@ EMSCRIPTEN_KEEPALIVE int df_web_start(int w, int h, double clockStart, int fixed
 }
 
 EMSCRIPTEN_KEEPALIVE const char* df_web_text() { return g_text.c_str(); }
+
+// The page is still bringing in these files (names as the game asks for them, one a line):
+// screens that need them wait. Called before df_web_start or while the game runs.
+EMSCRIPTEN_KEEPALIVE void df_web_expect_files(const char* group, const char* names) {
+    std::vector<std::string> list;
+    std::istringstream in(names ? names : "");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) list.push_back(line);
+    if (g_player)
+        eng::FileUtils::get()->expectFiles(group, list);
+    else
+        g_late.emplace_back(group, std::move(list));
+}
+// Every file of the group is in the file system now.
+EMSCRIPTEN_KEEPALIVE void df_web_files_arrived(const char* group) {
+    if (g_player) {
+        eng::FileUtils::get()->filesArrived(group);
+        return;
+    }
+    std::erase_if(g_late, [group](const auto& g) { return g.first == group; });
+}
+// The group a screen is waiting for, or empty.
+EMSCRIPTEN_KEEPALIVE const char* df_web_waiting_for() {
+    g_text = g_player ? eng::FileUtils::get()->waitingFor() : std::string();
+    return g_text.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE const char* df_web_dump() {
     g_text = g_player ? g_player->query(df::player::cmd::Dump{}) : "null";

@@ -40,8 +40,8 @@ function percentile(v, p) {
 
 function sizes() {
   // The build names each file by its content; the files list maps the plain names.
-  const names = JSON.parse(fs.readFileSync(path.join(webDir, 'assets', 'sets.json'), 'utf8')).names || {};
-  const at = (name) => path.join(webDir, names[name] || name);
+  const listing = JSON.parse(fs.readFileSync(path.join(webDir, 'files.json'), 'utf8'));
+  const at = (name) => path.join(webDir, (listing.names || {})[name] || name);
   const rows = [];
   const row = (what, files) => {
     const raw = files.reduce((n, f) => n + fs.statSync(f).size, 0);
@@ -51,8 +51,8 @@ function sizes() {
   row('drummelfoss.wasm', [at('drummelfoss.wasm')]);
   row('drummelfoss.js', [at('drummelfoss.js')]);
   row('the page (index.html, page.js, offline.js, style.css)', ['index.html', 'page.js', 'offline.js', 'style.css'].map(at));
-  for (const set of ['and480x320', 'and800x480', 'and1280x800', 'and1920x1080'])
-    row(`art set ${set} (${set}.pack)`, [at(`assets/${set}.pack`)]);
+  for (const [set, {groups}] of Object.entries(listing.sets))
+    row(`art set ${set} (${groups.length} packs)`, groups.map((g) => path.join(webDir, g.pack)));
   return rows;
 }
 

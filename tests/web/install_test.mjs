@@ -27,7 +27,7 @@ function get(url, headers = {}) {
 }
 const DECODE = {br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, '': (b) => b};
 // The build names each file by its content; the files list maps the plain names.
-const filesList = () => JSON.parse(fs.readFileSync(path.join(webDir, 'assets', 'sets.json'), 'utf8'));
+const filesList = () => JSON.parse(fs.readFileSync(path.join(webDir, 'files.json'), 'utf8'));
 const served = (name) => filesList().names[name];
 
 test('the site server: the copy the browser takes, the type, the headers of _headers, nothing outside', async () => {
@@ -64,8 +64,8 @@ test('the site server: the copy the browser takes, the type, the headers of _hea
     // by address, or that say which build is current, are asked for again each time.
     const YEAR = 'public, max-age=31536000, immutable';
     const lifetimes = [['', 'no-cache'], ['index.html', 'no-cache'], ['sw.js', 'no-cache'],
-                       ['manifest.webmanifest', 'no-cache'], ['assets/sets.json', 'no-cache'], [wasm, YEAR],
-                       [served('page.js'), YEAR], [served('assets/and1920x1080.pack'), YEAR]];
+                       ['manifest.webmanifest', 'no-cache'], ['files.json', 'no-cache'], [wasm, YEAR],
+                       [served('page.js'), YEAR], [filesList().sets.and1920x1080.groups[0].pack, YEAR]];
     for (const [p, want] of lifetimes) eq((await get(s.url + p)).headers['cache-control'], want, 'Cache-Control of /' + p);
     // A copy asked for again with its ETag is not sent again.
     const first = await get(s.url + 'index.html', {'Accept-Encoding': 'br'});
@@ -93,9 +93,13 @@ for (const encoding of ['gzip', 'br']) {
       await waitScript(page);
       const web = (await page.evaluate(() => drummelfoss.output)).pop();
       eq(web, lastDump(runHeadless(player, ['--frame', PHONE_FRAME, '--clock', String(CLOCK)], script)), 'the dump');
-      const big = [...sent].filter(([p]) => /\.(wasm|pack|js)$/.test(p));
-      check(big.length >= 3, 'too few files seen: ' + JSON.stringify([...sent]));
-      for (const [p, e] of big) eq(e, encoding, 'the encoding of ' + p);
+      // Each file came as its copy where the build made one (a pack of pictures only compresses
+      // too little to have one), and as it is where not.
+      const copy = {gzip: '.gz', br: '.br'}[encoding];
+      const coded = [...sent].filter(([p]) => fs.existsSync(path.join(webDir, p + copy)));
+      for (const [p, e] of sent) eq(e, coded.some(([c]) => c === p) ? encoding : '', 'the encoding of ' + p);
+      for (const want of [/\.wasm$/, /\.js$/, /\.pack$/])
+        check(coded.some(([p]) => want.test(p)), `no ${want} file came as ${encoding}: ${JSON.stringify([...sent])}`);
     } finally {
       await ctx.close();
       await s.close();
@@ -110,7 +114,7 @@ test('the deploy folder: every file named by its content, all the page names the
     const hash = crypto.createHash('sha256').update(fs.readFileSync(path.join(webDir, at))).digest('hex').slice(0, 10);
     eq(at, name.replace(/(\.[^./]+)?$/, (ext) => '.' + hash + ext), 'the served name of ' + name);
   }
-  const entries = ['index.html', 'sw.js', 'manifest.webmanifest', 'assets/sets.json', '_headers'];
+  const entries = ['index.html', 'sw.js', 'manifest.webmanifest', 'files.json', '_headers'];
   const walk = (d) => fs.readdirSync(path.join(webDir, d), {withFileTypes: true})
     .flatMap((e) => (e.isDirectory() ? walk(path.join(d, e.name)) : [path.join(d, e.name)]));
   for (const f of walk('')) {
@@ -127,13 +131,12 @@ test('the deploy folder: every file named by its content, all the page names the
   eq(build.id, list.build, 'the service worker\'s build');
   for (const f of build.core) check(fs.existsSync(path.join(webDir, f)), 'a core file is missing: ' + f);
   // The worker takes a name without a hash only with these bytes: a wrong digest would fail every install.
-  eq(Object.keys(build.digests).sort().join(), ['assets/sets.json', 'index.html', 'manifest.webmanifest'].join(), 'the names with digests');
+  eq(Object.keys(build.digests).sort().join(), ['files.json', 'index.html', 'manifest.webmanifest'].join(), 'the names with digests');
   for (const [f, digest] of Object.entries(build.digests))
     eq(crypto.createHash('sha256').update(fs.readFileSync(path.join(webDir, f))).digest('hex'), digest, 'the digest of ' + f);
-  for (const [set, files] of Object.entries(list.offline)) {
-    check(files.includes(list.names[`assets/${set}.pack`]), 'the offline files of ' + set + ' lack its pack');
-    check(files.every((f) => fs.existsSync(path.join(webDir, f))), 'an offline file of ' + set + ' is missing');
-  }
+  // Every file the page fetches by the files list is there under its served name.
+  const fetched = [list.program.wasm, ...Object.values(list.sets).flatMap((s) => s.groups.map((g) => g.pack))];
+  for (const f of fetched) check(servedNames.has(f) && fs.existsSync(path.join(webDir, f)), 'the files list names a missing file: ' + f);
 });
 
 // --- installation -------------------------------------------------------------------------------
@@ -270,7 +273,7 @@ test('a damaged cache falls back to the network and is mended once the menu is u
   const cases = [
     {what: 'the program lost', drop: [list.names['drummelfoss.wasm']]},
     {what: 'the page lost', drop: ['index.html']},
-    {what: 'the files list lost', drop: ['assets/sets.json']},
+    {what: 'the files list lost', drop: ['files.json']},
     {what: 'every cache deleted', drop: null},
   ];
   const asked = [];
@@ -315,7 +318,7 @@ function anotherBuild(dir) {
   fs.appendFileSync(path.join(stage, 'offline.js'), '// another build\n');
   fs.cpSync(webDir, site, {recursive: true});
   execFileSync('/usr/bin/python3', ['-B', path.join(here, '../../apps/web/make_site.py'), '--stage', stage, '--out', site]);
-  return {site, build: JSON.parse(fs.readFileSync(path.join(site, 'assets', 'sets.json'), 'utf8')).build};
+  return {site, build: JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8')).build};
 }
 
 // The new build's site in the middle of its upload: the files that keep their names still the
@@ -323,7 +326,7 @@ function anotherBuild(dir) {
 function halfPutUp(dir, site) {
   const half = path.join(dir, 'half');
   fs.cpSync(site, half, {recursive: true});
-  for (const f of ['index.html', 'assets/sets.json', 'manifest.webmanifest'])
+  for (const f of ['index.html', 'files.json', 'manifest.webmanifest'])
     for (const copy of ['', '.br', '.gz'])
       if (fs.existsSync(path.join(webDir, f + copy))) fs.copyFileSync(path.join(webDir, f + copy), path.join(half, f + copy));
   return half;

@@ -183,7 +183,8 @@ var LibraryDfWeb = {
     // Calls `use` with the decoded file once it is ready; never for one that fails.
     withBuffer: function(path, use) {
       var a = DFWEB.audio;
-      if (!a.ctx) return;
+      // No path: the file is still on its way, and the sound is skipped as with sound off.
+      if (!a.ctx || !path) return;
       var b = a.buffers[path];
       if (!b) {
         b = a.buffers[path] = {buffer: null, waiters: [], failed: false};
