@@ -1,7 +1,8 @@
-// Offline play: once the menu is up, registers the service worker (sw.js) and has it keep this
-// build and the art set this device plays with (window.drummelfoss.files), in the background. Looks for a newer build when
-// the page comes back into view, at most once an hour; a newer one is installed beside this one
-// and runs from the next launch. window.drummelfoss.offline tells how far it is:
+// Offline play: once the menu is up and the art set is all in, registers the service worker
+// (sw.js) and has it keep this build and the art set this device plays with
+// (window.drummelfoss.files), in the background. Looks for a newer build when the page comes
+// back into view, at most once an hour; a newer one is installed beside this one and runs from
+// the next launch. window.drummelfoss.offline tells how far it is:
 //   {state: 'off' | 'unsupported' | 'registering' | 'caching' | 'ready' | 'failed', build, error}
 'use strict';
 (function () {
