@@ -13,9 +13,10 @@ name to the name it is served at. The service worker gets the build's id, its co
 (everything outside the art sets' folders) and the SHA-256 of the three others, which it takes
 from a host only with these bytes. Beside every file that compresses by at least a twentieth
 the folder holds a brotli copy (NAME.br) and a gzip copy (NAME.gz), made once here so a server
-only picks one. "_headers" (the staged list of headers every response gets, in the format
-static hosts read) is completed with each file's cache lifetime. Files already in the folder
-with the same bytes keep their copies; files no longer made are removed.
+only picks one. "_headers", in the format static hosts read, lists the headers every response
+carries (the staged response_headers.txt, one "Name: value" a line) and each file's cache
+lifetime. Files already in the folder with the same bytes keep their copies; files no longer
+made are removed.
 """
 import argparse
 import concurrent.futures
@@ -34,6 +35,8 @@ COPIES = (".br", ".gz")
 # A copy is kept when it saves at least this share of the bytes.
 MIN_SAVING = 0.05
 HEADERS = "_headers"
+# The headers of every response, which the test server reads as well.
+RESPONSE_HEADERS = "response_headers.txt"
 PAGE, WORKER, MANIFEST, FILES = "index.html", "sw.js", "manifest.webmanifest", "files.json"
 # The art sets' packs; the service worker keeps only the set a device plays with.
 ART_SETS = "assets/"
@@ -142,8 +145,24 @@ def rewrite_worker(text, build, core, digests):
     return WORKER_BUILD.sub(lambda m: line, text, count=1)
 
 
-def headers_text(template, served):
-    lines = [template.rstrip("\n"), "", "# How long a browser may keep each file before it asks again."]
+def response_headers(text):
+    """The "Name: value" lines of response_headers.txt, comments and blank lines left out."""
+    out = []
+    for line in text.splitlines():
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        name, colon, value = line.partition(":")
+        if not colon or not name.strip() or not value.strip():
+            raise RuntimeError("%s: not a header: %s" % (RESPONSE_HEADERS, line.strip()))
+        out.append("%s: %s" % (name.strip(), value.strip()))
+    return out
+
+
+def headers_text(every, served):
+    lines = ["# The headers a host sends with the browser game's files, in the format static hosts read:",
+             "# a path on a line of its own ('*' matches the rest), then its headers, indented.", "/*"]
+    lines += ["  " + h for h in every]
+    lines += ["", "# How long a browser may keep each file before it asks again."]
     for name in served:
         lines += ["/" + name, "  Cache-Control: " + (NO_CACHE if name in UNHASHED else FOR_A_YEAR)]
         if name == PAGE:
@@ -200,12 +219,15 @@ def site_files(stage):
 def make_site(stage, out, jobs=None):
     files, build = site_files(stage)
     served = sorted(files)
-    template = read(os.path.join(stage, HEADERS)).decode("utf-8") if os.path.isfile(os.path.join(stage, HEADERS)) else ""
+    every = os.path.join(stage, RESPONSE_HEADERS)
+    if not os.path.isfile(every):
+        raise RuntimeError("nothing staged as " + RESPONSE_HEADERS)
+    every = response_headers(read(every).decode("utf-8"))
     os.makedirs(out, exist_ok=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs or int(os.environ.get("DF_JOBS") or 0) or os.cpu_count() or 2) as pool:
         for f in [pool.submit(place, out, n, files[n]) for n in served]:
             f.result()
-    write_atomic(os.path.join(out, HEADERS), headers_text(template, served).encode("utf-8"))
+    write_atomic(os.path.join(out, HEADERS), headers_text(every, served).encode("utf-8"))
     keep = set(served) | {HEADERS}
     keep |= {n + s for n in served for s in COPIES}
     for d, dirs, names in os.walk(out, topdown=False):

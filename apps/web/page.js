@@ -4,7 +4,8 @@
 // to tests.
 //
 //   ?clock=SECONDS  the wall clock at the first frame, fixed: rounds replay exactly
-//   ?script=...     a headless-format script (URL-encoded), or the path of one beside the page
+//   ?script=...     a headless-format script (URL-encoded), or the path of one beside the page,
+//                   of at most 32 MB
 //   (with either, every file is in before the first frame, as the native players have them)
 //
 // What the page shares with the build and the offline cache:
@@ -236,22 +237,26 @@
   // While a screen waits for its files: a small bar over the held picture.
   const hold = document.getElementById('hold');
   const holdFill = document.getElementById('hold-fill');
+  // Asked each 100 ms, and at once when a group arrives, so the bar never outlives the wait.
   function watchWaiting(m, later) {
     const total = later.reduce((n, g) => n + g.bytes, 0) || 1;
-    const timer = setInterval(() => {
+    const refresh = () => {
       if (api.state !== 'running') return;
       api.waitingFor = m.ccall('df_web_waiting_for', 'string', [], []);
       hold.classList.toggle('shown', api.waitingFor !== '');
       const got = later.reduce((n, g) => n + (api.arrived[g.name] ? g.bytes : g.got || 0), 0);
       holdFill.style.width = Math.round((100 * got) / total) + '%';
       if (later.every((g) => api.arrived[g.name])) clearInterval(timer);
-    }, 100);
+    };
+    const timer = setInterval(refresh, 100);
+    return refresh;
   }
 
-  async function loadLater(m, root, later) {
+  async function loadLater(m, root, later, refresh) {
     for (const g of later) {
       await loadGroup(m, root, g, (f) => (g.got = f * g.bytes));
       m.ccall('df_web_files_arrived', null, ['string'], [g.name]);
+      refresh();
       emit('files', {group: g.name, ms: api.arrived[g.name]});
     }
     mark('assets');
@@ -265,19 +270,52 @@
     return {seconds: Number(v), fixed: true};
   }
 
-  // Script text as it is, or a path beside the page (no spaces, with a '.' or '/'). Only
-  // files under the page's own folder on its own server are read.
-  async function scriptParam() {
+  // Script text as it is, or a path beside the page (no spaces, with a '.' or '/'): its
+  // bytes, at most `limit` of them, or null. Only files under the page's own folder on its own
+  // server are read, wherever a redirect would lead.
+  async function scriptParam(limit) {
     const v = params.get('script');
-    if (v === null || v === '') return '';
-    if (/\s/.test(v) || !/[./]/.test(v)) return v;
+    if (v === null || v === '') return null;
+    const tooLarge = () => new Error('?script= is larger than ' + (limit >> 20) + ' MB');
+    if (/\s/.test(v) || !/[./]/.test(v)) {
+      const bytes = new TextEncoder().encode(v);
+      if (bytes.length > limit) throw tooLarge();
+      return bytes;
+    }
     const base = new URL('.', location.href);
+    const inside = (u) => u.origin === location.origin && u.pathname.startsWith(base.pathname);
     const url = new URL(v, base);
-    if (url.origin !== location.origin || !url.pathname.startsWith(base.pathname))
-      throw new Error('?script= names a file outside the page\'s folder: ' + v);
-    const r = await fetch(url);
+    if (!inside(url)) throw new Error('?script= names a file outside the page\'s folder: ' + v);
+    let r;
+    try {
+      // A same-origin request fails rather than follow a redirect to another origin.
+      r = await fetch(url, {mode: 'same-origin', credentials: 'same-origin'});
+    } catch (e) {
+      throw new Error('?script= ' + v + ' cannot be read from the page\'s own server (' + e.message + ')');
+    }
+    if (!inside(new URL(r.url || url.href))) throw new Error('?script= ' + v + ' led outside the page\'s folder');
     if (!r.ok) throw new Error('cannot load the script ' + v + ' (' + r.status + ')');
-    return await r.text();
+    if (Number(r.headers.get('Content-Length')) > limit && !r.headers.get('Content-Encoding')) throw tooLarge();
+    const parts = [];
+    let got = 0;
+    const reader = r.body.getReader();
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      got += value.length;
+      if (got > limit) {
+        reader.cancel();
+        throw tooLarge();
+      }
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(got);
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length;
+    }
+    return bytes;
   }
 
   function onGame(type, text) {
@@ -320,14 +358,22 @@
   async function main() {
     if (!hasWebGL()) return fail('This browser cannot show the game: it has no WebGL.');
     const clock = clockParam();
-    const script = await scriptParam();
-    const exact = params.has('clock') || script !== '';
     progress(0, 'Loading the game');
     const listing = JSON.parse(new TextDecoder().decode(await fetchBytes('files.json', () => {})));
     const m = await startProgram(listing.program, (f) => progress(0.6 * f));
     api.module = m;
     mark('program');
     mark('runtime');
+    // The script goes to the game as a file, checked line by line there.
+    const script = await scriptParam(m._df_web_max_script_bytes());
+    const scriptPath = script ? '/tmp/page.script' : '';
+    if (script) {
+      m.FS.writeFile(scriptPath, script);
+      if (m.ccall('df_web_prepare_script', 'number', ['string'], [scriptPath]) !== 0)
+        return fail('?script= ' + m.ccall('df_web_text', 'string', [], []));
+    }
+    // A fixed clock or a script plays exactly: every file is in before the first frame.
+    const exact = params.has('clock') || script !== null;
     // An embedding page may set window.drummelfossConfig = {rateUrl, timeFrames} first.
     const config = window.drummelfossConfig || {};
     const rate = document.querySelector('meta[name="drummelfoss-rate-url"]');
@@ -354,7 +400,7 @@
     for (const g of later) m.ccall('df_web_expect_files', null, ['string', 'string'], [g.name, g.files.join('\n')]);
 
     const rc = m.ccall('df_web_start', 'number', ['number', 'number', 'number', 'number', 'string'],
-                       [api.frame.width, api.frame.height, clock.seconds, clock.fixed ? 1 : 0, script]);
+                       [api.frame.width, api.frame.height, clock.seconds, clock.fixed ? 1 : 0, scriptPath]);
     if (rc === 2) return fail('?script= ' + m.ccall('df_web_text', 'string', [], []));
     if (rc !== 0) return fail('This browser cannot show the game: ' + m.ccall('df_web_text', 'string', [], []));
     if (config.timeFrames) m._df_web_time_frames(1);
@@ -362,8 +408,8 @@
     mark('started');
     emit('ready', {frame: api.frame, artSet: api.artSet});
     if (later.length) {
-      watchWaiting(m, later);
-      loadLater(m, root, later).catch((e) => fail(e && e.message ? e.message : String(e)));
+      const refresh = watchWaiting(m, later);
+      loadLater(m, root, later, refresh).catch((e) => fail(e && e.message ? e.message : String(e)));
     }
   }
 

@@ -1,7 +1,9 @@
 // A static server for the browser game on 127.0.0.1 only: the built page, and under
-// /tests/ the scripts the tests play. Serves only files under those two folders.
+// /tests/ the scripts the tests play. Serves only files under those two folders, with the
+// page's own response headers (apps/web/response_headers.txt).
 // {encoding: 'gzip' | 'br'} compresses every body on the fly, as most static hosts do;
-// {hold: (pathname) => ms} delays the answer to a path, as a stalling network would.
+// {hold: (pathname) => ms} delays the answer to a path, as a stalling network would;
+// {routes: {path: (req, res) => ...}} answers other paths by hand.
 import http from 'node:http';
 import zlib from 'node:zlib';
 import fs from 'node:fs';
@@ -13,7 +15,12 @@ const TYPES = {
   '.script': 'text/plain; charset=utf-8', '.png': 'image/png',
 };
 
-export function serve(roots, {encoding = '', hold = () => 0} = {}) {
+export const pageHeaders = Object.fromEntries(
+  fs.readFileSync(new URL('../../apps/web/response_headers.txt', import.meta.url), 'utf8').split('\n')
+    .filter((l) => l.trim() && !l.startsWith('#'))
+    .map((l) => [l.slice(0, l.indexOf(':')).trim(), l.slice(l.indexOf(':') + 1).trim()]));
+
+export function serve(roots, {encoding = '', hold = () => 0, routes = {}} = {}) {
   const coded_ = new Map();
   const server = http.createServer((req, res) => {
     let url;
@@ -23,6 +30,7 @@ export function serve(roots, {encoding = '', hold = () => 0} = {}) {
       res.writeHead(400).end();
       return;
     }
+    if (routes[url.pathname]) return routes[url.pathname](req, res);
     let pathname = decodeURIComponent(url.pathname);
     if (pathname.endsWith('/')) pathname += 'index.html';
     // The longest mount that holds the path.
@@ -41,6 +49,7 @@ export function serve(roots, {encoding = '', hold = () => 0} = {}) {
           // Cross-origin isolation gives performance.now() its fine resolution for the figures.
           'Cross-Origin-Opener-Policy': 'same-origin',
           'Cross-Origin-Embedder-Policy': 'require-corp',
+          ...pageHeaders,
         };
         if (!coded) {
           res.writeHead(200, {...headers, 'Content-Length': st.size});
