@@ -31,7 +31,10 @@
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return set('unsupported');
     set('registering');
     try {
-      await navigator.serviceWorker.register('sw.js');
+      // A page the worker already answers has its registration. Registering again would only
+      // queue behind the browser's own update check after the navigation, which Chromium holds
+      // for up to a minute while the game runs, and the copy would wait as long.
+      if (!navigator.serviceWorker.controller) await navigator.serviceWorker.register('sw.js');
       const registration = await navigator.serviceWorker.ready;
       set('caching');
       const files = Array.isArray(api.files) ? api.files.filter((f) => typeof f === 'string') : [];
