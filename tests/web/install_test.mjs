@@ -13,6 +13,7 @@ import {decodePng} from './png.mjs';
 import {test, check, eq, sleep, browser, here, PHONE, PHONE_FRAME, CLOCK, CHROMIUM_FLAGS, chromiumPath, toBoard,
         scriptQuery, waitScript, waitMenu, waitDump, dump, lastDump, player, webDir, scriptedRound,
         touchDrag} from './harness.mjs';
+import {pageHeaders} from './serve.mjs';
 import {startSiteServer, parseHeaders, headersFor} from '../../apps/web/site_server.mjs';
 
 // One raw request: the status, the headers and the body's bytes exactly as sent.
@@ -53,11 +54,12 @@ test('the site server: the copy the browser takes, the type, the headers of _hea
       eq(r.headers.vary, 'Accept-Encoding', `Vary for '${c.accept}'`);
       check(DECODE[c.sent](r.body).equals(raw), `the body sent for '${c.accept}' is not the file`);
     }
-    // The headers the folder lists reach the response, for the page as for its address.
-    for (const p of ['/', '/index.html', '/' + wasm]) {
+    // The headers the folder lists reach the response, for the page as for its address; the
+    // page's policy among them, for every file the page or the worker loads.
+    for (const p of ['/', '/index.html', '/' + wasm, '/sw.js', '/manifest.webmanifest', '/files.json']) {
       const r = await get(s.url + p.slice(1));
       const want = headersFor(rules, p);
-      check(Object.keys(want).length > 0, 'no headers listed for ' + p);
+      for (const [k, v] of Object.entries(pageHeaders)) eq(want[k], v, `${k} listed for ${p}`);
       for (const [k, v] of Object.entries(want)) eq(r.headers[k.toLowerCase()], v, `${k} of ${p}`);
     }
     // A file whose name carries its content's hash is kept a year; the names a visitor reaches
@@ -161,12 +163,12 @@ test('the manifest: installable, portrait, the page\'s colours, every icon at it
     const m = JSON.parse(data);
     const colours = await page.evaluate(() => ({
       loader: getComputedStyle(document.getElementById('loader')).backgroundColor,
-      body: getComputedStyle(document.body).backgroundColor,
       theme: document.querySelector('meta[name="theme-color"]').content,
     }));
+    // One colour from the splash an installed app shows to the loader and the browser's bars.
     const rgb = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
     eq(rgb(m.background_color), colours.loader, 'the background colour against the loader\'s');
-    eq(rgb(m.theme_color), colours.body, 'the theme colour against the page\'s');
+    eq(rgb(m.theme_color), colours.loader, 'the theme colour against the loader\'s');
     eq(m.theme_color, colours.theme, 'the theme colour against the page\'s theme-color');
     eq(m.orientation, 'portrait', 'orientation');
     check(['standalone', 'fullscreen'].includes(m.display), 'display ' + m.display);
@@ -195,9 +197,9 @@ test('the manifest: installable, portrait, the page\'s colours, every icon at it
 
 // --- offline --------------------------------------------------------------------------------------
 
-const waitOffline = async (page) => {
+const waitOffline = async (page, timeout = 60000) => {
   await page.waitForFunction(() => window.drummelfoss && drummelfoss.offline && ['ready', 'failed', 'unsupported']
-    .includes(drummelfoss.offline.state), null, {timeout: 60000, polling: 100});
+    .includes(drummelfoss.offline.state), null, {timeout, polling: 100});
   const o = await page.evaluate(() => drummelfoss.offline);
   check(o.state === 'ready', 'the game was not kept for offline play: ' + JSON.stringify(o));
 };
@@ -231,6 +233,12 @@ test('after one visit, offline: a reload reaches the menu, a round plays, a relo
   const round = await scriptedRound('480x800');
   const s = await startSiteServer({root: webDir});
   const ctx = await browser.newContext(SMALL_PHONE);
+  // The site's policy holds for the page as the worker gives it back.
+  await ctx.addInitScript(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' +
+                                                                                           e.blockedURI));
+  });
   try {
     const page = await visited(ctx, s.url);
     await ctx.setOffline(true);
@@ -252,6 +260,8 @@ test('after one visit, offline: a reload reaches the menu, a round plays, a relo
     const again = await dump(page);
     eq(again.store.HighScore, won.HighScore, 'the high score after an offline reload');
     eq(again.store.TotalCoins, won.TotalCoins, 'the coins after an offline reload');
+    eq(await page.evaluate(() => [document.querySelector('meta[http-equiv="Content-Security-Policy"]') !== null,
+                                  JSON.stringify(window.__violations)].join()), 'true,[]', 'the policy offline');
   } finally {
     await ctx.close();
     await s.close();
@@ -296,7 +306,9 @@ test('a damaged cache falls back to the network and is mended once the menu is u
         asked.length = 0;
         await toMenu(page);
         check(asked.includes('/'), 'the page did not come from the network: ' + asked.join(' '));
-        await waitOffline(page);
+        // Mended as soon as the menu is up, never after the browser's own update check (which
+        // Chromium holds for up to a minute after a navigation).
+        await waitOffline(page, 20000);
         eq(await cachedFiles(page), whole, 'the cache after the menu');
       } catch (e) {
         throw new Error(c.what + ': ' + e.message);
@@ -390,9 +402,10 @@ test('a new build served in a round does not interrupt it; the next launch runs 
     const chain = findChain(d.InGameMainLayer);
     check(chain, 'the board has no chain of three');
     await touchDrag(page, chainPoints(d.InGameMainLayer, chain));
-    const after = await waitDump(page, (x) => x.MySingleton.currentScore > d.MySingleton.currentScore, 'a score');
-    check(after.InGameMainLayer.elapsedSeconds > d.InGameMainLayer.elapsedSeconds || after.InGameMainLayer.elapsedSeconds === 60,
-          'the clock stopped');
+    await waitDump(page, (x) => x.MySingleton.currentScore > d.MySingleton.currentScore, 'a score');
+    // The clock counts whole seconds: a score may come within the one it was in.
+    await waitDump(page, (x) => x.InGameMainLayer.elapsedSeconds > d.InGameMainLayer.elapsedSeconds,
+                   'the round\'s clock to run on');
     eq(await page.evaluate(() => [window.__sameDocument, drummelfoss.offline.build].join()), `true,${first}`, 'the page');
     eq((await cacheNames(page)).length, 2, 'caches while both builds live');
     // The window closed: once the browser has let it go, it switches to the waiting build.
