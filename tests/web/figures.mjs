@@ -50,7 +50,8 @@ function sizes() {
   };
   row('drummelfoss.wasm', [at('drummelfoss.wasm')]);
   row('drummelfoss.js', [at('drummelfoss.js')]);
-  row('the page (index.html, page.js, offline.js, style.css)', ['index.html', 'page.js', 'offline.js', 'style.css'].map(at));
+  row('the page (index.html, page.js, storage_ui.js, offline.js, style.css)',
+      ['index.html', 'page.js', 'storage_ui.js', 'offline.js', 'style.css'].map(at));
   for (const [set, {groups}] of Object.entries(listing.sets))
     row(`art set ${set} (${groups.length} packs)`, groups.map((g) => path.join(webDir, g.pack)));
   return rows;
