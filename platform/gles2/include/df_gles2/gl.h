@@ -32,7 +32,6 @@ namespace df::gles2 {
     X(void, Enable, (GLenum))                                                                            \
     X(void, EnableVertexAttribArray, (GLuint))                                                           \
     X(void, Finish, (void))                                                                              \
-    X(void, Flush, (void))                                                                               \
     X(void, FramebufferTexture2D, (GLenum, GLenum, GLenum, GLuint, GLint))                               \
     X(void, GenBuffers, (GLsizei, GLuint*))                                                              \
     X(void, GenFramebuffers, (GLsizei, GLuint*))                                                         \
