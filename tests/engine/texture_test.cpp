@@ -692,6 +692,7 @@ TEST_F(PreparedTextureTest, APictureAskedForBeforeItsDecodeStartedDrawsAtOnce) {
     ASSERT_EQ(gpu.pixels.count(last->getTexture()->id()), 1u);
     EXPECT_TRUE(gpu.pixels[last->getTexture()->id()].rgba == pattern(1000, 1000, 5).rgba);
     EXPECT_TRUE(cache()->decodedWhenAskedFor().empty());
+    EXPECT_EQ(cache()->decodedWhenDrawn(), std::vector<std::string>{"big5.png"});
     cache()->finishLoading();
     EXPECT_EQ(cache()->pendingCount(), 0u);
     director()->setRenderer(nullptr);
@@ -712,9 +713,11 @@ TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnWaitsForItsFirstDraw) {
     EXPECT_TRUE(s->getTexture()->isLoading());
     EXPECT_EQ(gpu.pixels.count(s->getTexture()->id()), 0u);
     EXPECT_EQ(cache()->gpuBytes(), 0u);
+    EXPECT_TRUE(cache()->decodedWhenDrawn().empty());
     s->setVisible(true);
     frames(1);
     EXPECT_FALSE(s->getTexture()->isLoading());
+    EXPECT_EQ(cache()->decodedWhenDrawn(), std::vector<std::string>{"back.png"});
     ASSERT_EQ(gpu.pixels.count(s->getTexture()->id()), 1u);
     eng::Image want = pattern(480, 854, 1);
     EXPECT_TRUE(gpu.pixels[s->getTexture()->id()].rgba == want.rgba);  // opaque: unchanged by premultiplying
@@ -747,6 +750,7 @@ TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnAskedForAheadAgainIsDecodedA
         ASSERT_EQ(gpu.pixels.count(t->id()), 1u);
         EXPECT_TRUE(gpu.pixels[t->id()].rgba == pattern(480, 854, 1).rgba);
         EXPECT_TRUE(cache()->decodedWhenAskedFor().empty());
+        EXPECT_TRUE(cache()->decodedWhenDrawn().empty());
         director()->setRenderer(nullptr);
     }
 }
@@ -781,6 +785,7 @@ TEST_F(PreparedTextureTest, APictureSetAsideComesBackWithItsPixels) {
         EXPECT_TRUE(t->isLoading());
 
         const size_t uploadsBefore = gpu.uploads.size();
+        const size_t waitedBefore = cache()->decodedWhenDrawn().size();  // the first frame may wait
         if (askedAhead) {
             cache()->prepareImage("back.png");
             for (int i = 0; i < 600 && t->isLoading(); ++i) {
@@ -792,6 +797,7 @@ TEST_F(PreparedTextureTest, APictureSetAsideComesBackWithItsPixels) {
             s->setVisible(true);
             frames(1);
         }
+        EXPECT_EQ(cache()->decodedWhenDrawn().size() - waitedBefore, askedAhead ? 0u : 1u);
         EXPECT_FALSE(t->isLoading());
         ASSERT_EQ(gpu.pixels.count(t->id()), 1u);
         EXPECT_TRUE(gpu.pixels[t->id()].rgba == want.rgba);

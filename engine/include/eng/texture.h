@@ -152,6 +152,9 @@ public:
     // Pictures read and decoded on the main thread as they were asked for, in that order:
     // what no one asked for ahead.
     const std::vector<std::string>& decodedWhenAskedFor() const { return decodedWhenAskedFor_; }
+    // Pictures a frame drew before their pixels were decoded, in that order: each was
+    // decoded, or waited for, on the main thread in that frame.
+    const std::vector<std::string>& decodedWhenDrawn() const { return decodedWhenDrawn_; }
     static constexpr size_t kUploadBytesPerFrame = 512u << 10;
     // Decodes ahead start only while what waits, decoded, for its upload and what is being
     // decoded stay within this with the next picture, or when nothing does.
@@ -194,7 +197,7 @@ private:
     void addLoad(Texture* t, std::shared_ptr<DecodeJob> job);
     void decodeAgain(Texture* t);
     static std::shared_ptr<DecodeJob> decodeJobFor(const Texture* t);
-    void finishLoad(size_t index);
+    bool finishLoad(size_t index);  // whether its pixels were decoded already
     bool drawsFrom(const RenderQuad& q, const Texture* t) const;
     bool advanceLoad(Load& l, size_t& budget);
     void dropLoadsOf(const Texture* t);
@@ -226,6 +229,7 @@ private:
     std::vector<Texture*> kept_;                            // the cache's second reference (Keep)
     std::unique_ptr<ImageLoader> loader_;
     std::vector<std::string> decodedWhenAskedFor_;
+    std::vector<std::string> decodedWhenDrawn_;
     std::unique_ptr<Image> scratch_;  // premultiplied pixels on their way up, storage reused
     int framesSinceScan_ = 0;
     int workers_ = -1;  // -1: workerCount()

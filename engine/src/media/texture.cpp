@@ -469,10 +469,11 @@ std::shared_ptr<DecodeJob> TextureCache::decodeJobFor(const Texture* t) {
     return job;
 }
 
-void TextureCache::finishLoad(size_t index) {
+bool TextureCache::finishLoad(size_t index) {
     Load l = std::move(loads_[index]);
     loads_.erase(loads_.begin() + std::ptrdiff_t(index));
     Texture* t = l.texture;
+    const bool decoded = l.job && l.job->done.load(std::memory_order_acquire);
     if (!l.job) {
         // Decoded now, as it is drawn for the first time.
         l.job = decodeJobFor(t);
@@ -484,6 +485,7 @@ void TextureCache::finishLoad(size_t index) {
     while (!advanceLoad(l, unlimited)) {}
     t->loading_ = false;
     markPending(t->id_, -1);
+    return decoded;
 }
 
 // Whether `q` samples the picture `t` holds on its page: the page's other pictures may
@@ -842,10 +844,12 @@ void TextureCache::beforeDraw(const RenderList& list) {
         for (const RenderQuad& q : list.quads()) {
             if (q.texture >= pendingById_.size() || pendingById_[q.texture] == 0) continue;
             for (size_t i = 0; i < loads_.size();) {
-                if (loads_[i].texture->id_ == q.texture && drawsFrom(q, loads_[i].texture))
-                    finishLoad(i);
-                else
+                Texture* t = loads_[i].texture;
+                if (t->id_ != q.texture || !drawsFrom(q, t)) {
                     ++i;
+                    continue;
+                }
+                if (!finishLoad(i)) decodedWhenDrawn_.push_back(t->name_);
             }
         }
     }
