@@ -14,8 +14,8 @@
 //   {"program": {"wasm", "bytes"}, "sets": {SET: {"bytes", "groups": [{"name", "pack",
 //   "bytes", "files", "onDemand"?}]}}}, paths relative to the page's folder. A step that gives
 //   files content-hashed names rewrites "wasm" and "pack" there; the page follows. Groups come
-//   in their order after the first; one marked "onDemand" (the whole fonts) only once the game
-//   looks for one of its files.
+//   in their order after the first; one marked "onDemand" (the whole fonts, the screens no
+//   screen opens) only once the game looks for one of its files.
 // - window.drummelfoss.files lists, once the art set is chosen, every file from files.json
 //   that this frame's game may need (the wasm and its set's packs), for a cache to complete.
 // - No inline script or style and no eval: the page runs under script-src 'self'
@@ -254,15 +254,15 @@
     return refresh;
   }
 
-  // One group at a time: one the game has looked for first, else the next in files.json's
-  // order; a group brought on demand only once the game looks for one of its files.
+  // One group at a time, in files.json's order; a group brought on demand (the whole fonts,
+  // the screens no screen opens) as soon as the game looks for one of its files, and only then.
   async function loadLater(m, root, later, firstFrame, refresh) {
     // Nothing competes with the first frame; a hidden page that draws none still loads.
     await Promise.race([firstFrame, new Promise((r) => setTimeout(r, 1000))]);
     const pending = [...later];
     while (pending.length) {
       const asked = m.ccall('df_web_asked_for', 'string', [], []).split('\n');
-      const g = pending.find((p) => asked.includes(p.name)) || pending.find((p) => !p.onDemand);
+      const g = pending.find((p) => p.onDemand && asked.includes(p.name)) || pending.find((p) => !p.onDemand);
       if (!g) {
         await new Promise((r) => setTimeout(r, 200));
         continue;
@@ -384,6 +384,17 @@
     api.module = m;
     mark('program');
     mark('runtime');
+
+    api.artSet = m.ccall('df_web_art_set', 'string', ['number'], [api.frame.width]);
+    const set = listing.sets[api.artSet];
+    if (!set) throw new Error('files.json names no art set ' + api.artSet);
+    api.files = [listing.program.wasm, ...set.groups.map((g) => g.pack)];
+    const root = '/assets/' + api.artSet;
+    // The first frame's files are on their way while the script and the saved progress are read.
+    const [firstGroup] = set.groups;
+    progress(0.6, 'Loading pictures and sounds');
+    const firstIn = loadGroup(m, root, firstGroup, (f) => progress(0.6 + 0.4 * f));
+    firstIn.catch(() => {});
     // The script goes to the game as a file, checked line by line there.
     const script = await scriptParam(m._df_web_max_script_bytes());
     const scriptPath = script ? '/tmp/page.script' : '';
@@ -401,22 +412,19 @@
     await m.dfWeb.mountStorage('/data');
     mark('storage');
 
-    api.artSet = m.ccall('df_web_art_set', 'string', ['number'], [api.frame.width]);
-    const set = listing.sets[api.artSet];
-    if (!set) throw new Error('files.json names no art set ' + api.artSet);
-    api.files = [listing.program.wasm, ...set.groups.map((g) => g.pack)];
-    const root = '/assets/' + api.artSet;
-    // The first frame's files first; in the exact mode all of them.
-    const now = exact ? set.groups : set.groups.slice(0, 1);
-    const later = exact ? [] : set.groups.slice(1);
-    const nowBytes = now.reduce((n, g) => n + g.bytes, 0) || 1;
-    let done = 0;
-    progress(0.6, 'Loading pictures and sounds');
-    for (const g of now) {
-      await loadGroup(m, root, g, (f) => progress(0.6 + (0.4 * (done + f * g.bytes)) / nowBytes));
-      done += g.bytes;
+    await firstIn;
+    // The rest as the game plays; in the exact mode all of it before the first frame.
+    const later = set.groups.slice(1);
+    if (exact) {
+      const laterBytes = later.reduce((n, g) => n + g.bytes, 0) || 1;
+      let done = 0;
+      progress(0.6, 'Loading every picture and sound');
+      for (const g of later.splice(0)) {
+        await loadGroup(m, root, g, (f) => progress(0.6 + (0.4 * (done + f * g.bytes)) / laterBytes));
+        done += g.bytes;
+      }
+      mark('assets');
     }
-    if (exact) mark('assets');
     for (const g of later) m.ccall('df_web_expect_files', null, ['string', 'string'], [g.name, g.files.join('\n')]);
 
     const rc = m.ccall('df_web_start', 'number', ['number', 'number', 'number', 'number', 'string'],

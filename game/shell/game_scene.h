@@ -32,6 +32,16 @@ public:
     // The in-game tip picture of a number of hintIndexArray.
     static std::string tipPictureName(int number);
 
+    // Where the game may wait for a host still bringing in the art set (a browser streams
+    // it): the boot's splash, the menu, and play after the round's tip. Natively every file
+    // is in and nothing waits.
+    enum class FilesFor { Splash, Menu, Play };
+    bool filesIn(FilesFor stage) const;
+    // `then` at once when the stage's files are in. Otherwise `holder` holds what it shows
+    // (its actions and scheduled calls paused) and goes on, with `then`, in the frame they
+    // arrive; a holder removed meanwhile goes on with nothing.
+    void afterFilesIn(eng::Node* holder, FilesFor stage, std::function<void()> then);
+
     // Saved progress.
     void readGameData();
     void writeGameData();
@@ -83,5 +93,4 @@ public:
 
 private:
     void startBootSequence();
-    void afterFilesIn(eng::Node* boot, const std::vector<std::string>& groups, std::function<void()> then);
 };
