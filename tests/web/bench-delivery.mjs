@@ -1,19 +1,22 @@
 // How fast the page arrives on a phone's network: Chromium's network emulation, the cache
 // off, medians of RUNS loads. With --before DIR (another build's site, e.g. main's), each load
 // of this build is paired with one of that build in the same minutes, so a busy machine
-// weighs on both alike; the before site is served as it is (plain), this one with brotli as a
-// compressing static host sends it (the older page cannot read a compressed body).
+// weighs on both alike. Both are served with brotli at its highest quality, as a host serving
+// copies compressed at build time sends them.
 //
 //   node tests/web/bench-delivery.mjs [--web build-web/web] [--before DIR] [--runs 3]
 //
 // For each phone (390x844 at 3, 360x640 at 2) and network (slow 4G, fast 4G): the first game
 // pixel (the first frame the game draws) and the bytes on the wire before it; the menu
 // playable (its first frame); the art set's packs on the wire once all are in (but those
-// brought on demand, which no screen of the game asks for). Prints a Markdown table.
+// brought on demand, which no screen of the game asks for: their size is printed apart).
+// Prints a Markdown table, and the machine's load average before and after.
 import {chromium} from 'playwright-core';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
+import zlib from 'node:zlib';
 import path from 'node:path';
 import {serve} from './serve.mjs';
 
@@ -35,6 +38,7 @@ const PHONES = {
   '360x640 at 2': {viewport: {width: 360, height: 640}, deviceScaleFactor: 2, hasTouch: true, isMobile: true},
 };
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+const BROTLI = {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}};
 
 // The packs a site's page fetches for an art set: files.json's groups but those on demand, or
 // an older site's one pack per set.
@@ -42,6 +46,15 @@ function packsOf(dir, set) {
   const listing = path.join(dir, 'files.json');
   if (!fs.existsSync(listing)) return ['assets/' + set + '.pack'];
   return JSON.parse(fs.readFileSync(listing, 'utf8')).sets[set].groups.filter((g) => !g.onDemand).map((g) => g.pack);
+}
+
+// The groups of an art set brought only on demand, with their size as the server sends them.
+function onDemandOf(dir, set) {
+  const listing = path.join(dir, 'files.json');
+  if (!fs.existsSync(listing)) return [];
+  return JSON.parse(fs.readFileSync(listing, 'utf8')).sets[set].groups.filter((g) => g.onDemand).map((g) => ({
+    name: g.name, wire: zlib.brotliCompressSync(fs.readFileSync(path.join(dir, g.pack)), BROTLI).length,
+  }));
 }
 
 async function load(browser, site, phone, network) {
@@ -83,7 +96,7 @@ async function load(browser, site, phone, network) {
   return {...marks, set: packs.reduce((n, p) => n + done.get(p), 0)};
 }
 
-// Every file asked for once, so the compressing server has its copies ready before the clock runs.
+// Every file asked for once, so the server has its compressed copies ready before the clock runs.
 async function warm(site) {
   const walk = (d) => fs.readdirSync(d, {withFileTypes: true})
     .flatMap((e) => (e.isDirectory() ? walk(path.join(d, e.name)) : [path.join(d, e.name)]));
@@ -93,12 +106,13 @@ async function warm(site) {
   }
 }
 
-const sites = [{name: 'this build (brotli)', dir: webDir, encoding: 'br'}];
-if (args.before) sites.unshift({name: 'before (plain)', dir: path.resolve(args.before), encoding: ''});
+const sites = [{name: 'this build', dir: webDir}];
+if (args.before) sites.unshift({name: 'before', dir: path.resolve(args.before)});
 for (const site of sites) {
-  Object.assign(site, await serve({'/': site.dir}, {encoding: site.encoding}));
+  Object.assign(site, await serve({'/': site.dir}, {encoding: 'br', quality: 11}));
   await warm(site);
 }
+const load0 = os.loadavg();
 const browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: FLAGS});
 console.log(`Medians of ${runs} loads; each row's loads taken in turn with the other build's.\n`);
 console.log('| phone | network | build | first pixel | bytes before it | menu playable | menu − first pixel | art set on the wire |');
@@ -125,3 +139,10 @@ for (const [phoneName, phone] of Object.entries(PHONES)) {
 }
 await browser.close();
 for (const site of sites) site.server.close();
+const kb = (n) => Math.round(n / 1000) + ' KB';
+for (const site of sites) {
+  const demand = onDemandOf(site.dir, 'and1920x1080');
+  if (demand.length) console.log(`\n${site.name}: on demand, fetched by none of these loads: ` + demand.map((g) => `${g.name} ${kb(g.wire)}`).join(', '));
+}
+const la = (l) => l.map((x) => x.toFixed(1)).join(' ');
+console.log(`\nLoad average (1, 5, 15 min): ${la(load0)} before, ${la(os.loadavg())} after, on ${os.cpus().length} cores.`);
