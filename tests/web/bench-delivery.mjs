@@ -65,35 +65,43 @@ async function load(browser, site, phone, network) {
   await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
   await cdp.send('Network.emulateNetworkConditions', {offline: false, ...network});
   let wire = 0;
-  const urls = new Map(), done = new Map();  // request id -> path; path -> bytes on the wire
-  cdp.on('Network.dataReceived', (e) => (wire += e.encodedDataLength));
+  // Request id -> path and bytes on the wire. Chromium reports some fetches the page read to
+  // their end as cancelled, and their chunks only in part: a body counts at least its coded
+  // Content-Length, and the page says when all is in.
+  const urls = new Map(), bytes = new Map();
+  const add = (id, n) => bytes.set(id, (bytes.get(id) || 0) + n);
   cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, new URL(e.request.url).pathname.slice(1)));
+  cdp.on('Network.dataReceived', (e) => {
+    wire += e.encodedDataLength;
+    add(e.requestId, e.encodedDataLength);
+  });
+  const told = new Map();
+  cdp.on('Network.responseReceived', (e) => {
+    const h = Object.fromEntries(Object.entries(e.response.headers).map(([k, v]) => [k.toLowerCase(), v]));
+    told.set(e.requestId, Number(h['content-length']) || 0);
+  });
   const marks = {};
   let finish;
   const finished = new Promise((r) => (finish = r));
   let packs = null;
-  const check = () => {
-    if (marks.menu && packs && packs.every((p) => done.has(p))) finish();
-  };
-  cdp.on('Network.loadingFinished', (e) => {
-    done.set(urls.get(e.requestId), e.encodedDataLength);
-    check();
-  });
   await page.exposeFunction('dfBenchMark', (name, artSet) => {
     marks[name] = {ms: Date.now() - t0, wire};
     if (artSet && !packs) packs = packsOf(site.dir, artSet);
-    check();
+    if (marks.menu && marks.assets) finish();
   });
   await page.addInitScript(() => {
     addEventListener('drummelfoss:ready', (e) => dfBenchMark('ready', e.detail.artSet));
     addEventListener('drummelfoss:first-frame', () => dfBenchMark('first'));
     addEventListener('drummelfoss:first-menu-frame', () => dfBenchMark('menu'));
+    addEventListener('drummelfoss:assets', () => dfBenchMark('assets'));
   });
   const t0 = Date.now();
   await page.goto(site.url + 'index.html');
-  await Promise.race([finished, new Promise((_, no) => setTimeout(() => no(new Error('no menu in 240 s')), 240000))]);
+  await Promise.race([finished, new Promise((_, no) => setTimeout(() => no(new Error('no menu, or not every pack, in 240 s')), 240000))]);
   await ctx.close();
-  return {...marks, set: packs.reduce((n, p) => n + done.get(p), 0)};
+  const set = [...urls].filter(([, p]) => packs.includes(p))
+    .reduce((n, [id]) => n + Math.max(bytes.get(id) || 0, told.get(id) || 0), 0);
+  return {...marks, set};
 }
 
 // Every file asked for once, so the server has its compressed copies ready before the clock runs.
