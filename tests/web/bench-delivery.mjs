@@ -8,8 +8,9 @@
 //
 // For each phone (390x844 at 3, 360x640 at 2) and network (slow 4G, fast 4G): the first game
 // pixel (the first frame the game draws) and the bytes on the wire before it; the menu
-// playable (its first frame); the art set's packs on the wire once all are in (but those
-// brought on demand, which no screen of the game asks for: their size is printed apart).
+// playable (its first frame) and when the files it waits for were in; the art set's packs on
+// the wire once all are in (but those brought on demand, which no screen of the game asks
+// for: their size is printed apart).
 // Prints a Markdown table, and the machine's load average before and after.
 import {chromium} from 'playwright-core';
 import {execFileSync} from 'node:child_process';
@@ -98,10 +99,14 @@ async function load(browser, site, phone, network) {
   const t0 = Date.now();
   await page.goto(site.url + 'index.html');
   await Promise.race([finished, new Promise((_, no) => setTimeout(() => no(new Error('no menu, or not every pack, in 240 s')), 240000))]);
+  // When the files the menu waits for were in, after the first frame: the network's part of
+  // the wait for the menu (the rest is the 7 s boot, and drawing it where the CPU is slow).
+  const menuFiles = await page.evaluate(() =>
+    Math.max(...['boot', 'menu', 'round'].map((g) => drummelfoss.arrived[g] || 0)) - drummelfoss.timings.firstFrame);
   await ctx.close();
   const set = [...urls].filter(([, p]) => packs.includes(p))
     .reduce((n, [id]) => n + Math.max(bytes.get(id) || 0, told.get(id) || 0), 0);
-  return {...marks, set};
+  return {...marks, set, menuFiles};
 }
 
 // Every file asked for once, so the server has its compressed copies ready before the clock runs.
@@ -123,8 +128,8 @@ for (const site of sites) {
 const load0 = os.loadavg();
 const browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: FLAGS});
 console.log(`Medians of ${runs} loads; each row's loads taken in turn with the other build's.\n`);
-console.log('| phone | network | build | first pixel | bytes before it | menu playable | menu − first pixel | art set on the wire |');
-console.log('|---|---|---|---|---|---|---|---|');
+console.log('| phone | network | build | first pixel | bytes before it | menu playable | menu − first pixel | menu\'s files in after first pixel | art set on the wire |');
+console.log('|---|---|---|---|---|---|---|---|---|');
 const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
 const s = (ms) => (ms / 1000).toFixed(2) + ' s';
 for (const [phoneName, phone] of Object.entries(PHONES)) {
@@ -136,12 +141,13 @@ for (const [phoneName, phone] of Object.entries(PHONES)) {
     for (const [k, site] of sites.entries()) {
       const m = (f) => median(results[k].map(f));
       console.log(`| ${phoneName} | ${netName} | ${site.name} | ${s(m((x) => x.first.ms))} | ${mb(m((x) => x.first.wire))} | ` +
-                  `${s(m((x) => x.menu.ms))} | ${s(m((x) => x.menu.ms - x.first.ms))} | ${mb(m((x) => x.set))} |`);
+                  `${s(m((x) => x.menu.ms))} | ${s(m((x) => x.menu.ms - x.first.ms))} | ${s(m((x) => x.menuFiles))} | ` +
+                  `${mb(m((x) => x.set))} |`);
     }
     if (sites.length === 2) {
       const ratio = (f) => (median(results[1].map(f)) / median(results[0].map(f))).toFixed(2);
       console.log(`| ${phoneName} | ${netName} | after / before | ${ratio((x) => x.first.ms)} | ${ratio((x) => x.first.wire)} | ` +
-                  `${ratio((x) => x.menu.ms)} | | ${ratio((x) => x.set)} |`);
+                  `${ratio((x) => x.menu.ms)} | | ${ratio((x) => x.menuFiles)} | ${ratio((x) => x.set)} |`);
     }
   }
 }
