@@ -79,6 +79,9 @@ export async function emulateNetwork(page, conditions) {
   return cdp;
 }
 
+// A path of the group's pack, under the name the build gives it: GROUP.<its content's hash>.pack.
+const packNamed = (p, group) => new RegExp('/' + group + '(\\.[0-9a-f]{10})?\\.pack$').test(p);
+
 // What the page's game reports of missing or unreadable files.
 const fileFaults = (page) =>
   page.evaluate(() => drummelfoss.log.filter((l) => /not found|cannot (read|load|decode)/.test(l)));
@@ -126,8 +129,9 @@ test('slow 4G: the first picture shows before the set has arrived; Play tapped a
     eq(tiles, 56, 'tiles on the board');
     eq((await fileFaults(page)).join('; '), '', 'files the game missed');
     eq(await page.evaluate(() => drummelfoss.state), 'running', 'the page');
-    // The game's own texts need no glyph outside the fonts' subsets.
-    eq(fetched.filter((p) => p.endsWith('/fonts.pack')).join(' '), '', 'the whole fonts, fetched unasked');
+    // The game's own texts need no glyph outside the fonts' subsets, and no screen opens those
+    // whose pictures come only when asked for.
+    eq(fetched.filter((p) => packNamed(p, 'fonts') || packNamed(p, 'extra')).join(' '), '', 'packs fetched unasked');
     await ctx.close();
   });
 });
@@ -164,7 +168,7 @@ for (const stall of STALLS) {
   test(`${stall.pack}.pack held back makes the game wait on ${stall.on}, then go on`, async () => {
     let held = 0, release;
     const released = new Promise((r) => (release = r));
-    const hold = (p) => (p.endsWith('/' + stall.pack + '.pack') && held++ === 0 ? stall.holdFor(released) : 0);
+    const hold = (p) => (packNamed(p, stall.pack) && held++ === 0 ? stall.holdFor(released) : 0);
     await withServer({hold}, async (url) => {
       const ctx = await browser.newContext(SMALL_PHONE);
       const page = await ctx.newPage();
