@@ -1,8 +1,8 @@
 // How fast the page arrives on a phone's network: Chromium's network emulation, the cache
 // off, medians of RUNS loads. With --before DIR (another build's site, e.g. main's), each load
 // of this build is paired with one of that build in the same minutes, so a busy machine
-// weighs on both alike. Both are served with brotli at its highest quality, as a host serving
-// copies compressed at build time sends them.
+// weighs on both alike. Both are served by the site's own server (apps/web/site_server.mjs,
+// what play-web.sh runs), which sends the brotli copies the build made.
 //
 //   node tests/web/bench-delivery.mjs [--web build-web/web] [--before DIR] [--runs 3]
 //
@@ -15,11 +15,9 @@
 import {chromium} from 'playwright-core';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
-import zlib from 'node:zlib';
 import path from 'node:path';
-import {serve} from './serve.mjs';
+import {startSiteServer} from '../../apps/web/site_server.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const args = Object.fromEntries(
@@ -39,7 +37,6 @@ const PHONES = {
   '360x640 at 2': {viewport: {width: 360, height: 640}, deviceScaleFactor: 2, hasTouch: true, isMobile: true},
 };
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-const BROTLI = {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}};
 
 // The packs a site's page fetches for an art set: files.json's groups but those on demand, or
 // an older site's one pack per set.
@@ -53,9 +50,9 @@ function packsOf(dir, set) {
 function onDemandOf(dir, set) {
   const listing = path.join(dir, 'files.json');
   if (!fs.existsSync(listing)) return [];
-  return JSON.parse(fs.readFileSync(listing, 'utf8')).sets[set].groups.filter((g) => g.onDemand).map((g) => ({
-    name: g.name, wire: zlib.brotliCompressSync(fs.readFileSync(path.join(dir, g.pack)), BROTLI).length,
-  }));
+  const sent = (f) => fs.statSync(fs.existsSync(f + '.br') ? f + '.br' : f).size;
+  return JSON.parse(fs.readFileSync(listing, 'utf8')).sets[set].groups.filter((g) => g.onDemand)
+    .map((g) => ({name: g.name, wire: sent(path.join(dir, g.pack))}));
 }
 
 async function load(browser, site, phone, network) {
@@ -109,22 +106,9 @@ async function load(browser, site, phone, network) {
   return {...marks, set, menuFiles};
 }
 
-// Every file asked for once, so the server has its compressed copies ready before the clock runs.
-async function warm(site) {
-  const walk = (d) => fs.readdirSync(d, {withFileTypes: true})
-    .flatMap((e) => (e.isDirectory() ? walk(path.join(d, e.name)) : [path.join(d, e.name)]));
-  for (const f of walk(site.dir)) {
-    await new Promise((resolve) => http.get(site.url + path.relative(site.dir, f), {headers: {'Accept-Encoding': 'br'}},
-                                            (r) => r.resume().on('end', resolve)));
-  }
-}
-
 const sites = [{name: 'this build', dir: webDir}];
 if (args.before) sites.unshift({name: 'before', dir: path.resolve(args.before)});
-for (const site of sites) {
-  Object.assign(site, await serve({'/': site.dir}, {encoding: 'br', quality: 11}));
-  await warm(site);
-}
+for (const site of sites) Object.assign(site, await startSiteServer({root: site.dir}));
 const load0 = os.loadavg();
 const browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: FLAGS});
 console.log(`Medians of ${runs} loads; each row's loads taken in turn with the other build's.\n`);
@@ -152,7 +136,7 @@ for (const [phoneName, phone] of Object.entries(PHONES)) {
   }
 }
 await browser.close();
-for (const site of sites) site.server.close();
+for (const site of sites) await site.close();
 const kb = (n) => Math.round(n / 1000) + ' KB';
 for (const site of sites) {
   const demand = onDemandOf(site.dir, 'and1920x1080');

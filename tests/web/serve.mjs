@@ -1,8 +1,7 @@
 // A static server for the browser game on 127.0.0.1 only: the built page, and under
 // /tests/ the scripts the tests play. Serves only files under those two folders, with the
 // page's own response headers (apps/web/response_headers.txt).
-// {encoding: 'gzip' | 'br'} compresses every body on the fly, as most static hosts do (brotli
-// at {quality}, 5 by default: 11 is what copies made at build time are);
+// {encoding: 'gzip' | 'br'} compresses every body on the fly, as most static hosts do;
 // {hold: (pathname) => ms or a promise} delays the answer to a path, as a stalling network
 // would, by that long or until the promise settles;
 // {routes: {path: (req, res) => ...}} answers other paths by hand.
@@ -22,7 +21,7 @@ export const pageHeaders = Object.fromEntries(
     .filter((l) => l.trim() && !l.startsWith('#'))
     .map((l) => [l.slice(0, l.indexOf(':')).trim(), l.slice(l.indexOf(':') + 1).trim()]));
 
-export function serve(roots, {encoding = '', quality = 5, hold = () => 0, routes = {}} = {}) {
+export function serve(roots, {encoding = '', hold = () => 0, routes = {}} = {}) {
   const coded_ = new Map();
   const server = http.createServer((req, res) => {
     let url;
@@ -64,8 +63,8 @@ export function serve(roots, {encoding = '', quality = 5, hold = () => 0, routes
         let body = coded_.get(key);
         if (!body) {
           const bytes = fs.readFileSync(file);
-          const brotli = {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: quality}};
-          body = encoding === 'br' ? zlib.brotliCompressSync(bytes, brotli) : zlib.gzipSync(bytes);
+          const quality = {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 5}};
+          body = encoding === 'br' ? zlib.brotliCompressSync(bytes, quality) : zlib.gzipSync(bytes);
           coded_.set(key, body);
         }
         res.writeHead(200, {...headers, 'Content-Encoding': encoding, Vary: 'Accept-Encoding', 'Content-Length': body.length});
