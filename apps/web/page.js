@@ -17,7 +17,8 @@
 //   there; the page follows. Groups come in their order after the first; one marked
 //   "onDemand" (the whole fonts) only once the game looks for one of its files.
 // - window.drummelfoss.files lists, once the art set is chosen, every file from files.json
-//   that this frame's game may need (the wasm and its set's packs), for a cache to complete.
+//   that this frame's game may need (the wasm and its set's packs), for a cache to complete: the
+//   service worker keeps them once the menu is up and they are all in (offline.js).
 // - No inline script or style and no eval: the page runs under script-src 'self'
 //   'wasm-unsafe-eval'.
 'use strict';
@@ -348,8 +349,8 @@
       case 'first-frame':
         mark('firstFrame');
         loader.classList.add('gone');
-        ui.showControls(true);
         firstFrameDrawn();
+        ui.showControls(true);
         emit('first-frame', {ms: api.timings.firstFrame});
         break;
       case 'first-menu-frame':

@@ -39,17 +39,19 @@ function percentile(v, p) {
 }
 
 function sizes() {
+  // The build names each file by its content; the files list maps the plain names.
+  const listing = JSON.parse(fs.readFileSync(path.join(webDir, 'files.json'), 'utf8'));
+  const at = (name) => path.join(webDir, (listing.names || {})[name] || name);
   const rows = [];
   const row = (what, files) => {
     const raw = files.reduce((n, f) => n + fs.statSync(f).size, 0);
     const gz = files.reduce((n, f) => n + zlib.gzipSync(fs.readFileSync(f), {level: 9}).length, 0);
     rows.push(`| ${what} | ${size(raw)} | ${size(gz)} |`);
   };
-  row('drummelfoss.wasm', [path.join(webDir, 'drummelfoss.wasm')]);
-  row('drummelfoss.js', [path.join(webDir, 'drummelfoss.js')]);
-  const page = ['index.html', 'page.js', 'ui.js', 'frame.js', 'storage_ui.js', 'style.css'];
-  row(`the page (${page.join(', ')})`, page.map((f) => path.join(webDir, f)));
-  const listing = JSON.parse(fs.readFileSync(path.join(webDir, 'files.json'), 'utf8'));
+  row('drummelfoss.wasm', [at('drummelfoss.wasm')]);
+  row('drummelfoss.js', [at('drummelfoss.js')]);
+  const page = ['index.html', 'page.js', 'ui.js', 'frame.js', 'storage_ui.js', 'offline.js', 'style.css'];
+  row(`the page (${page.join(', ')})`, page.map(at));
   for (const [set, {groups}] of Object.entries(listing.sets))
     row(`art set ${set} (${groups.length} packs)`, groups.map((g) => path.join(webDir, g.pack)));
   return rows;

@@ -229,13 +229,20 @@ export async function startOwnChromium(profile) {
   return {browser: b, context: b.contexts()[0], proc, kill: async () => (killAll(), await exited)};
 }
 
+// The name the site serves a page file at: the build names each file by its content, and the
+// files list maps the plain names.
+export function servedName(name) {
+  const list = JSON.parse(fs.readFileSync(path.join(webDir, 'files.json'), 'utf8'));
+  return (list.names || {})[name] || name;
+}
+
 // `fn(arg)` evaluated beside frame.js alone, in a browser of `profile`.
 export async function withFrameScript(profile, fn, arg) {
   const ctx = await browser.newContext(profile);
   try {
     const page = await ctx.newPage();
     await page.goto(site.url + 'pages/away.html');
-    await page.addScriptTag({url: site.url + 'frame.js'});
+    await page.addScriptTag({url: site.url + servedName('frame.js')});
     return await page.evaluate(fn, arg);
   } finally {
     await ctx.close();
