@@ -76,7 +76,6 @@ private:
     // Hands the recorder the frames stepped since it last heard.
     void syncRecorder();
 
-    void drawCurrent();
     bool capture(const std::string& file, double at);
     void present();
     void startStorageWorker();
@@ -172,7 +171,6 @@ bool DesktopPlayer::setUp() {
         eng::log("desktop: %s", err.c_str());
         return false;
     }
-    renderer_.setDeferred(true);
     int dw = 0, dh = 0;
     window_.drawableSize(dw, dh);
     renderer_.setOffscreen(scripted() || dw != opt_.frameWidth || dh != opt_.frameHeight);
@@ -234,9 +232,7 @@ int DesktopPlayer::interactive() {
         const double elapsed = double(now - last) / freq;
         last = now;
         flushMove();
-        eng::frame(elapsed);
-        if (renderer_.framePending()) {
-            renderer_.renderPending(d->renderList());
+        if (eng::frame(elapsed) > 0) {
             present();
         } else {
             // No step was due yet: wait for the rest of the interval rather than spin.
@@ -294,7 +290,7 @@ void DesktopPlayer::handleEvent(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_EXPOSED:
                     // A stopped game draws no frames; show the last one again rather than garbage.
                     if (started_ && !eng::Director::get()->isAnimating()) {
-                        drawCurrent();
+                        eng::Director::get()->drawNewest();
                         present();
                     }
                     break;
@@ -423,13 +419,8 @@ void DesktopPlayer::recreateContext() {
     eng::log("desktop: GL context re-created, %zu textures uploaded again", renderer_.textureCount());
 }
 
-void DesktopPlayer::drawCurrent() {
-    eng::Director* d = eng::Director::get();
-    renderer_.render(d->renderList(), d->getWinSize(), d->getFrameSize());
-}
-
 bool DesktopPlayer::capture(const std::string& file, double at) {
-    drawCurrent();
+    eng::Director::get()->drawNewest();
     eng::Image img;
     std::vector<uint8_t> png;
     if (renderer_.readPixels(img)) png = eng::encodePng(img);
@@ -450,7 +441,8 @@ bool DesktopPlayer::finished() const { return shotsDone() || quit_ || eng::Direc
 void DesktopPlayer::step() {
     eng::Director* d = eng::Director::get();
     const double interval = d->getAnimationInterval();
-    eng::frame(interval);
+    // Only the frames of the screenshots are drawn.
+    eng::frame(interval, eng::FrameDraw::Later);
     while (!shotsDone()) {
         const Screenshot& s = opt_.screenshots[nextShot_];
         const auto due = static_cast<unsigned long long>(std::max(1LL, std::llround(s.at / interval)));

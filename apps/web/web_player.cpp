@@ -119,15 +119,14 @@ private:
 
     double interval() const { return eng::Director::get()->getAnimationInterval(); }
 
-    // One fixed step of a script.
+    // One fixed step of a script; the display frame shows the newest step.
     void step() {
         if (!timing_) {
-            eng::frame(interval());
+            eng::frame(interval(), eng::FrameDraw::Later);
             return;
         }
         const double t0 = df_web_budget_now();
         eng::frame(interval());
-        backend_.drawPending();
         times_.push_back({eng::Director::get()->frameCount(), df_web_budget_now() - t0});
     }
 

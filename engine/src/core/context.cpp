@@ -122,7 +122,7 @@ Context* currentContext() { return g_current; }
 
 void setCurrentContext(Context* c) { g_current = c; }
 
-int frame(double elapsedSeconds) { return context().director().frame(elapsedSeconds); }
+int frame(double elapsedSeconds, FrameDraw draw) { return context().director().frame(elapsedSeconds, draw); }
 
 // --- the services' get() ---------------------------------------------------------------
 

@@ -55,8 +55,8 @@ public:
     // Starts calling the frame handler once per animation frame.
     void run();
 
-    // Runs instead of eng::frame(elapsed) in each animation frame while set; the frame
-    // the engine drew last is shown after it.
+    // Runs instead of eng::frame(elapsed) in each animation frame while set; the newest
+    // frame of the steps it ran with eng::FrameDraw::Later is drawn after it.
     using FrameHandler = std::function<void(double elapsedSeconds)>;
     void setFrameHandler(FrameHandler handler) { frameHandler_ = std::move(handler); }
     // Called after each frame that showed a new picture.
@@ -71,8 +71,6 @@ public:
     // saved store.
     void pageHidden();
 
-    // Draws the newest frame now if it has not been shown yet.
-    void drawPending();
     // Draws the current frame again and reads it back, top row first.
     bool capture(eng::Image& out);
 
