@@ -86,6 +86,7 @@ private:
     bool shotsDone() const { return nextShot_ >= opt_.screenshots.size(); }
 
     DesktopOptions opt_;
+    eng::Application& app_ = gameApplication();
     sdl::GlWindow window_;
     gles2::Gles2Renderer renderer_;
     sdl::MixerAudio audio_;
@@ -195,14 +196,14 @@ bool DesktopPlayer::setUp() {
 void DesktopPlayer::start() {
     if (!started_ && recorder_) recorder_->start();
     started_ = true;
-    shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
+    app_.surfaceCreated(opt_.frameWidth, opt_.frameHeight);
 }
 
 void DesktopPlayer::tearDown() {
     syncRecorder();
     recorder_.reset();  // writes the frames still owed
     recordFile_.close();
-    if (started_) shellShutdown();
+    if (started_) app_.shutdown();
     // Textures die here and give their GL names back while the GL context still exists.
     if (context_) eng::destroyContext(context_);
     context_ = nullptr;
@@ -394,7 +395,7 @@ void DesktopPlayer::toBackground() {
     if (touching_) touchUp(lastTouch_);
     syncRecorder();
     if (recorder_) recorder_->background();
-    shellEnterBackground();
+    app_.enterBackground();
 }
 
 void DesktopPlayer::toForeground() {
@@ -402,7 +403,7 @@ void DesktopPlayer::toForeground() {
     background_ = false;
     syncRecorder();
     if (recorder_) recorder_->foreground();
-    shellEnterForeground();
+    app_.enterForeground();
 }
 
 void DesktopPlayer::recreateContext() {
@@ -415,7 +416,7 @@ void DesktopPlayer::recreateContext() {
     }
     renderer_.setSharedContext(window_.sharedContext());
     window_.setVsync(!scripted());
-    shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
+    app_.surfaceCreated(opt_.frameWidth, opt_.frameHeight);
     eng::log("desktop: GL context re-created, %zu textures uploaded again", renderer_.textureCount());
 }
 

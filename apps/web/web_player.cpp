@@ -40,7 +40,7 @@ constexpr double kScriptBudgetMs = 12.0;
 class WebPlayer : public df::player::ScriptTarget {
 public:
     WebPlayer(df::web::WebOptions options, std::vector<df::player::Command> script, bool scripted)
-        : backend_(std::move(options), gameLifecycle()),
+        : backend_(std::move(options), gameApplication()),
           runner_(*this),
           script_(std::move(script)),
           scripted_(scripted) {}

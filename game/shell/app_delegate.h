@@ -3,8 +3,6 @@
 // background and foreground. Also the table of art sets by screen size.
 #include <string>
 
-#include "eng/application.h"
-
 struct Resource {
     float size[2];        // reference screen size of the set, width then height, in pixels
     char directory[100];  // asset directory of the set
@@ -24,11 +22,14 @@ struct ArtSet {
 // The art set for a frame width in pixels: every comparison strict.
 ArtSet chooseArtSet(float frameWidth);
 
-class AppDelegate : public eng::Application {
+class AppDelegate {
 public:
     AppDelegate() = default;
-    ~AppDelegate() override;
-    bool applicationDidFinishLaunching() override;
-    void applicationDidEnterBackground() override;
-    void applicationWillEnterForeground() override;
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+    // Returns true once the single scene runs.
+    bool applicationDidFinishLaunching();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
 };

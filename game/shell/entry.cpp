@@ -22,7 +22,7 @@ void shellSurfaceCreated(int width, int height) {
     if (!d->hasView() || !app()) {
         d->setFrameSize(float(width), float(height));
         app() = std::make_unique<AppDelegate>();
-        app()->run();
+        app()->applicationDidFinishLaunching();
         return;
     }
     eng::TextureCache::get()->reloadAllTextures();
@@ -55,8 +55,18 @@ void shellShutdown() {
 
 bool shellStarted() { return app() != nullptr; }
 
-const eng::AppLifecycle& gameLifecycle() {
-    static const eng::AppLifecycle lifecycle{shellSurfaceCreated, shellEnterBackground, shellEnterForeground,
-                                             shellShutdown, shellStarted};
-    return lifecycle;
+namespace {
+class GameApplication final : public eng::Application {
+public:
+    void surfaceCreated(int widthPixels, int heightPixels) override { shellSurfaceCreated(widthPixels, heightPixels); }
+    void enterBackground() override { shellEnterBackground(); }
+    void enterForeground() override { shellEnterForeground(); }
+    void shutdown() override { shellShutdown(); }
+    bool started() const override { return shellStarted(); }
+};
+}  // namespace
+
+eng::Application& gameApplication() {
+    static GameApplication application;
+    return application;
 }

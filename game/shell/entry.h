@@ -1,6 +1,6 @@
 #pragma once
 // What the host's engine glue calls before and around the application object.
-#include "eng/app_lifecycle.h"
+#include "eng/application.h"
 
 // The renderer has a drawing surface of this size in pixels. The first time, the view
 // takes the size, the application object is made and launched; later (the drawing
@@ -18,5 +18,5 @@ void shellEnterForeground();
 void shellShutdown();
 bool shellStarted();
 
-// The five above, for backends that take an application's life cycle.
-const eng::AppLifecycle& gameLifecycle();
+// The five above as the application a backend runs.
+eng::Application& gameApplication();

@@ -77,7 +77,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) 
 
 }  // namespace
 
-WebBackend::WebBackend(WebOptions options, const eng::AppLifecycle& app)
+WebBackend::WebBackend(WebOptions options, eng::Application& app)
     : options_(std::move(options)), app_(app), canvas_(options_.canvas), renderer_(canvas_.gl()) {
     g_backend = this;
 }
@@ -131,7 +131,7 @@ void WebBackend::installCallbacks() {
 void WebBackend::surfaceCreated() {
     const bool first = !launched_;
     launched_ = true;
-    if (app_.surfaceCreated) app_.surfaceCreated(options_.frameWidth, options_.frameHeight);
+    app_.surfaceCreated(options_.frameWidth, options_.frameHeight);
     // A page that opens hidden (a background tab) starts in the background.
     EmscriptenVisibilityChangeEvent v;
     if (first && emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) toBackground();
@@ -224,7 +224,7 @@ void WebBackend::toBackground() {
     if (background_ || !launched_) return;
     endActiveTouches();
     background_ = true;
-    if (app_.enterBackground) app_.enterBackground();
+    app_.enterBackground();
 }
 
 void WebBackend::toForeground() {
@@ -232,7 +232,7 @@ void WebBackend::toForeground() {
     background_ = false;
     // No time passed for the game while it was away.
     lastFrameMs_ = -1;
-    if (app_.enterForeground) app_.enterForeground();
+    app_.enterForeground();
 }
 
 void WebBackend::pageHidden() {

@@ -90,17 +90,26 @@ public:
     }
 };
 
-void countedBackground() {
-    noteThread();
-    g_backgrounds.fetch_add(1);
-    gameLifecycle().enterBackground();
-}
+// The game's application, with its backgrounds and foregrounds counted.
+class CountedApplication final : public eng::Application {
+public:
+    void surfaceCreated(int w, int h) override { game().surfaceCreated(w, h); }
+    void enterBackground() override {
+        noteThread();
+        g_backgrounds.fetch_add(1);
+        game().enterBackground();
+    }
+    void enterForeground() override {
+        noteThread();
+        g_foregrounds.fetch_add(1);
+        game().enterForeground();
+    }
+    void shutdown() override { game().shutdown(); }
+    bool started() const override { return game().started(); }
 
-void countedForeground() {
-    noteThread();
-    g_foregrounds.fetch_add(1);
-    gameLifecycle().enterForeground();
-}
+private:
+    static eng::Application& game() { return gameApplication(); }
+};
 
 eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
     if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
@@ -198,12 +207,7 @@ JNIEXPORT void JNICALL Java_jvmtest_Probe_countInput(JNIEnv*, jclass) {
     // Never released: it outlives the dispatcher, which keeps no reference of its own.
     static auto* counter = new TouchCounter();
     eng::Director::get()->touchDispatcher().addTargetedHandler(counter, counter, INT_MIN, false);
-    static eng::AppLifecycle counted = [] {
-        eng::AppLifecycle app = gameLifecycle();
-        app.enterBackground = countedBackground;
-        app.enterForeground = countedForeground;
-        return app;
-    }();
+    static CountedApplication counted;
     df::jni::onLoad(df::jni::javaVM(), counted);
 }
 

@@ -16,7 +16,7 @@
 #include "df_web/web_audio.h"
 #include "df_web/web_canvas.h"
 #include "df_web/web_host.h"
-#include "eng/app_lifecycle.h"
+#include "eng/application.h"
 #include "eng/geometry.h"
 
 namespace eng {
@@ -40,7 +40,8 @@ struct WebOptions {
 
 class WebBackend {
 public:
-    WebBackend(WebOptions options, const eng::AppLifecycle& app);
+    // The application must outlive the backend.
+    WebBackend(WebOptions options, eng::Application& app);
     ~WebBackend();
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
@@ -95,7 +96,7 @@ private:
     void installCallbacks();
 
     WebOptions options_;
-    eng::AppLifecycle app_;
+    eng::Application& app_;
     WebCanvas canvas_;
     gles2::Gles2Renderer renderer_;
     WebAudio audio_;
