@@ -156,4 +156,4 @@ void GameScene::playButtonSound() {
     if (isSoundOn) eng::Audio::get()->playEffect(sounds::kButtonClick.file);
 }
 
-void GameScene::callRateMe() { host_calls::goToRate(""); }
+void GameScene::callRateMe() { host_calls::goToRate(); }

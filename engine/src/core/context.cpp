@@ -1,7 +1,6 @@
 #include "eng/context.h"
 
 #include "core/context_impl.h"
-#include "eng/host.h"
 #include "eng/user_default.h"
 
 namespace eng {
@@ -133,6 +132,6 @@ NotificationCenter* NotificationCenter::get() { return &context().notifications(
 Audio* Audio::get() { return &context().audio(); }
 FileUtils* FileUtils::get() { return &context().files(); }
 KeyValueStore* userDefault() { return &context().store(); }
-Host* host() { return g_current ? g_current->host() : nullptr; }
+Host* currentHost() { return g_current ? g_current->host() : nullptr; }
 
 }  // namespace eng

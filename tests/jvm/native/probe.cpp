@@ -47,8 +47,7 @@ jbyteArray javaBytes(JNIEnv* env, const void* data, size_t n) {
 int showVServe(int times, const std::string& arg) {
     int taken = 0;
     for (int i = 0; i < times; ++i) {
-        eng::Host* h = eng::host();
-        if (h && h->callStaticVoidText(host_calls::kHostClass, "showVServe", arg)) ++taken;
+        if (eng::host::showAd(arg)) ++taken;
     }
     return taken;
 }
@@ -160,11 +159,9 @@ JNIEXPORT jint JNICALL Java_jvmtest_Probe_callShowVServeOnNewThread(JNIEnv*, jcl
 JNIEXPORT jint JNICALL Java_jvmtest_Probe_queryAll(JNIEnv*, jclass, jint times) {
     int taken = 0;
     for (int i = 0; i < times; ++i) {
-        eng::Host* h = eng::host();
-        if (!h) continue;
-        taken += h->callStaticInt(host_calls::kHostClass, "getVersion").has_value();
-        taken += h->callStaticBool(host_calls::kHostClass, "isInternetReachable").has_value();
-        taken += h->callStaticLong(host_calls::kHostClass, "getTime").has_value();
+        taken += eng::host::appVersion().has_value();
+        taken += eng::host::isOnline().has_value();
+        taken += eng::host::currentTime().has_value();
     }
     return taken;
 }
