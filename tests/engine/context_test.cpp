@@ -10,6 +10,7 @@
 #include "df_headless/recording_audio.h"
 #include "df_headless/scripted_host.h"
 #include "eng/audio.h"
+#include "eng/backend/renderer.h"
 #include "eng/context.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
@@ -17,7 +18,6 @@
 #include "eng/image.h"
 #include "eng/layer.h"
 #include "eng/log.h"
-#include "eng/renderer.h"
 #include "eng/texture.h"
 #include "eng/user_default.h"
 

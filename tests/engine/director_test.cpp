@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "eng/actions.h"
+#include "eng/backend/renderer.h"
 #include "eng/context.h"
 #include "eng/image.h"
 #include "eng/layer.h"
 #include "eng/menu.h"
-#include "eng/renderer.h"
 #include "engine_fixture.h"
 
 namespace {

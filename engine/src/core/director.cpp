@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "eng/backend/renderer.h"
 #include "eng/context.h"
 #include "eng/layer.h"
 #include "eng/ref.h"
-#include "eng/renderer.h"
 #include "eng/texture.h"
 #include "eng/touch_dispatcher.h"
 

@@ -19,8 +19,7 @@ using eng::HostOp;
 // if the call was skipped.
 class StaticMethod {
 public:
-    explicit StaticMethod(HostOp op)
-        : method_(hostMethod(op)), env_(currentEnv()), cls_(env_, lookupClass(env_)) {
+    explicit StaticMethod(HostOp op) : method_(hostMethod(op)), env_(currentEnv()), cls_(env_, lookupClass(env_)) {
         if (!cls_) return;
         id_ = env_->GetStaticMethodID(cls_.get(), method_.name, method_.signature);
         if (clearException(env_)) id_ = nullptr;

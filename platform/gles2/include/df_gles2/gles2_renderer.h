@@ -15,10 +15,10 @@
 
 #include "df_gles2/gl.h"
 #include "df_gles2/storage_worker.h"
+#include "eng/backend/renderer.h"
 #include "eng/geometry.h"
 #include "eng/image.h"
 #include "eng/render_list.h"
-#include "eng/renderer.h"
 
 namespace df::gles2 {
 

@@ -7,7 +7,7 @@
 // in one transaction, so a page killed during a sync keeps the previous copies.
 #include <string>
 
-#include "eng/file_ops.h"
+#include "eng/backend/file_ops.h"
 
 namespace df::web {
 
