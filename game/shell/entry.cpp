@@ -67,6 +67,7 @@ public:
 }  // namespace
 
 eng::Application& gameApplication() {
-    static GameApplication application;
-    return application;
+    // Never destroyed: a backend's exit handler may still shut the game down after statics go.
+    static auto* application = new GameApplication();
+    return *application;
 }

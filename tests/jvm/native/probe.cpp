@@ -204,8 +204,9 @@ JNIEXPORT void JNICALL Java_jvmtest_Probe_countInput(JNIEnv*, jclass) {
     // Never released: it outlives the dispatcher, which keeps no reference of its own.
     static auto* counter = new TouchCounter();
     eng::Director::get()->touchDispatcher().addTargetedHandler(counter, counter, INT_MIN, false);
-    static CountedApplication counted;
-    df::jni::onLoad(df::jni::javaVM(), counted);
+    // Never destroyed: the bridge's exit handler still calls it.
+    static auto* counted = new CountedApplication();
+    df::jni::onLoad(df::jni::javaVM(), *counted);
 }
 
 JNIEXPORT jlongArray JNICALL Java_jvmtest_Probe_inputCounts(JNIEnv* env, jclass) {

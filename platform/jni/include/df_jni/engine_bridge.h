@@ -45,7 +45,8 @@
 namespace df::jni {
 
 // What the library's JNI_OnLoad hands the bridge: the VM, and the application that the
-// entry points drive, which must outlive the library. Returns the JNI version the library
+// entry points drive. The application must outlive the library, the bridge's exit handler
+// included, which shuts it down: never destroy it. Returns the JNI version the library
 // needs.
 jint onLoad(JavaVM* vm, eng::Application& app);
 
