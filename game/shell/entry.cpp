@@ -5,8 +5,6 @@
 #include "bridge/facebook_leaderboard.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
-#include "eng/notification_center.h"
-#include "eng/texture.h"
 #include "shell/app_delegate.h"
 #include "shell/pictures_ahead.h"
 
@@ -22,11 +20,8 @@ void shellSurfaceCreated(int width, int height) {
     if (!d->hasView() || !app()) {
         d->setFrameSize(float(width), float(height));
         app() = std::make_unique<AppDelegate>();
-        app()->applicationDidFinishLaunching();
-        return;
     }
-    eng::TextureCache::get()->reloadAllTextures();
-    eng::NotificationCenter::get()->post("event_come_to_foreground");
+    app()->surfaceCreated(width, height);
 }
 
 void shellLookAhead(int width, int height) {
@@ -41,11 +36,11 @@ void shellLookAhead(int width, int height) {
 }
 
 void shellEnterBackground() {
-    if (app()) app()->applicationDidEnterBackground();
+    if (app()) app()->enterBackground();
 }
 
 void shellEnterForeground() {
-    if (app()) app()->applicationWillEnterForeground();
+    if (app()) app()->enterForeground();
 }
 
 void shellShutdown() {
@@ -62,7 +57,6 @@ public:
     void enterBackground() override { shellEnterBackground(); }
     void enterForeground() override { shellEnterForeground(); }
     void shutdown() override { shellShutdown(); }
-    bool started() const override { return shellStarted(); }
 };
 }  // namespace
 

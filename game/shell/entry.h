@@ -18,5 +18,6 @@ void shellEnterForeground();
 void shellShutdown();
 bool shellStarted();
 
-// The five above as the application a backend runs.
+// The application a backend runs: surface, background, foreground and shutdown above,
+// the application object made at the first surface and handed the rest.
 eng::Application& gameApplication();

@@ -9,13 +9,13 @@ public:
     // The host's renderer has a drawing surface of this many pixels. The first time the
     // application launches; later the drawing context was re-created.
     virtual void surfaceCreated(int widthPixels, int heightPixels) = 0;
-    // The app leaves the screen (and may never come back), or returns to it.
+    // The app leaves the screen (perhaps for good), or comes back to it.
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
-    // The application goes, before the engine context does; surfaceCreated launches it again.
-    virtual void shutdown() = 0;
-    // Launched and not shut down since.
-    virtual bool started() const = 0;
+    // The backend is done with the application, before the engine context goes: what
+    // needs the context is let go (by default nothing). A later surfaceCreated launches it
+    // again.
+    virtual void shutdown() {}
 };
 
 }  // namespace eng

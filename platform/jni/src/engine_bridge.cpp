@@ -84,12 +84,16 @@ std::string setting(JNIEnv* env, const char* property, const char* variable, con
     return fallback;
 }
 
-bool started() { return g_context && g_app && g_app->started(); }
+// The application has launched on the context (and not shut down since).
+bool g_launched = false;
+
+bool started() { return g_context && g_launched; }
 
 bool onEngineThread() { return std::this_thread::get_id() == g_engineThread.load(); }
 
 void tearDown() {
     queue().close();
+    g_launched = false;
     if (g_app) g_app->shutdown();
     if (g_context) eng::destroyContext(g_context);
     g_context = nullptr;
@@ -101,6 +105,7 @@ void tearDown() {
 // is released into them either.
 void atExit() {
     queue().close();
+    g_launched = false;
     if (g_app) g_app->shutdown();
 }
 
@@ -231,7 +236,8 @@ void initSurface(JNIEnv* env, jint width, jint height) {
         makeContext(env);
     }
     g_app->surfaceCreated(int(width), int(height));
-    if (started()) queue().open();
+    g_launched = true;
+    queue().open();
     noteEnd();
 }
 

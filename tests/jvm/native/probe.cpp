@@ -104,7 +104,6 @@ public:
         game().enterForeground();
     }
     void shutdown() override { game().shutdown(); }
-    bool started() const override { return game().started(); }
 
 private:
     static eng::Application& game() { return gameApplication(); }
