@@ -5,7 +5,8 @@
                 [--jobs N] [--contact-sheet docs/contact-sheet-800x480.png]
 
 Writes one self-contained directory per art set (and480x320, and800x480,
-and1280x800, and1920x1080) and, last, the stamp file <out>/.stamp.
+and1280x800, and1920x1080), the browser page's icon <out>/web/favicon.png (all sets
+only) and, last, the stamp file <out>/.stamp.
 """
 
 import argparse
@@ -14,7 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from gen import audio, build, contact  # noqa: E402
+from gen import audio, build, contact, favicon  # noqa: E402
 from gen.manifest import ManifestError, load  # noqa: E402
 
 
@@ -31,6 +32,11 @@ def main(argv=None):
         only = args.only
         if args.contact_sheet and only and contact.SET not in only:
             only = only + [contact.SET]
+        if not only:
+            # The browser page's icon, beside the sets: no set's search path reaches it.
+            os.makedirs(os.path.join(args.out, "web"), exist_ok=True)
+            with open(os.path.join(args.out, "web", favicon.NAME), "wb") as fh:
+                fh.write(favicon.png_bytes())
         build.generate(m, args.out, only=only, jobs=args.jobs)
         if args.contact_sheet:
             contact.compose(m, os.path.join(args.out, contact.SET), args.contact_sheet)

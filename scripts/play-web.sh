@@ -14,4 +14,4 @@ fi
 scripts/build-web.sh >/dev/null
 site=${DF_WEB_BUILD_DIR:-build-web}/web
 echo "Drummel Foss: open http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+exec /usr/bin/python3 scripts/serve-web.py "$port" "$site"

@@ -215,7 +215,8 @@ int runLines(Player& player, std::istream& in, std::ostream& err) {
 
 }  // namespace
 
-int runHeadless(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+int runHeadless(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err,
+                const std::function<void()>& ready) {
     HeadlessOptions options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -261,6 +262,7 @@ int runHeadless(int argc, char** argv, std::istream& in, std::ostream& out, std:
         return player.setupStatus();
     }
     player.setFileBase(base);
+    if (ready) ready();
     if (holding) return runCommands(player, held, err);
     return runLines(player, fromStdin ? in : file, err);
 }

@@ -2,6 +2,7 @@
 // The headless player: runs a script against the whole game on the headless host and
 // prints what happens as JSON lines.
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -41,7 +42,9 @@ private:
 };
 
 // `drummelfoss --headless …`: the exit status (0 done, 2 bad script or options, 1 could not start).
-int runHeadless(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+// `ready`, when given, is called once the engine is made, before the first line runs.
+int runHeadless(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err,
+                const std::function<void()>& ready = {});
 
 // A short built-in script that boots to the menu, starts a round and plays a few drags.
 extern const char* const kDemoScript;

@@ -1,18 +1,53 @@
 #!/usr/bin/env python3
-"""Packs each art set into one file the page fetches whole: <set>.pack in the output folder.
+"""Packs each art set into groups the page fetches in the order the game first needs them,
+and writes files.json, the one list of every file the page fetches.
 
-A pack is the bytes "DFPACK1\\n", the length of the index as a 32-bit little-endian number,
-the index (UTF-8 JSON: a list of {"path", "size"}, paths relative to the set, '/'-separated),
-then every file's bytes in the index's order. sets.json lists each pack's size and files.
+    pack_assets.py --assets DIR --out SITE [--groups file_groups.json] [--program NAME.wasm]
+
+Groups, in fetch order (file_groups.json records which files the game opens when):
+  first   what the first frame draws: the boot's background and the logo
+  boot    the rest of what the boot opens (the splash, the effect atlases)
+  menu    the menu and the overlays it opens (help, the exit confirmation)
+  round   a round, its pause overlay and result screen, and every file no walk opened
+  sounds  the sounds and music, which may come after the menu
+  extra   what only the screens no screen opens show (settings, credits, leaderboard)
+  fonts   the whole fonts, as "full/<name>": the game's own names carry a Latin-1 subset of
+          their glyphs (all the game's own texts need), and a text outside it (a friend's
+          name) takes the whole font once it is in
+
+A pack (SITE/assets/<set>/<group>.pack) is the bytes "DFPACK1\\n", the index's length as a
+32-bit little-endian number, the index (UTF-8 JSON, a list of {"path", "size"} in the set,
+'/'-separated), then the files' bytes in the index's order. A file whose bytes equal an
+earlier file's of the set is shipped once: its entry is {"path", "same"}, naming the first.
+
+files.json:
+  {"program": {"wasm": NAME, "bytes": N},
+   "sets": {SET: {"bytes": N, "groups": [{"name", "pack", "bytes", "files": [path...]}]}}}
+Every "pack" and "wasm" is a path relative to SITE; a step that renames files (to names with
+their content's hash) rewrites them here and the page follows.
 """
 import argparse
+import hashlib
+import io
 import json
+import logging
 import os
 import struct
 import sys
 
 MAGIC = b"DFPACK1\n"
 SETS = ("and480x320", "and800x480", "and1280x800", "and1920x1080")
+GROUPS = ("first", "boot", "menu", "round", "sounds", "extra", "fonts")
+# The glyphs every font keeps in its first copy: printable ASCII and Latin-1.
+SUBSET = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))
+WHOLE_FONTS = "full/"
+# The pictures the first frame draws (the boot's background, either height, and the logo).
+FIRST = ("Menu_bg.png", "Menu_bg_hd.png", "logo.png")
+# Sprite sheets the boot loads for later screens: the engine loads a sheet whose files are late
+# once they are in, so they travel with the screens that show their frames.
+SHEETS_FOR_LATER = {"Effects1.png": "round", "Effects1.plist": "round",  # the board's effects
+                    "Effects2.png": "extra", "Effects2.plist": "extra"}  # only the credits'
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def files_of(root):
@@ -22,48 +57,115 @@ def files_of(root):
         for n in sorted(names):
             if n.startswith("."):
                 continue
-            full = os.path.join(d, n)
-            out.append(os.path.relpath(full, root).replace(os.sep, "/"))
+            out.append(os.path.relpath(os.path.join(d, n), root).replace(os.sep, "/"))
     return out
 
 
-def pack(root, out_path):
-    paths = files_of(root)
-    index = []
-    blobs = []
-    for p in paths:
-        with open(os.path.join(root, p), "rb") as f:
-            data = f.read()
-        index.append({"path": p, "size": len(data)})
-        blobs.append(data)
-    head = json.dumps(index, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+def group_of(path, recorded):
+    if path in FIRST:
+        return "first"
+    if path.startswith("Sounds/"):
+        return "sounds"
+    return SHEETS_FOR_LATER.get(path) or recorded.get(path, "round")
+
+
+def font_subset(data):
+    """The font with only SUBSET's glyphs, hinting and metrics kept; the same bytes every build."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+
+    logging.getLogger("fontTools").setLevel(logging.ERROR)
+    opts = subset.Options()
+    opts.recalc_timestamp = False
+    opts.name_IDs = ["*"]
+    opts.notdef_outline = True
+    font = TTFont(io.BytesIO(data), recalcTimestamp=False)
+    s = subset.Subsetter(opts)
+    s.populate(unicodes=SUBSET)
+    s.subset(font)
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+
+
+def contents(root, path):
+    """What the page ships under path: the file, or for "full/<font>" the whole font."""
+    if path.startswith(WHOLE_FONTS):
+        with open(os.path.join(root, path[len(WHOLE_FONTS):]), "rb") as f:
+            return f.read()
+    with open(os.path.join(root, path), "rb") as f:
+        data = f.read()
+    return font_subset(data) if path.endswith(".ttf") and "/" not in path else data
+
+
+def write_pack(out_path, entries):
+    head = json.dumps([e for e, _ in entries], ensure_ascii=False, separators=(",", ":")).encode("utf-8")
     tmp = out_path + ".tmp"
     with open(tmp, "wb") as f:
         f.write(MAGIC)
         f.write(struct.pack("<I", len(head)))
         f.write(head)
-        for b in blobs:
-            f.write(b)
+        for _, data in entries:
+            f.write(data)
     os.replace(tmp, out_path)
-    return {"bytes": os.path.getsize(out_path), "files": len(paths)}
+    return os.path.getsize(out_path)
+
+
+def pack_set(root, out_dir, site, recorded):
+    by_group = {g: [] for g in GROUPS}
+    for p in files_of(root):
+        by_group[group_of(p, recorded)].append(p)
+        if p.endswith(".ttf") and "/" not in p:
+            by_group["fonts"].append(WHOLE_FONTS + p)
+    os.makedirs(out_dir, exist_ok=True)
+    first_of = {}  # content digest -> the path that carries it
+    groups = []
+    for g in GROUPS:
+        entries = []
+        for p in by_group[g]:
+            data = contents(root, p)
+            digest = hashlib.sha256(data).digest()
+            if digest in first_of:
+                entries.append(({"path": p, "same": first_of[digest]}, b""))
+                continue
+            first_of[digest] = p
+            entries.append(({"path": p, "size": len(data)}, data))
+        if not entries:
+            continue
+        pack = os.path.join(out_dir, g + ".pack")
+        groups.append({"name": g, "pack": os.path.relpath(pack, site).replace(os.sep, "/"),
+                       "bytes": write_pack(pack, entries), "files": by_group[g]})
+    return {"bytes": sum(g["bytes"] for g in groups), "groups": groups}
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--assets", required=True, help="the folder holding the four art sets")
-    ap.add_argument("--out", required=True, help="where the packs go")
+    ap.add_argument("--out", required=True, help="the site folder; packs go to its assets/<set>/")
+    ap.add_argument("--groups", default=os.path.join(HERE, "file_groups.json"), help="the recorded file groups")
+    ap.add_argument("--program", default="drummelfoss.wasm", help="the program's wasm, in the site folder")
     a = ap.parse_args()
-    os.makedirs(a.out, exist_ok=True)
-    summary = {}
+    with open(a.groups) as f:
+        recorded = {p: g for g, names in json.load(f).items() for p in names}
+    unknown = sorted(set(recorded.values()) - set(GROUPS))
+    if unknown:
+        print("pack_assets: unknown groups in %s: %s" % (a.groups, ", ".join(unknown)), file=sys.stderr)
+        return 1
+    sets = {}
     for s in SETS:
         root = os.path.join(a.assets, s)
         if not os.path.isdir(root):
             print(f"pack_assets: no art set {root}", file=sys.stderr)
             return 1
-        summary[s] = pack(root, os.path.join(a.out, s + ".pack"))
-    with open(os.path.join(a.out, "sets.json"), "w") as f:
-        json.dump(summary, f, indent=2)
+        sets[s] = pack_set(root, os.path.join(a.out, "assets", s), a.out, recorded)
+    wasm = os.path.join(a.out, a.program)
+    listing = {"program": {"wasm": a.program, "bytes": os.path.getsize(wasm) if os.path.exists(wasm) else 0},
+               "sets": sets}
+    tmp = os.path.join(a.out, "files.json.tmp")
+    with open(tmp, "w") as f:
+        json.dump(listing, f, indent=1, ensure_ascii=False)
         f.write("\n")
+    os.replace(tmp, os.path.join(a.out, "files.json"))
     return 0
 
 

@@ -1,9 +1,23 @@
 // The page around the game: sizes the canvas, loads the program, the saved progress and the
-// one art set the frame takes (with a progress bar), starts the game and offers
-// window.drummelfoss to the embedding page and to tests.
+// one art set the frame takes, starts the game as soon as its first frame's files are in and
+// brings in the rest while it plays, and offers window.drummelfoss to the embedding page and
+// to tests.
 //
 //   ?clock=SECONDS  the wall clock at the first frame, fixed: rounds replay exactly
-//   ?script=...     a headless-format script (URL-encoded), or the path of one beside the page
+//   ?script=...     a headless-format script (URL-encoded), or the path of one beside the page,
+//                   of at most 32 MB
+//   (with either, every file is in before the first frame, as the native players have them)
+//
+// What the page shares with the build and the offline cache:
+// - Every file it fetches besides the page itself (index.html, page.js, style.css,
+//   drummelfoss.js, favicon.png) is named in files.json, made at build time beside this file:
+//   {"program": {"wasm", "bytes"}, "sets": {SET: {"bytes", "groups": [{"name", "pack",
+//   "bytes", "files"}]}}}, paths relative to the page's folder. A step that gives files
+//   content-hashed names rewrites "wasm" and "pack" there; the page follows.
+// - window.drummelfoss.files lists, once the art set is chosen, every file from files.json
+//   that this frame's game needs (the wasm and its set's packs), for a cache to complete.
+// - No inline script or style and no eval: the page runs under script-src 'self'
+//   'wasm-unsafe-eval'.
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
@@ -21,6 +35,9 @@
     script: 'none', // none, running, done, failed
     scriptError: '',
     output: [], // what the script's dump and tree lines printed, one JSON text each
+    files: [], // what this frame's game fetches, from files.json
+    arrived: {}, // group -> milliseconds since the navigation started, as each is in place
+    waitingFor: '', // the group a screen waits for, while it does
     log: [],
     module: null,
     dump: () => parse(call('df_web_dump')),
@@ -98,32 +115,56 @@
   window.addEventListener('resize', place);
 
   // --- loading --------------------------------------------------------------------------------
-  async function fetchBytes(url, onProgress) {
+  // The body whole, whatever Content-Length says: behind a server that compresses it is the
+  // size on the wire, not the body's. `size`, when known, only scales the progress.
+  async function fetchBytes(url, onProgress, size = 0) {
     const r = await fetch(url);
-    if (!r.ok) throw new Error('cannot load ' + url + ' (' + r.status + ')');
-    const total = Number(r.headers.get('Content-Length')) || 0;
-    if (!r.body || !total) {
+    if (!r.ok) throw Object.assign(new Error('cannot load ' + url + ' (' + r.status + ')'), {status: r.status});
+    if (!r.body) {
       const b = new Uint8Array(await r.arrayBuffer());
       onProgress(1);
       return b;
     }
-    const out = new Uint8Array(total);
+    // Content-Length of an uncoded body is its size; of a coded one, only the wire's.
+    const told = r.headers.get('Content-Encoding') ? 0 : Number(r.headers.get('Content-Length')) || 0;
+    const scale = size || told;
+    const chunks = [];
     const reader = r.body.getReader();
     let got = 0;
     for (;;) {
       const {done, value} = await reader.read();
       if (done) break;
-      if (got + value.length > total) throw new Error(url + ' is longer than it said');
-      out.set(value, got);
+      chunks.push(value);
       got += value.length;
-      onProgress(got / total);
+      if (scale) onProgress(Math.min(1, got / scale));
     }
-    if (got !== total) throw new Error(url + ' arrived cut short');
+    // Shorter: the connection broke off, and another try may do. Longer: not this build's file.
+    if (size && got < size) throw new Error(url + ' arrived cut short');
+    if (size && got > size) throw new SyntaxError(url + ' has ' + got + ' bytes, not the ' + size + ' it was built with');
+    onProgress(1);
+    if (chunks.length === 1) return chunks[0];
+    const out = new Uint8Array(got);
+    let at = 0;
+    for (const c of chunks) {
+      out.set(c, at);
+      at += c.length;
+    }
     return out;
   }
 
+  // Asked before anything is fetched, so a browser without WebGL hears so at once.
+  function hasWebGL() {
+    try {
+      const c = document.createElement('canvas');
+      return !!(window.WebGLRenderingContext && (c.getContext('webgl') || c.getContext('experimental-webgl')));
+    } catch (e) {
+      return false;
+    }
+  }
+
   // A pack: "DFPACK1\n", the index's length (32-bit little-endian), the index as JSON
-  // ([{path, size}]), then the files' bytes in order.
+  // ([{path, size}] or [{path, same}] for a copy of an earlier file of the set), then the
+  // files' bytes in order.
   function unpack(FS, bytes, root) {
     const magic = 'DFPACK1\n';
     for (let i = 0; i < magic.length; ++i)
@@ -134,13 +175,90 @@
     const index = JSON.parse(new TextDecoder().decode(bytes.subarray(at, at + headLength)));
     at += headLength;
     for (const entry of index) {
-      if (at + entry.size > bytes.length) throw new Error('the art set pack is cut short');
       const path = root + '/' + entry.path;
       FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+      if (entry.same !== undefined) {
+        FS.symlink(root + '/' + entry.same, path);
+        continue;
+      }
+      if (at + entry.size > bytes.length) throw new Error('the art set pack is cut short');
       FS.writeFile(path, bytes.subarray(at, at + entry.size));
       at += entry.size;
     }
     return index.length;
+  }
+
+  // The program, compiled while it streams in.
+  async function startProgram(program, onProgress) {
+    const r = await fetch(program.wasm);
+    if (!r.ok) throw new Error('cannot load ' + program.wasm + ' (' + r.status + ')');
+    let got = 0;
+    const counted = r.body.pipeThrough(new TransformStream({
+      transform(chunk, out) {
+        got += chunk.length;
+        if (program.bytes) onProgress(Math.min(1, got / program.bytes));
+        out.enqueue(chunk);
+      },
+    }));
+    const wasm = new Response(counted, {headers: {'Content-Type': 'application/wasm'}});
+    return createDrummelfoss({
+      instantiateWasm: (imports, done) => {
+        WebAssembly.instantiateStreaming(wasm, imports)
+          .then((result) => done(result.instance))
+          .catch((e) => fail('cannot start the game: ' + (e && e.message ? e.message : e)));
+        return {};
+      },
+      print: (s) => console.log(s),
+      printErr: (s) => console.warn(s),
+      onDrummelfoss: onGame,
+    });
+  }
+
+  // A group's pack into the file system. A network that fails or stalls is tried again,
+  // ever more patiently: the game waits for what it needs, it does not fail.
+  async function loadGroup(m, root, group, onProgress) {
+    for (let wait = 500; ; wait = Math.min(wait * 2, 8000)) {
+      try {
+        const bytes = await fetchBytes(group.pack, onProgress, group.bytes);
+        unpack(m.FS, bytes, root);
+        api.arrived[group.name] = Math.round(performance.now());
+        return;
+      } catch (e) {
+        // What a server says it has not, or a file of another build, no try mends.
+        const passing = !e.status || e.status >= 500 || e.status === 408 || e.status === 429;
+        if (api.state === 'failed' || e instanceof SyntaxError || !passing) throw e;
+        console.warn('drummelfoss: ' + group.pack + ': ' + (e && e.message ? e.message : e) + '; trying again');
+        await new Promise((r) => setTimeout(r, wait));
+      }
+    }
+  }
+
+  // While a screen waits for its files: a small bar over the held picture.
+  const hold = document.getElementById('hold');
+  const holdFill = document.getElementById('hold-fill');
+  // Asked each 100 ms, and at once when a group arrives, so the bar never outlives the wait.
+  function watchWaiting(m, later) {
+    const total = later.reduce((n, g) => n + g.bytes, 0) || 1;
+    const refresh = () => {
+      if (api.state !== 'running') return;
+      api.waitingFor = m.ccall('df_web_waiting_for', 'string', [], []);
+      hold.classList.toggle('shown', api.waitingFor !== '');
+      const got = later.reduce((n, g) => n + (api.arrived[g.name] ? g.bytes : g.got || 0), 0);
+      holdFill.style.width = Math.round((100 * got) / total) + '%';
+      if (later.every((g) => api.arrived[g.name])) clearInterval(timer);
+    };
+    const timer = setInterval(refresh, 100);
+    return refresh;
+  }
+
+  async function loadLater(m, root, later, refresh) {
+    for (const g of later) {
+      await loadGroup(m, root, g, (f) => (g.got = f * g.bytes));
+      m.ccall('df_web_files_arrived', null, ['string'], [g.name]);
+      refresh();
+      emit('files', {group: g.name, ms: api.arrived[g.name]});
+    }
+    mark('assets');
   }
 
   function clockParam() {
@@ -150,19 +268,52 @@
     return {seconds: Number(v), fixed: true};
   }
 
-  // Script text as it is, or a path beside the page (no spaces, with a '.' or '/'). Only
-  // files under the page's own folder on its own server are read.
-  async function scriptParam() {
+  // Script text as it is, or a path beside the page (no spaces, with a '.' or '/'): its
+  // bytes, at most `limit` of them, or null. Only files under the page's own folder on its own
+  // server are read, wherever a redirect would lead.
+  async function scriptParam(limit) {
     const v = params.get('script');
-    if (v === null || v === '') return '';
-    if (/\s/.test(v) || !/[./]/.test(v)) return v;
+    if (v === null || v === '') return null;
+    const tooLarge = () => new Error('?script= is larger than ' + (limit >> 20) + ' MB');
+    if (/\s/.test(v) || !/[./]/.test(v)) {
+      const bytes = new TextEncoder().encode(v);
+      if (bytes.length > limit) throw tooLarge();
+      return bytes;
+    }
     const base = new URL('.', location.href);
+    const inside = (u) => u.origin === location.origin && u.pathname.startsWith(base.pathname);
     const url = new URL(v, base);
-    if (url.origin !== location.origin || !url.pathname.startsWith(base.pathname))
-      throw new Error('?script= names a file outside the page\'s folder: ' + v);
-    const r = await fetch(url);
+    if (!inside(url)) throw new Error('?script= names a file outside the page\'s folder: ' + v);
+    let r;
+    try {
+      // A same-origin request fails rather than follow a redirect to another origin.
+      r = await fetch(url, {mode: 'same-origin', credentials: 'same-origin'});
+    } catch (e) {
+      throw new Error('?script= ' + v + ' cannot be read from the page\'s own server (' + e.message + ')');
+    }
+    if (!inside(new URL(r.url || url.href))) throw new Error('?script= ' + v + ' led outside the page\'s folder');
     if (!r.ok) throw new Error('cannot load the script ' + v + ' (' + r.status + ')');
-    return await r.text();
+    if (Number(r.headers.get('Content-Length')) > limit && !r.headers.get('Content-Encoding')) throw tooLarge();
+    const parts = [];
+    let got = 0;
+    const reader = r.body.getReader();
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      got += value.length;
+      if (got > limit) {
+        reader.cancel();
+        throw tooLarge();
+      }
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(got);
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length;
+    }
+    return bytes;
   }
 
   function onGame(type, text) {
@@ -203,19 +354,24 @@
   }
 
   async function main() {
+    if (!hasWebGL()) return fail('This browser cannot show the game: it has no WebGL.');
     const clock = clockParam();
-    const script = await scriptParam();
     progress(0, 'Loading the game');
-    const wasm = await fetchBytes('drummelfoss.wasm', (f) => progress(0.3 * f));
-    mark('program');
-    const m = await createDrummelfoss({
-      wasmBinary: wasm,
-      print: (s) => console.log(s),
-      printErr: (s) => console.warn(s),
-      onDrummelfoss: onGame,
-    });
+    const listing = JSON.parse(new TextDecoder().decode(await fetchBytes('files.json', () => {})));
+    const m = await startProgram(listing.program, (f) => progress(0.6 * f));
     api.module = m;
+    mark('program');
     mark('runtime');
+    // The script goes to the game as a file, checked line by line there.
+    const script = await scriptParam(m._df_web_max_script_bytes());
+    const scriptPath = script ? '/tmp/page.script' : '';
+    if (script) {
+      m.FS.writeFile(scriptPath, script);
+      if (m.ccall('df_web_prepare_script', 'number', ['string'], [scriptPath]) !== 0)
+        return fail('?script= ' + m.ccall('df_web_text', 'string', [], []));
+    }
+    // A fixed clock or a script plays exactly: every file is in before the first frame.
+    const exact = params.has('clock') || script !== null;
     // An embedding page may set window.drummelfossConfig = {rateUrl, timeFrames} first.
     const config = window.drummelfossConfig || {};
     const rate = document.querySelector('meta[name="drummelfoss-rate-url"]');
@@ -224,19 +380,35 @@
     mark('storage');
 
     api.artSet = m.ccall('df_web_art_set', 'string', ['number'], [api.frame.width]);
-    progress(0.3, 'Loading pictures and sounds');
-    const pack = await fetchBytes('assets/' + api.artSet + '.pack', (f) => progress(0.3 + 0.7 * f));
-    unpack(m.FS, pack, '/assets/' + api.artSet);
-    mark('assets');
+    const set = listing.sets[api.artSet];
+    if (!set) throw new Error('files.json names no art set ' + api.artSet);
+    api.files = [listing.program.wasm, ...set.groups.map((g) => g.pack)];
+    const root = '/assets/' + api.artSet;
+    // The first frame's files first; in the exact mode all of them.
+    const now = exact ? set.groups : set.groups.slice(0, 1);
+    const later = exact ? [] : set.groups.slice(1);
+    const nowBytes = now.reduce((n, g) => n + g.bytes, 0) || 1;
+    let done = 0;
+    progress(0.6, 'Loading pictures and sounds');
+    for (const g of now) {
+      await loadGroup(m, root, g, (f) => progress(0.6 + (0.4 * (done + f * g.bytes)) / nowBytes));
+      done += g.bytes;
+    }
+    if (exact) mark('assets');
+    for (const g of later) m.ccall('df_web_expect_files', null, ['string', 'string'], [g.name, g.files.join('\n')]);
 
     const rc = m.ccall('df_web_start', 'number', ['number', 'number', 'number', 'number', 'string'],
-                       [api.frame.width, api.frame.height, clock.seconds, clock.fixed ? 1 : 0, script]);
+                       [api.frame.width, api.frame.height, clock.seconds, clock.fixed ? 1 : 0, scriptPath]);
     if (rc === 2) return fail('?script= ' + m.ccall('df_web_text', 'string', [], []));
     if (rc !== 0) return fail('This browser cannot show the game: ' + m.ccall('df_web_text', 'string', [], []));
     if (config.timeFrames) m._df_web_time_frames(1);
     api.state = 'running';
     mark('started');
     emit('ready', {frame: api.frame, artSet: api.artSet});
+    if (later.length) {
+      const refresh = watchWaiting(m, later);
+      loadLater(m, root, later, refresh).catch((e) => fail(e && e.message ? e.message : String(e)));
+    }
   }
 
   main().catch((e) => fail(e && e.message ? e.message : String(e)));

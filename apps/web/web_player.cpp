@@ -5,24 +5,32 @@
 // Module.onDrummelfoss(type, text).
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "df_web/web_backend.h"
 #include "eng/context.h"
 #include "eng/director.h"
+#include "eng/file_utils.h"
 #include "eng/image.h"
 #include "eng/log.h"
+#include "eng/utf8.h"
 #include "script/json_state.h"
 #include "script/script.h"
 #include "script/script_runner.h"
 #include "shell/app_delegate.h"
 #include "shell/entry.h"
+#include "shell/game_scene.h"
 
 namespace {
+
+// Groups of files the page announced before the game had a file layer to tell.
+std::vector<std::pair<std::string, std::vector<std::string>>> g_late;
 
 // NOLINTBEGIN: JavaScript bodies
 EM_JS(void, df_web_notify, (const char* type, const char* text), {
@@ -30,6 +38,8 @@ EM_JS(void, df_web_notify, (const char* type, const char* text), {
 });
 EM_JS(double, df_web_budget_now, (), { return performance.now(); });
 // NOLINTEND
+
+extern "C" void df_web_storage_round_saved();  // js/library_df_storage.js
 
 void notify(const char* type, const std::string& text = {}) { df_web_notify(type, text.c_str()); }
 
@@ -47,6 +57,8 @@ public:
 
     bool open(std::string* error) {
         if (!backend_.open(error)) return false;
+        for (const auto& [group, names] : g_late) eng::FileUtils::get()->expectFiles(group, names);
+        g_late.clear();
         runner_.setFileBase("/script");
         backend_.setFrameHandler([this](double elapsed) { displayFrame(elapsed); });
         backend_.setDrawnHandler([this] { drawn(); });
@@ -168,12 +180,21 @@ private:
             firstFrame_ = true;
             notify("first-frame");
         }
-        if (!firstMenu_) {
-            for (const auto& name : df::player::screensState())
-                if (name == "MenuLayer") {
-                    firstMenu_ = true;
-                    notify("first-menu-frame");
-                }
+        if (firstMenu_ && roundSaved_) return;
+        const GameScene* root = GameScene::sharedScene();
+        if (!root) return;
+        // By the screens' type names, as a dump lists them, without making the list each frame.
+        for (const eng::Node* c : root->getChildren()) {
+            const std::string_view type = c->typeName();
+            if (!firstMenu_ && type == "MenuLayer") {
+                firstMenu_ = true;
+                notify("first-menu-frame");
+            }
+            // The result screen shows a round whose end is saved.
+            if (!roundSaved_ && type == "GameOverLayer") {
+                roundSaved_ = true;
+                df_web_storage_round_saved();
+            }
         }
     }
 
@@ -186,12 +207,62 @@ private:
     bool deferFrames_ = false;
     bool timing_ = false;
     std::vector<std::pair<unsigned long long, double>> times_;
-    bool firstFrame_ = false, firstMenu_ = false;
+    bool firstFrame_ = false, firstMenu_ = false, roundSaved_ = false;
     std::string* capture_ = nullptr;
     State state_ = State::None;
 };
 
+// The page hands a script over as a file: its size is bounded here, not by the stack that a
+// string argument is copied onto.
+constexpr std::size_t kMaxScriptBytes = 32u << 20;
+
+// The script at path, or the reason it cannot be played ("line N: ..." for a bad line).
+bool readScript(const char* path, std::vector<df::player::Command>& commands, std::string& error) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        error = "cannot read the script";
+        return false;
+    }
+    std::string text;
+    char buffer[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= kMaxScriptBytes) text.append(buffer, n);
+    std::fclose(f);
+    if (text.size() > kMaxScriptBytes) {
+        error = "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+        return false;
+    }
+    // The parser reads text: a NUL would end a line early and other bytes would be misread.
+    int line = 1;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view l(text.data() + at, end - at);
+        if (l.find('\0') != std::string_view::npos) {
+            error = "line " + std::to_string(line) + ": a NUL byte";
+            return false;
+        }
+        if (!eng::validUtf8(l)) {
+            error = "line " + std::to_string(line) + ": not valid UTF-8";
+            return false;
+        }
+        at = end + 1;
+    }
+    std::istringstream in(std::move(text));
+    df::player::ScriptResult parsed = df::player::parseScript(in);
+    if (parsed.error) {
+        error = parsed.error->text();
+        return false;
+    }
+    commands = std::move(parsed.commands);
+    return true;
+}
+
 std::unique_ptr<WebPlayer> g_player;
+// A script read and checked before the game starts, so that a bad one is reported at once
+// rather than after the page has waited for the saved progress.
+std::vector<df::player::Command> g_script;
+bool g_scriptReady = false;
 std::string g_text;
 std::vector<uint8_t> g_png;
 
@@ -206,22 +277,19 @@ EMSCRIPTEN_KEEPALIVE const char* df_web_art_set(int frameWidth) {
 }
 
 // Starts the game on the canvas with a frame of w x h device pixels. clockStart is the
-// wall clock at the first frame in seconds; fixedClock makes getTime follow it. script is
-// a headless-format script, or empty. 0: running; 2: the script has a bad line (the reason
-// in df_web_text()); 1: the browser cannot draw.
-EMSCRIPTEN_KEEPALIVE int df_web_start(int w, int h, double clockStart, int fixedClock, const char* script) {
+// wall clock at the first frame in seconds; fixedClock makes getTime follow it. scriptPath
+// names a file holding a headless-format script, or is empty. 0: running; 2: the script
+// cannot be played (the reason in df_web_text()); 1: the browser cannot draw.
+EMSCRIPTEN_KEEPALIVE int df_web_start(int w, int h, double clockStart, int fixedClock, const char* scriptPath) {
     if (g_player) return 0;
     eng::setLogSink([](const std::string& line) { notify("log", line); });
     std::vector<df::player::Command> commands;
-    const bool scripted = script && *script;
-    if (scripted) {
-        std::istringstream in(script);
-        df::player::ScriptResult parsed = df::player::parseScript(in);
-        if (parsed.error) {
-            g_text = parsed.error->text();
-            return 2;
-        }
-        commands = std::move(parsed.commands);
+    const bool scripted = scriptPath && *scriptPath;
+    if (scripted && g_scriptReady) {
+        commands = std::move(g_script);
+        g_scriptReady = false;
+    } else if (scripted && !readScript(scriptPath, commands, g_text)) {
+        return 2;
     }
     df::web::WebOptions o;
     o.frameWidth = w;
@@ -239,7 +307,42 @@ EMSCRIPTEN_KEEPALIVE int df_web_start(int w, int h, double clockStart, int fixed
     return 0;
 }
 
+// Reads and checks the script df_web_start will play: 0 when it can be played, 2 when not
+// (the reason in df_web_text()).
+EMSCRIPTEN_KEEPALIVE int df_web_prepare_script(const char* scriptPath) {
+    g_scriptReady = readScript(scriptPath, g_script, g_text);
+    return g_scriptReady ? 0 : 2;
+}
+
+EMSCRIPTEN_KEEPALIVE int df_web_max_script_bytes() { return int(kMaxScriptBytes); }
+
 EMSCRIPTEN_KEEPALIVE const char* df_web_text() { return g_text.c_str(); }
+
+// The page is still bringing in these files (names as the game asks for them, one a line):
+// screens that need them wait. Called before df_web_start or while the game runs.
+EMSCRIPTEN_KEEPALIVE void df_web_expect_files(const char* group, const char* names) {
+    std::vector<std::string> list;
+    std::istringstream in(names ? names : "");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) list.push_back(line);
+    if (g_player)
+        eng::FileUtils::get()->expectFiles(group, list);
+    else
+        g_late.emplace_back(group, std::move(list));
+}
+// Every file of the group is in the file system now.
+EMSCRIPTEN_KEEPALIVE void df_web_files_arrived(const char* group) {
+    if (g_player) {
+        eng::FileUtils::get()->filesArrived(group);
+        return;
+    }
+    std::erase_if(g_late, [group](const auto& g) { return g.first == group; });
+}
+// The group a screen is waiting for, or empty.
+EMSCRIPTEN_KEEPALIVE const char* df_web_waiting_for() {
+    g_text = g_player ? eng::FileUtils::get()->waitingFor() : std::string();
+    return g_text.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE const char* df_web_dump() {
     g_text = g_player ? g_player->query(df::player::cmd::Dump{}) : "null";

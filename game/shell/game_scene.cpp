@@ -8,6 +8,7 @@
 #include "eng/actions.h"
 #include "eng/audio.h"
 #include "eng/director.h"
+#include "eng/file_utils.h"
 #include "eng/layer.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
@@ -22,6 +23,18 @@ namespace {
 GameScene* g_root = nullptr;
 
 constexpr int kLogoTag = 1000;
+
+// The groups of files a host may still be bringing in as the boot goes on (a browser streams
+// the art set): the splash's, then the menu's with the round's, so that a Play tapped as soon
+// as the menu shows deals a whole board. Natively every group is in.
+constexpr const char* kWaitKey = "files in";
+const std::vector<std::string> kSplashFiles = {"boot"};
+const std::vector<std::string> kMenuFiles = {"menu", "round"};
+
+bool filesIn(const std::vector<std::string>& groups) {
+    eng::FileUtils* files = eng::FileUtils::get();
+    return std::all_of(groups.begin(), groups.end(), [files](const std::string& g) { return files->filesReady(g); });
+}
 }  // namespace
 
 eng::Scene* GameScene::scene() {
@@ -102,16 +115,35 @@ void GameScene::startBootSequence() {
             if (eng::Node* logo = getChildByTag(kLogoTag)) logo->runAction(eng::FadeOut::create(2.0));
         }),
         eng::DelayTime::create(2.0),
-        eng::CallFunc::create([this, w] {
+        eng::CallFunc::create([this, w, background] {
             removeChildByTag(kLogoTag, true);
             companyLogo = nullptr;
-            eng::Sprite* splash = eng::Sprite::create("splash.png");
-            splash->setPosition(w.width / 2, w.height / 2);
-            addChild(splash, 201);
+            afterFilesIn(background, kSplashFiles, [this, w] {
+                eng::Sprite* splash = eng::Sprite::create("splash.png");
+                splash->setPosition(w.width / 2, w.height / 2);
+                addChild(splash, 201);
+            });
         }),
         eng::DelayTime::create(3.0),
-        eng::CallFunc::create([this] { addMenuLayer(nullptr); }),
+        eng::CallFunc::create(
+            [this, background] { afterFilesIn(background, kMenuFiles, [this] { addMenuLayer(nullptr); }); }),
     }));
+}
+
+// At once when the files are in. Otherwise the boot holds on what it shows, its sequence
+// paused, and goes on in the frame they arrive.
+void GameScene::afterFilesIn(eng::Node* boot, const std::vector<std::string>& groups, std::function<void()> then) {
+    if (filesIn(groups)) {
+        then();
+        return;
+    }
+    boot->pauseSchedulerAndActions();
+    schedule(kWaitKey, [this, boot, &groups, then = std::move(then)](float) {
+        if (!filesIn(groups)) return;
+        unschedule(kWaitKey);
+        boot->resumeSchedulerAndActions();
+        then();
+    });
 }
 
 std::string GameScene::tipPictureName(int number) {

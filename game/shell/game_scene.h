@@ -3,6 +3,7 @@
 // atlases and sounds, plays the boot sequence, switches full screens, holds the flags the
 // screens share, the saved-progress mirrors and the friend mailbox.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,4 +83,5 @@ public:
 
 private:
     void startBootSequence();
+    void afterFilesIn(eng::Node* boot, const std::vector<std::string>& groups, std::function<void()> then);
 };

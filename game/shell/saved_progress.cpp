@@ -1,9 +1,12 @@
 // The saved progress: integer and boolean values under fixed keys, mirrored one to one
 // in fields of the root layer.
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <optional>
 
+#include "eng/log.h"
 #include "shell/game_scene.h"
 #include "shell/saturating_add.h"
 
@@ -75,22 +78,47 @@ int truncatedWhole(double v) {
     return static_cast<int>(t);
 }
 
+// The round count, when the store holds one it can be: an integer from 0 up. Whether any
+// progress was ever written is read from it.
+std::optional<int> usableRoundCount(const eng::KeyValueStore& s) {
+    for (const eng::KeyValueStore::Entry& e : s.entries()) {
+        if (e.key != kRoundCount.key) continue;
+        if (e.type != eng::KeyValueStore::Entry::Type::Integer || e.i < 0) return std::nullopt;
+        return static_cast<int>(e.i);
+    }
+    return std::nullopt;
+}
+
+// Missing keys read as 0 or false.
+void readMirror(GameScene& g, const eng::KeyValueStore& s, const SavedKey& k) {
+    if (k.intMirror) g.*k.intMirror = s.getInteger(k.key, 0);
+    if (k.boolMirror) g.*k.boolMirror = s.getBool(k.key, false);
+    if (k.wholeMirror) g.*k.wholeMirror = s.getInteger(k.key, 0);
+}
+
 }  // namespace
 
 void GameScene::readGameData() {
     eng::KeyValueStore* s = userDefault;
-    if (s->getInteger(kRoundCount.key, 0) != 0) {
-        for (const SavedKey& k : kSavedKeys) {
-            if (k.intMirror) this->*k.intMirror = s->getInteger(k.key, 0);
-            if (k.boolMirror) this->*k.boolMirror = s->getBool(k.key, false);
-            if (k.wholeMirror) this->*k.wholeMirror = s->getInteger(k.key, 0);
-        }
+    const std::optional<int> rounds = usableRoundCount(*s);
+    if (rounds && *rounds != 0) {
+        for (const SavedKey& k : kSavedKeys) readMirror(*this, *s, k);
         return;
     }
+    if (!rounds && s->contains(kRoundCount.key)) {
+        eng::log("progress: the stored %s is unusable; the round count restarts from 0", kRoundCount.key);
+    }
 
-    // A first run, or progress never written with a round count.
-    for (const SavedKey& k : kSavedKeys) {
-        if (!k.firstRunValue) continue;
+    // A first run, a round count never written, or one that cannot be used: the first-run
+    // values fill in what the store lacks, and whatever else it holds is kept.
+    bool held[std::size(kSavedKeys)];
+    for (std::size_t i = 0; i < std::size(kSavedKeys); ++i) {
+        const SavedKey& k = kSavedKeys[i];
+        held[i] = &k == &kRoundCount ? rounds.has_value() : s->contains(k.key);
+    }
+    for (std::size_t i = 0; i < std::size(kSavedKeys); ++i) {
+        const SavedKey& k = kSavedKeys[i];
+        if (held[i] || !k.firstRunValue) continue;
         if (k.stored == Stored::Boolean) {
             s->setBool(k.key, *k.firstRunValue != 0);
         } else {
@@ -99,7 +127,12 @@ void GameScene::readGameData() {
     }
     s->flush();
 
-    for (const SavedKey& k : kSavedKeys) {
+    for (std::size_t i = 0; i < std::size(kSavedKeys); ++i) {
+        const SavedKey& k = kSavedKeys[i];
+        if (held[i] && &k != &kRoundCount) {
+            readMirror(*this, *s, k);
+            continue;
+        }
         if (!k.firstRunValue) continue;  // its mirror keeps what it holds
         const int mirror = k.firstRunMirror.value_or(*k.firstRunValue);
         if (k.intMirror) this->*k.intMirror = mirror;

@@ -1,5 +1,6 @@
 // Whole-file reads: files of every size read whole, the cap refuses what is larger, and a
 // file whose size the system does not tell (as /proc reports them) still reads to its end.
+// The resolve listener hears every path a name resolves to before it is read.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "eng/file_utils.h"
+#include "eng/sprite.h"
 #include "media_fixture.h"
 
 namespace {
@@ -54,6 +56,25 @@ TEST_F(ReadWholeFileTest, AFileOfUntoldSizeReadsToItsEnd) {
 TEST_F(ReadWholeFileTest, AMissingFileIsNotRead) {
     std::vector<uint8_t> got;
     EXPECT_FALSE(eng::readWholeFile((dir / "none.bin").string(), got));
+}
+
+TEST_F(ReadWholeFileTest, TheResolveListenerHearsWhatIsOpenedAndNotWhatIsMissing) {
+    writePng("a.png", solid(4, 4));
+    writeFile("Sounds/b.mp3", "ID3");
+    std::vector<std::string> heard;
+    eng::FileUtils* files = eng::FileUtils::get();
+    files->setResolveListener([&](const std::string& path) { heard.push_back(path); });
+    eng::Sprite::create("a.png");
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(files->readBytes("Sounds/b.mp3", bytes));
+    EXPECT_EQ(files->fullPathFor("none.png"), "");
+    EXPECT_FALSE(files->exists("none.png"));
+    const std::vector<std::string> want = {(dir / "a.png").string(), (dir / "Sounds/b.mp3").string()};
+    EXPECT_EQ(heard, want);
+    files->setResolveListener(nullptr);
+    eng::Sprite::create("a.png");
+    files->readBytes("Sounds/b.mp3", bytes);
+    EXPECT_EQ(heard, want);
 }
 
 }  // namespace

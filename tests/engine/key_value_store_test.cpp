@@ -1,9 +1,9 @@
 #include "eng/key_value_store.h"
 #include "eng/backend/file_ops.h"
 #include "eng/log.h"
+#include "store_file.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -73,18 +73,6 @@ public:
     std::vector<std::string> lines;
 };
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 void put(KeyValueStore& store, const Values& values) {
     for (const auto& [key, v] : values) {
         switch (v.index()) {
@@ -123,22 +111,6 @@ std::optional<Values> fileValues(const std::string& path) {
     KeyValueStore store(scratch.path);
     if (!store.lastError().empty()) return std::nullopt;
     return valuesOf(store);
-}
-
-std::string crcHex(const std::string& text) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08lx",
-                  crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-    return hex;
-}
-
-// Recomputes the checksum after an edit, as a careful hand edit would: format 1
-// covers the compact values, later formats the compact file without "check".
-std::string resealed(json doc) {
-    doc.erase("check");
-    const bool legacy = doc.contains("format") && doc["format"] == 1;
-    doc["check"] = crcHex(legacy ? doc["values"].dump() : doc.dump());
-    return doc.dump(2);
 }
 
 // Progress as the game keeps it, at three moments.
@@ -264,7 +236,7 @@ TEST_F(KeyValueStoreTest, EveryTypeSurvivesANewInstance) {
         std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; }));
 
     // The file is plain JSON that a person can read and check.
-    const json doc = json::parse(readText(reopened.path()));
+    const json doc = json::parse(readTextFile(reopened.path()));
     EXPECT_EQ(doc["values"]["GameRounds"]["int"], 3);
     EXPECT_EQ(doc["values"]["kAppiraterFirstUseDate"]["string"], "1718000000");
 }
@@ -442,7 +414,7 @@ void saveTwice(const std::string& dir) {
 
 TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
     saveTwice(dir.path);
-    const std::string good = readText(file());
+    const std::string good = readTextFile(file());
     const json doc = json::parse(good);
     struct Case {
         const char* name;
@@ -464,7 +436,7 @@ TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
          [&] {
              json d = doc;
              d["format"] = 3;
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"generation edited, checksum stale",
          [&] {
@@ -476,25 +448,25 @@ TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
          [&] {
              json d = doc;
              d.erase("generation");
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"negative generation",
          [&] {
              json d = doc;
              d["generation"] = -3;
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"values not an object",
          [&] {
              json d = doc;
              d["values"] = json::array({1, 2});
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"nested entry",
          [&] {
              json d = doc;
              d["values"]["GameRounds"] = {{"int", json::array({json::array({1})})}};
-             return resealed(d);
+             return resealedStoreFile(d);
          }},
         {"top level array", [] { return std::string("[1, 2, 3]"); }},
         {"unreadable", [&] { return good; }, true},
@@ -505,7 +477,7 @@ TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
         saveTwice(d.path);
         const std::string current = d.path + "/progress.store";
         const std::string damaged = c.damaged();
-        writeText(current, damaged);
+        writeTextFile(current, damaged);
 
         ScriptedOps ops;
         if (c.unreadable) ops.unreadable = current;
@@ -518,18 +490,18 @@ TEST_F(KeyValueStoreTest, DamagedCurrentFileFallsBackToTheBackup) {
         ASSERT_TRUE(store.flush()) << store.lastError();
         EXPECT_EQ(valuesOf(KeyValueStore(d.path)), merged(progress1(), {{"HighScore", 99}}));
         EXPECT_EQ(fileValues(current + ".bak"), progress1());
-        EXPECT_EQ(readText(current + ".corrupt"), damaged);
+        EXPECT_EQ(readTextFile(current + ".corrupt"), damaged);
     }
 }
 
 TEST_F(KeyValueStoreTest, AnySingleBitFlipGivesOneOfTheTwoSavedCopies) {
     saveTwice(dir.path);
-    const std::string good = readText(file());
+    const std::string good = readTextFile(file());
     int fellBack = 0;
     for (std::size_t k = 0; k < good.size(); ++k) {
         std::string flipped = good;
         flipped[k] = static_cast<char>(flipped[k] ^ (1 << (k % 8)));
-        writeText(file(), flipped);
+        writeTextFile(file(), flipped);
         KeyValueStore store(dir.path);
         const Values got = valuesOf(store);
         // A flip in the generation number can also make the backup the newer copy.
@@ -550,10 +522,10 @@ std::string fileAtGeneration(const Values& values, std::uint64_t generation, int
         put(store, values);
         EXPECT_TRUE(store.flush());
     }
-    json doc = json::parse(readText(scratch.path + "/progress.store"));
+    json doc = json::parse(readTextFile(scratch.path + "/progress.store"));
     doc["format"] = format;
     doc["generation"] = generation;
-    return resealed(doc);
+    return resealedStoreFile(doc);
 }
 
 TEST_F(KeyValueStoreTest, TheLastGenerationIsKeptAndTheNewestCopyStillWins) {
@@ -570,7 +542,7 @@ TEST_F(KeyValueStoreTest, TheLastGenerationIsKeptAndTheNewestCopyStillWins) {
         SCOPED_TRACE(c.name);
         TempDir d;
         const std::string current = d.path + "/progress.store";
-        writeText(current, fileAtGeneration(progress1(), c.generation, c.format));
+        writeTextFile(current, fileAtGeneration(progress1(), c.generation, c.format));
         Values previous = progress1();
         const Values later[] = {progress2(), progress3(), merged(progress3(), {{"GameRounds", 4}}),
                                 merged(progress3(), {{"GameRounds", 5}})};
@@ -585,7 +557,7 @@ TEST_F(KeyValueStoreTest, TheLastGenerationIsKeptAndTheNewestCopyStillWins) {
             EXPECT_EQ(valuesOf(reopened), next);
             EXPECT_EQ(reopened.lastError(), "");
             EXPECT_EQ(fileValues(current + ".bak"), previous);
-            EXPECT_EQ(json::parse(readText(current))["generation"].get<std::uint64_t>(), last);
+            EXPECT_EQ(json::parse(readTextFile(current))["generation"].get<std::uint64_t>(), last);
             previous = next;
         }
     }
@@ -637,8 +609,8 @@ TEST_F(KeyValueStoreTest, AnySingleBitFlipInTheBackupLeavesTheCurrentCopy) {
         {"written now", [](const std::string& d) { saveTwice(d); }, progress2()},
         {"earlier format",
          [](const std::string& d) {
-             writeText(d + "/progress.store", kEarlierCurrent);
-             writeText(d + "/progress.store.bak", kEarlierBackup);
+             writeTextFile(d + "/progress.store", kEarlierCurrent);
+             writeTextFile(d + "/progress.store.bak", kEarlierBackup);
          },
          earlierValues()},
     };
@@ -647,7 +619,7 @@ TEST_F(KeyValueStoreTest, AnySingleBitFlipInTheBackupLeavesTheCurrentCopy) {
         TempDir d;
         c.save(d.path);
         const std::string backup = d.path + "/progress.store.bak";
-        const std::string good = readText(backup);
+        const std::string good = readTextFile(backup);
         // Every bit of the format and the generation; one bit a byte elsewhere.
         const std::size_t header = good.find("\"values\"");
         for (std::size_t k = 0; k < good.size(); ++k) {
@@ -655,7 +627,7 @@ TEST_F(KeyValueStoreTest, AnySingleBitFlipInTheBackupLeavesTheCurrentCopy) {
                 if (k >= header && bit != static_cast<int>(k % 8)) continue;
                 std::string flipped = good;
                 flipped[k] = static_cast<char>(flipped[k] ^ (1 << bit));
-                writeText(backup, flipped);
+                writeTextFile(backup, flipped);
                 // A damaged generation must not make the older copy look newer.
                 ASSERT_EQ(valuesOf(KeyValueStore(d.path)), c.current) << "bit " << bit << " of byte " << k;
             }
@@ -665,8 +637,8 @@ TEST_F(KeyValueStoreTest, AnySingleBitFlipInTheBackupLeavesTheCurrentCopy) {
 
 TEST_F(KeyValueStoreTest, FilesOfTheEarlierFormatLoadAndTheNextSaveRewritesThem) {
     const Values earlier = earlierValues();
-    writeText(file(), kEarlierCurrent);
-    writeText(file() + ".bak", kEarlierBackup);
+    writeTextFile(file(), kEarlierCurrent);
+    writeTextFile(file() + ".bak", kEarlierBackup);
     {
         KeyValueStore store(dir.path);
         EXPECT_EQ(store.lastError(), "");
@@ -676,20 +648,20 @@ TEST_F(KeyValueStoreTest, FilesOfTheEarlierFormatLoadAndTheNextSaveRewritesThem)
     }
     const Values saved = merged(earlier, {{"HighScore", 950}});
     EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), saved);
-    EXPECT_EQ(json::parse(readText(file()))["format"], 2);
-    EXPECT_EQ(readText(file() + ".bak"), kEarlierCurrent);
+    EXPECT_EQ(json::parse(readTextFile(file()))["format"], 2);
+    EXPECT_EQ(readTextFile(file() + ".bak"), kEarlierCurrent);
 
     // The backup's generation is covered by no checksum; however high it reads, the
     // copy in the current format is the newer one.
-    json bak = json::parse(readText(file() + ".bak"));
+    json bak = json::parse(readTextFile(file() + ".bak"));
     bak["generation"] = 99;
-    writeText(file() + ".bak", bak.dump(2));
+    writeTextFile(file() + ".bak", bak.dump(2));
     EXPECT_EQ(fileValues(file() + ".bak"), earlier);
     EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), saved);
 
     // Nor does it in a pair of the earlier format, which that version never left
     // with the backup ahead; the start says what it made of it.
-    writeText(file(), kEarlierCurrent);
+    writeTextFile(file(), kEarlierCurrent);
     LogCapture log;
     KeyValueStore store(dir.path);
     EXPECT_EQ(valuesOf(store), earlier);
@@ -699,8 +671,8 @@ TEST_F(KeyValueStoreTest, FilesOfTheEarlierFormatLoadAndTheNextSaveRewritesThem)
 
 TEST_F(KeyValueStoreTest, NoValidCopyStartsEmptyAndTheNextSaveWorks) {
     saveTwice(dir.path);
-    writeText(file(), "{\"format\": 1, \"gener");
-    writeText(file() + ".bak", "");
+    writeTextFile(file(), "{\"format\": 1, \"gener");
+    writeTextFile(file() + ".bak", "");
     {
         KeyValueStore store(dir.path);
         EXPECT_TRUE(store.entries().empty());
@@ -709,7 +681,7 @@ TEST_F(KeyValueStoreTest, NoValidCopyStartsEmptyAndTheNextSaveWorks) {
         ASSERT_TRUE(store.flush());
     }
     EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), progress3());
-    EXPECT_EQ(readText(file() + ".corrupt"), "{\"format\": 1, \"gener");
+    EXPECT_EQ(readTextFile(file() + ".corrupt"), "{\"format\": 1, \"gener");
 }
 
 TEST_F(KeyValueStoreTest, LoadingSaysWhichCopyItTookWhenItWasNotSimplyTheCurrentFile) {
@@ -720,7 +692,7 @@ TEST_F(KeyValueStoreTest, LoadingSaysWhichCopyItTookWhenItWasNotSimplyTheCurrent
         KeyValueStore store(scratch.path);
         put(store, progress3());
         ASSERT_TRUE(store.flush());
-        newer = readText(store.path());
+        newer = readTextFile(store.path());
     }
     const std::string current = file(), backup = file() + ".bak", tmp = file() + ".tmp";
     struct Case {
@@ -730,17 +702,17 @@ TEST_F(KeyValueStoreTest, LoadingSaysWhichCopyItTookWhenItWasNotSimplyTheCurrent
     };
     const Case cases[] = {
         {"clean", [] {}, ""},
-        {"damaged current", [&] { writeText(current, "{"); },
+        {"damaged current", [&] { writeTextFile(current, "{"); },
          "store: loaded " + backup + " (generation 1); " + current + ": not valid JSON (truncated?)"},
-        {"damaged backup", [&] { writeText(backup, ""); },
+        {"damaged backup", [&] { writeTextFile(backup, ""); },
          "store: loaded " + current + " (generation 2); " + backup + ": empty file"},
         {"current missing", [&] { fs::remove(current); },
          "store: loaded " + backup + " (generation 1); " + current + ": missing"},
-        {"newer tmp", [&] { writeText(tmp, newer); },
+        {"newer tmp", [&] { writeTextFile(tmp, newer); },
          "store: loaded " + tmp + " (generation 3); " + current + ": older"},
         {"no valid copy",
          [&] {
-             writeText(current, "{");
+             writeTextFile(current, "{");
              fs::remove(backup);
              fs::create_directory(tmp);
          },
@@ -769,7 +741,7 @@ TEST_F(KeyValueStoreTest, EntriesThisBuildCannotHoldAreSkipped) {
         store.setInteger("b", 2);
         ASSERT_TRUE(store.flush());
     }
-    const json doc = json::parse(readText(file()));
+    const json doc = json::parse(readTextFile(file()));
     const json edits[] = {
         {{"int", 2147483648LL}},      {{"int", -2147483649LL}}, {{"int", 1.5}},    {{"bool", 1}},
         {{"double", "1.5"}},          {{"bytes", "abc"}},       {{"bytes", "zz"}}, {{"colour", "red"}},
@@ -779,7 +751,7 @@ TEST_F(KeyValueStoreTest, EntriesThisBuildCannotHoldAreSkipped) {
         SCOPED_TRACE(edit.dump());
         json d = doc;
         d["values"]["b"] = edit;
-        writeText(file(), resealed(d));
+        writeTextFile(file(), resealedStoreFile(d));
         KeyValueStore store(dir.path);
         EXPECT_EQ(valuesOf(store), (Values{{"a", 1}}));
         EXPECT_NE(store.lastError(), "");
@@ -796,7 +768,7 @@ TEST_F(KeyValueStoreTest, LeftoverTmpIsTakenOnlyWhenValidAndNewest) {
         for (int k = 0; k < 3; ++k) {
             put(store, steps[k]);
             ASSERT_TRUE(store.flush());
-            gen[k + 1] = readText(store.path());
+            gen[k + 1] = readTextFile(store.path());
         }
     }
     const std::string missing = "<missing>";
@@ -818,9 +790,9 @@ TEST_F(KeyValueStoreTest, LeftoverTmpIsTakenOnlyWhenValidAndNewest) {
         SCOPED_TRACE(c.name);
         TempDir d;
         const std::string current = d.path + "/progress.store";
-        if (c.current != missing) writeText(current, c.current);
-        if (c.backup != missing) writeText(current + ".bak", c.backup);
-        writeText(current + ".tmp", c.tmp);
+        if (c.current != missing) writeTextFile(current, c.current);
+        if (c.backup != missing) writeTextFile(current + ".bak", c.backup);
+        writeTextFile(current + ".tmp", c.tmp);
 
         KeyValueStore store(d.path);
         ASSERT_EQ(valuesOf(store), c.expected);
@@ -856,8 +828,8 @@ struct Obstacle {
 
 void directoryTree(const std::string& path, const std::string& victim) {
     fs::create_directories(path + "/a/b/c");
-    writeText(path + "/x", "x");
-    writeText(path + "/a/b/c/y", "y");
+    writeTextFile(path + "/x", "x");
+    writeTextFile(path + "/a/b/c/y", "y");
     // A link inside is removed, never followed.
     fs::create_symlink(fs::path(victim).parent_path(), path + "/a/outside");
     fs::create_symlink(victim, path + "/a/b/victim");
@@ -883,7 +855,7 @@ TEST(KeyValueStoreOddFiles, AnythingButAFileIsADamagedCopyAndSavingClearsOurTemp
             TempDir d;
             TempDir elsewhere;
             const std::string victim = elsewhere.path + "/victim";
-            writeText(victim, "not the store's");
+            writeTextFile(victim, "not the store's");
             saveTwice(d.path);
             const std::string current = d.path + "/progress.store";
             const std::string at = current + suffix;
@@ -909,7 +881,7 @@ TEST(KeyValueStoreOddFiles, AnythingButAFileIsADamagedCopyAndSavingClearsOurTemp
             EXPECT_EQ(kindOf(current + ".tmp"), Kind::Missing);
             // A damaged current file is kept aside; our temp and backup names are simply cleared.
             EXPECT_EQ(kindOf(current + ".corrupt"), std::string(suffix).empty() ? o.kind : Kind::Missing);
-            EXPECT_EQ(readText(victim), "not the store's");
+            EXPECT_EQ(readTextFile(victim), "not the store's");
             EXPECT_TRUE(fs::is_directory(elsewhere.path));
             EXPECT_FALSE(fs::exists(victim + ".none"));
         }
@@ -935,25 +907,25 @@ TEST(KeyValueStoreOddFiles, TheSecondDamagedCurrentDirectoryTakesTheFirstOnesPla
 
 TEST_F(KeyValueStoreTest, FilesLargerThanTheBoundAreDamagedCopiesAndAreNeverWritten) {
     saveTwice(dir.path);
-    const std::string good = readText(file());
+    const std::string good = readTextFile(file());
     // Leading blanks keep the file a valid store by its content; only its size differs.
     const std::size_t bound = KeyValueStore::kMaxFileBytes;
-    writeText(file(), std::string(bound - good.size(), ' ') + good);
+    writeTextFile(file(), std::string(bound - good.size(), ' ') + good);
     EXPECT_EQ(valuesOf(KeyValueStore(dir.path)), progress2());
-    writeText(file(), std::string(bound - good.size() + 1, ' ') + good);
+    writeTextFile(file(), std::string(bound - good.size() + 1, ' ') + good);
     {
         KeyValueStore store(dir.path);
         EXPECT_EQ(valuesOf(store), progress1());
         EXPECT_NE(store.lastError().find(file() + ": larger than"), std::string::npos) << store.lastError();
     }
-    writeText(file(), good);
+    writeTextFile(file(), good);
 
     KeyValueStore store(dir.path);
     store.setString("kAppiraterFirstUseDate", std::string(bound, 'd'));
     EXPECT_FALSE(store.flush());
     EXPECT_NE(store.lastError().find("more than"), std::string::npos) << store.lastError();
     EXPECT_EQ(store.getString("kAppiraterFirstUseDate").size(), bound);
-    EXPECT_EQ(readText(file()), good);
+    EXPECT_EQ(readTextFile(file()), good);
     EXPECT_FALSE(fs::exists(file() + ".tmp"));
     store.setString("kAppiraterFirstUseDate", "1718000000");
     ASSERT_TRUE(store.flush()) << store.lastError();
@@ -965,7 +937,7 @@ TEST(FileOpsPosix, ReadsOnlyRegularFilesOfBoundedSize) {
     TempDir d;
     TempDir elsewhere;
     const std::string victim = elsewhere.path + "/victim";
-    writeText(victim, "12345678");
+    writeTextFile(victim, "12345678");
     FileOps& ops = FileOps::posix();
     using R = FileOps::ReadResult;
     std::string out = "stale";
@@ -989,12 +961,12 @@ TEST(FileOpsPosix, WritingCreatesANewFileAndNeverGoesThroughALink) {
     TempDir d;
     TempDir elsewhere;
     const std::string victim = elsewhere.path + "/victim";
-    writeText(victim, "not the store's");
+    writeTextFile(victim, "not the store's");
     FileOps& ops = FileOps::posix();
     ASSERT_TRUE(ops.writeFile(d.path + "/new", "data"));
-    EXPECT_EQ(readText(d.path + "/new"), "data");
+    EXPECT_EQ(readTextFile(d.path + "/new"), "data");
     EXPECT_FALSE(ops.writeFile(d.path + "/new", "again"));
-    EXPECT_EQ(readText(d.path + "/new"), "data");
+    EXPECT_EQ(readTextFile(d.path + "/new"), "data");
     for (const Obstacle& o : kObstacles) {
         SCOPED_TRACE(o.name);
         const std::string at = d.path + "/" + std::to_string(&o - kObstacles);
@@ -1002,7 +974,7 @@ TEST(FileOpsPosix, WritingCreatesANewFileAndNeverGoesThroughALink) {
         EXPECT_FALSE(ops.writeFile(at, "data"));
         EXPECT_EQ(kindOf(at), o.kind);
     }
-    EXPECT_EQ(readText(victim), "not the store's");
+    EXPECT_EQ(readTextFile(victim), "not the store's");
     EXPECT_FALSE(fs::exists(victim + ".none"));
 }
 
@@ -1010,10 +982,10 @@ TEST(FileOpsPosix, RemovingAnythingLeavesWhatLinksPointTo) {
     TempDir d;
     TempDir elsewhere;
     const std::string victim = elsewhere.path + "/victim";
-    writeText(victim, "not the store's");
+    writeTextFile(victim, "not the store's");
     FileOps& ops = FileOps::posix();
     EXPECT_TRUE(ops.removeAny(d.path + "/none"));
-    writeText(d.path + "/file", "x");
+    writeTextFile(d.path + "/file", "x");
     EXPECT_TRUE(ops.removeAny(d.path + "/file"));
     EXPECT_EQ(kindOf(d.path + "/file"), Kind::Missing);
     for (const Obstacle& o : kObstacles) {
@@ -1023,13 +995,13 @@ TEST(FileOpsPosix, RemovingAnythingLeavesWhatLinksPointTo) {
         EXPECT_TRUE(ops.removeAny(at));
         EXPECT_EQ(kindOf(at), Kind::Missing);
     }
-    EXPECT_EQ(readText(victim), "not the store's");
+    EXPECT_EQ(readTextFile(victim), "not the store's");
 
     // A tree many levels deep, with more entries a level than one directory read returns.
     std::string deep = d.path + "/deep";
     for (int level = 0; level < 20; ++level) deep += "/d";
     fs::create_directories(deep);
-    for (int k = 0; k < 2000; ++k) writeText(d.path + "/deep/d/f" + std::to_string(k), "");
+    for (int k = 0; k < 2000; ++k) writeTextFile(d.path + "/deep/d/f" + std::to_string(k), "");
     EXPECT_TRUE(ops.removeAny(d.path + "/deep"));
     EXPECT_EQ(kindOf(d.path + "/deep"), Kind::Missing);
 

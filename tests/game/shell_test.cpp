@@ -1,4 +1,7 @@
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "eng/audio.h"
 #include "eng/file_utils.h"
@@ -7,6 +10,7 @@
 #include "eng/sprite.h"
 #include "game_fixture.h"
 #include "shell/app_delegate.h"
+#include "store_file.h"
 
 namespace {
 
@@ -146,6 +150,70 @@ TEST_F(ShellTest, ReturningPlayerWithOnlyARoundCountReadsZeros) {
     EXPECT_EQ(root()->global_CurrentLevel, 0);
     EXPECT_FALSE(root()->global_InfiniteLife);
     EXPECT_FALSE(root()->userDefault->contains("Life"));  // the first-run branch did not run
+}
+
+TEST_F(ShellTest, AnUnusableRoundCountRestartsTheCountAndKeepsEveryOtherValue) {
+    // Progress worth keeping under every other key; the round count written over by hand.
+    struct Case {
+        const char* name;
+        std::optional<nlohmann::json> rounds;  // nothing: no round count at all
+    };
+    const Case cases[] = {{"out of range", nlohmann::json{{"int", 2147483648LL}}},
+                          {"a double", nlohmann::json{{"double", 2.5}}},
+                          {"a text", nlohmann::json{{"string", "7"}}},
+                          {"negative", nlohmann::json{{"int", -1}}},
+                          {"missing", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        {
+            eng::KeyValueStore s(dataDir);
+            s.setInteger("GameRounds", 9);
+            s.setInteger("HighScore", 4321);
+            s.setInteger("TotalCoins", 250);
+            s.setInteger("Life", 3);
+            s.setInteger("CountLaneClear", 6);
+            s.setBool("InfiniteLife", true);
+            s.setBool("TimerBonus", false);
+            s.setInteger("StartTime", 1234);
+            ASSERT_TRUE(s.flush());
+        }
+        const std::string file = dataDir + "/progress.store";
+        nlohmann::json doc = nlohmann::json::parse(readTextFile(file));
+        if (c.rounds) {
+            doc["values"]["GameRounds"] = *c.rounds;
+        } else {
+            doc["values"].erase("GameRounds");
+        }
+        writeTextFile(file, resealedStoreFile(doc));
+
+        boot();
+        GameScene* g = root();
+        EXPECT_EQ(g->global_GameRounds, 1);  // as after a first run
+        EXPECT_EQ(g->global_HighScore, 4321);
+        EXPECT_EQ(g->global_TotalCoins, 250);
+        EXPECT_EQ(g->global_Life, 3);
+        EXPECT_EQ(g->global_CountLaneClear, 6);
+        EXPECT_TRUE(g->global_InfiniteLife);
+        EXPECT_DOUBLE_EQ(g->global_StartTime, 1234);
+        EXPECT_EQ(g->global_CurrentLevel, 1);  // a key the store lacked takes its first-run value
+
+        eng::KeyValueStore stored(dataDir);  // what reached the disk
+        EXPECT_EQ(stored.getInteger("GameRounds", -1), 0);
+        EXPECT_EQ(stored.getInteger("HighScore"), 4321);
+        EXPECT_EQ(stored.getInteger("TotalCoins"), 250);
+        EXPECT_EQ(stored.getInteger("Life"), 3);
+        EXPECT_FALSE(stored.getBool("TimerBonus", true));
+        EXPECT_EQ(stored.getInteger("CurrentLevel"), 1);
+
+        // The next start reads the same progress; a round counts from there.
+        g->writeGameData();
+        g->readGameData();
+        EXPECT_EQ(g->global_HighScore, 4321);
+        EXPECT_EQ(g->global_TotalCoins, 250);
+        EXPECT_EQ(eng::KeyValueStore(dataDir).getInteger("GameRounds"), 1);
+    }
 }
 
 TEST_F(ShellTest, WriteThenReadKeepsEveryMirror) {

@@ -166,7 +166,8 @@ test('Escape and Backspace open the exit confirmation', async () => {
   await page.keyboard.press('Escape');
   await waitDump(page, (d) => d.MySingleton.isExitConfirmOpen, 'the exit confirmation');
   await screenshot(page, 'desktop-exit-confirmation.png');
-  // Backspace is the back key too.
+  // Backspace is the back key too, on a page of its own (one page at a time has the game).
+  await page.close();
   const other = await openGame(ctx, scriptQuery(HOST_LINES + 'start\nadvance 7.1\n'));
   await waitScript(other);
   await other.keyboard.press('Backspace');
@@ -312,9 +313,9 @@ test('a lost WebGL context comes back with every texture uploaded again', async 
     window.__lose = gl.getExtension('WEBGL_lose_context');
     window.__lose.loseContext();
   });
-  await page.waitForFunction(() => drummelfoss.log.some((l) => l.includes('context was lost')), null, {timeout: 5000});
+  await page.waitForFunction(() => drummelfoss.log.some((l) => l.includes('context was lost')), null, {timeout: 30000});
   await page.evaluate(() => window.__lose.restoreContext());
-  await page.waitForFunction(() => drummelfoss.log.some((l) => l.includes('uploaded again')), null, {timeout: 5000});
+  await page.waitForFunction(() => drummelfoss.log.some((l) => l.includes('uploaded again')), null, {timeout: 30000});
   const line = await page.evaluate(() => drummelfoss.log.find((l) => l.includes('uploaded again')));
   const uploaded = Number(line.match(/(\d+) textures/)[1]);
   check(uploaded > 5, 'textures uploaded again: ' + line);

@@ -48,8 +48,9 @@ function sizes() {
   row('drummelfoss.wasm', [path.join(webDir, 'drummelfoss.wasm')]);
   row('drummelfoss.js', [path.join(webDir, 'drummelfoss.js')]);
   row('the page (index.html, page.js, style.css)', ['index.html', 'page.js', 'style.css'].map((f) => path.join(webDir, f)));
-  for (const set of ['and480x320', 'and800x480', 'and1280x800', 'and1920x1080'])
-    row(`art set ${set} (${set}.pack)`, [path.join(webDir, 'assets', set + '.pack')]);
+  const listing = JSON.parse(fs.readFileSync(path.join(webDir, 'files.json'), 'utf8'));
+  for (const [set, {groups}] of Object.entries(listing.sets))
+    row(`art set ${set} (${groups.length} packs)`, groups.map((g) => path.join(webDir, g.pack)));
   return rows;
 }
 

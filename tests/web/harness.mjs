@@ -60,6 +60,8 @@ export const figure = (text) => {
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export let site, browser;
+// Paths the test server answers by hand, set by tests before they open them: {path: (req, res) => ...}.
+export const routes = {};
 
 export async function openGame(context, query = '', {wait = 'running', at = ''} = {}) {
   const page = await context.newPage();
@@ -147,9 +149,9 @@ export function lastDump(lines) {
 
 // A round worth saving, played on the headless player one chain at a time: the script
 // that replays it, and the player's last dump.
-export let roundCache = null;
+export const roundCache = {};  // by frame
 export async function scriptedRound(frame) {
-  if (roundCache && roundCache.frame === frame) return roundCache;
+  if (roundCache[frame]) return roundCache[frame];
   const s = new HeadlessSession(player, ['--frame', frame, '--clock', String(CLOCK)]);
   const lines = toBoard(frame).trim().split('\n');
   for (const l of lines) s.send(l);
@@ -172,8 +174,8 @@ export async function scriptedRound(frame) {
   s.send('advance 75');
   const {line} = await s.dump();
   await s.close();
-  roundCache = {frame, script: lines.join('\n') + '\n', chains, headlessDump: line};
-  return roundCache;
+  roundCache[frame] = {frame, script: lines.join('\n') + '\n', chains, headlessDump: line};
+  return roundCache[frame];
 }
 
 // Chromium started by hand on a profile folder, so the test can kill it like a crash.
@@ -211,7 +213,7 @@ export async function startOwnChromium(profile) {
 // "N passed, N failed", and exits 1 on a failure.
 export async function run() {
   const only = args.only;
-  site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts')});
+  site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts')}, {routes});
   browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS});
   let passed = 0, failed = 0;
   for (const t of tests) {

@@ -1,6 +1,11 @@
 // A static server for the browser game on 127.0.0.1 only: the built page, and under
-// /tests/ the scripts the tests play. Serves only files under those two folders.
+// /tests/ the scripts the tests play. Serves only files under those two folders, with the
+// page's own response headers (apps/web/response_headers.txt).
+// {encoding: 'gzip' | 'br'} compresses every body on the fly, as most static hosts do;
+// {hold: (pathname) => ms} delays the answer to a path, as a stalling network would;
+// {routes: {path: (req, res) => ...}} answers other paths by hand.
 import http from 'node:http';
+import zlib from 'node:zlib';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -10,7 +15,13 @@ const TYPES = {
   '.script': 'text/plain; charset=utf-8', '.png': 'image/png',
 };
 
-export function serve(roots) {
+export const pageHeaders = Object.fromEntries(
+  fs.readFileSync(new URL('../../apps/web/response_headers.txt', import.meta.url), 'utf8').split('\n')
+    .filter((l) => l.trim() && !l.startsWith('#'))
+    .map((l) => [l.slice(0, l.indexOf(':')).trim(), l.slice(l.indexOf(':') + 1).trim()]));
+
+export function serve(roots, {encoding = '', hold = () => 0, routes = {}} = {}) {
+  const coded_ = new Map();
   const server = http.createServer((req, res) => {
     let url;
     try {
@@ -19,6 +30,7 @@ export function serve(roots) {
       res.writeHead(400).end();
       return;
     }
+    if (routes[url.pathname]) return routes[url.pathname](req, res);
     let pathname = decodeURIComponent(url.pathname);
     if (pathname.endsWith('/')) pathname += 'index.html';
     // The longest mount that holds the path.
@@ -29,15 +41,35 @@ export function serve(roots) {
     if (!file.startsWith(root + path.sep)) return res.writeHead(403).end();
     fs.stat(file, (err, st) => {
       if (err || !st.isFile()) return res.writeHead(404).end();
-      res.writeHead(200, {
-        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': st.size,
-        'Cache-Control': 'no-store',
-        // Cross-origin isolation gives performance.now() its fine resolution for the figures.
-        'Cross-Origin-Opener-Policy': 'same-origin',
-        'Cross-Origin-Embedder-Policy': 'require-corp',
-      });
-      fs.createReadStream(file).pipe(res);
+      const coded = encoding && (req.headers['accept-encoding'] || '').includes(encoding);
+      const send = () => {
+        const headers = {
+          'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+          'Cache-Control': 'no-store',
+          // Cross-origin isolation gives performance.now() its fine resolution for the figures.
+          'Cross-Origin-Opener-Policy': 'same-origin',
+          'Cross-Origin-Embedder-Policy': 'require-corp',
+          ...pageHeaders,
+        };
+        if (!coded) {
+          res.writeHead(200, {...headers, 'Content-Length': st.size});
+          return fs.createReadStream(file).pipe(res);
+        }
+        // Whole, with the coded length, as a host serving precompressed copies sends it.
+        const key = file + ' ' + st.mtimeMs;
+        let body = coded_.get(key);
+        if (!body) {
+          const bytes = fs.readFileSync(file);
+          const quality = {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 5}};
+          body = encoding === 'br' ? zlib.brotliCompressSync(bytes, quality) : zlib.gzipSync(bytes);
+          coded_.set(key, body);
+        }
+        res.writeHead(200, {...headers, 'Content-Encoding': encoding, Vary: 'Accept-Encoding', 'Content-Length': body.length});
+        res.end(body);
+      };
+      const ms = hold(pathname);
+      if (ms > 0) setTimeout(send, ms);
+      else send();
     });
   });
   return new Promise((resolve) => {

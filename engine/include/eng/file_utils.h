@@ -1,7 +1,10 @@
 #pragma once
 // Asset names resolve through a list of search paths under one resource root.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -34,11 +37,33 @@ public:
     bool readText(const std::string& name, std::string& out) const;
     // The folder part of a resolved path, for files that name siblings (an atlas's texture).
     static std::string directoryOf(const std::string& path);
+    // Told every path a name resolves to, before anything reads it: a tool that records
+    // which files the game opens when. None by default.
+    void setResolveListener(std::function<void(const std::string& path)> listener) {
+        resolveListener_ = std::move(listener);
+    }
+
+    // Files a host is still bringing in, in named groups (a browser streams the art set
+    // while the game runs). Natively nothing is on its way and every group is ready.
+    void expectFiles(const std::string& group, const std::vector<std::string>& names);
+    // Every file of the group is in place now: names resolve anew.
+    void filesArrived(const std::string& group);
+    // False while any file of the group is on its way; the group is then the one waited for.
+    bool filesReady(const std::string& group);
+    // The group last found not ready, until it arrives; empty when nothing is waited for.
+    const std::string& waitingFor() const { return waitingFor_; }
+    // A name in a group still on its way: late, not missing.
+    bool onItsWay(const std::string& name) const { return late_.count(name) != 0; }
 
 private:
+    std::string resolve(const std::string& name) const;
     std::string root_;
     std::vector<std::string> searchPaths_;
     unsigned generation_ = 0;
+    std::unordered_map<std::string, std::string> late_;  // name -> its group
+    std::unordered_map<std::string, std::vector<std::string>> groups_;
+    std::string waitingFor_;
+    std::function<void(const std::string&)> resolveListener_;
 };
 
 // Whole-file read; false when the file cannot be read. Caps the size to keep hostile files out.

@@ -49,18 +49,30 @@ public:
 
     // Loads a sprite-sheet plist and its texture through the search path. Frames outside
     // their texture or with a bad size are rejected and logged. Returns the frames added.
+    // A sheet whose files are still on their way (FileUtils::onItsWay) is loaded once they
+    // are in, before the next frame is looked up; it returns 0 until then.
     size_t addSpriteFramesWithFile(const std::string& plist);
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     // Null when the frame is unknown (reported once to the log).
     SpriteFrame* spriteFrameByName(std::string_view name) const;
-    bool hasFrame(std::string_view name) const { return frames_.find(name) != frames_.end(); }
-    size_t frameCount() const { return frames_.size(); }
+    bool hasFrame(std::string_view name) const {
+        loadArrived();
+        return frames_.find(name) != frames_.end();
+    }
+    size_t frameCount() const {
+        loadArrived();
+        return frames_.size();
+    }
     void removeAll();
 
 private:
     friend class Context;
     SpriteFrameCache() = default;
+    // The sheets asked for before their files were in, once the files may have come.
+    void loadArrived() const;
     StringMap<SpriteFrame*> frames_;
+    mutable std::vector<std::string> late_;
+    mutable unsigned lateGeneration_ = 0;
 };
 
 // A list of frames shown one after another, `delay` seconds each.

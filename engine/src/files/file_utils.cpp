@@ -24,6 +24,12 @@ std::string join(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string FileUtils::findPath(const std::string& name) const {
+    std::string full = resolve(name);
+    if (!full.empty() && resolveListener_) resolveListener_(full);
+    return full;
+}
+
+std::string FileUtils::resolve(const std::string& name) const {
     if (name.empty()) return {};
     if (name[0] == '/') return isRegularFile(name) ? name : std::string();
     for (const std::string& sp : searchPaths_) {
@@ -37,7 +43,8 @@ std::string FileUtils::findPath(const std::string& name) const {
 
 std::string FileUtils::fullPathFor(const std::string& name) const {
     std::string full = findPath(name);
-    if (full.empty() && !name.empty()) logOnce("missing:" + name, "engine: file not found: %s", name.c_str());
+    if (full.empty() && !name.empty() && !onItsWay(name))
+        logOnce("missing:" + name, "engine: file not found: %s", name.c_str());
     return full;
 }
 
@@ -66,6 +73,29 @@ bool FileUtils::readText(const std::string& name, std::string& out) const {
     if (!readBytes(name, bytes)) return false;
     out.assign(bytes.begin(), bytes.end());
     return true;
+}
+
+void FileUtils::expectFiles(const std::string& group, const std::vector<std::string>& names) {
+    std::vector<std::string>& list = groups_[group];
+    for (const std::string& n : names) {
+        if (late_.emplace(n, group).second) list.push_back(n);
+    }
+}
+
+void FileUtils::filesArrived(const std::string& group) {
+    auto it = groups_.find(group);
+    if (it == groups_.end()) return;
+    for (const std::string& n : it->second) late_.erase(n);
+    groups_.erase(it);
+    if (waitingFor_ == group) waitingFor_.clear();
+    // Whoever kept a name that did not resolve before looks again.
+    ++generation_;
+}
+
+bool FileUtils::filesReady(const std::string& group) {
+    if (!groups_.count(group)) return true;
+    waitingFor_ = group;
+    return false;
 }
 
 std::string FileUtils::directoryOf(const std::string& path) {

@@ -15,6 +15,7 @@
 
 #include "eng/backend/file_ops.h"
 #include "eng/log.h"
+#include "eng/utf8.h"
 
 namespace eng {
 
@@ -28,43 +29,6 @@ using Value = std::variant<int, bool, std::string, double>;
 constexpr int kLegacyFormat = 1;
 constexpr int kFormat = 2;
 constexpr std::uint64_t kLastGeneration = UINT64_MAX;
-
-// Well-formed UTF-8 as Unicode defines it (no overlong forms, no surrogates,
-// nothing above U+10FFFF): exactly what the JSON writer accepts and the
-// reader gives back.
-bool validUtf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= extra) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (int k = 2; k <= extra; ++k) {
-            if (p[k] < 0x80 || p[k] > 0xBF) return false;
-        }
-        p += extra + 1;
-    }
-    return true;
-}
 
 std::string hexOf(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";

@@ -46,6 +46,7 @@ SpriteFrameCache::~SpriteFrameCache() { removeAll(); }
 void SpriteFrameCache::removeAll() {
     for (auto& [n, f] : frames_) f->release();
     frames_.clear();
+    late_.clear();
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
@@ -62,8 +63,14 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
 }
 
 size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
+    FileUtils* files = FileUtils::get();
     std::string xml;
-    if (!FileUtils::get()->readText(plist, xml)) return 0;
+    if (files->onItsWay(plist)) {
+        if (late_.empty()) lateGeneration_ = files->generation();
+        late_.push_back(plist);
+        return 0;
+    }
+    if (!files->readText(plist, xml)) return 0;
     AtlasDesc desc = parseAtlas(xml);
     if (!desc.ok()) {
         log("engine: atlas %s is malformed: %s", plist.c_str(), desc.error.c_str());
@@ -79,6 +86,11 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
             textureName = plist.substr(0, slash + 1) + textureName;
         }
     }
+    if (files->onItsWay(textureName)) {
+        if (late_.empty()) lateGeneration_ = files->generation();
+        late_.push_back(plist);
+        return 0;
+    }
     // An atlas is a page of its own already.
     Texture* tex = TextureCache::get()->addImage(textureName, false);
     if (!tex) return 0;
@@ -90,7 +102,17 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     return desc.frames.size();
 }
 
+void SpriteFrameCache::loadArrived() const {
+    if (late_.empty() || lateGeneration_ == FileUtils::get()->generation()) return;
+    std::vector<std::string> sheets;
+    sheets.swap(late_);
+    auto* self = const_cast<SpriteFrameCache*>(this);
+    for (const std::string& plist : sheets) self->addSpriteFramesWithFile(plist);
+    lateGeneration_ = FileUtils::get()->generation();
+}
+
 SpriteFrame* SpriteFrameCache::spriteFrameByName(std::string_view view) const {
+    loadArrived();
     auto it = frames_.find(view);
     if (it == frames_.end()) {
         const std::string name(view);

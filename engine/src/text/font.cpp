@@ -183,6 +183,13 @@ Face::~Face() {
 
 bool Face::hasKerning() const { return FT_HAS_KERNING(impl_->face); }
 
+bool Face::covers(const std::u32string& text) const {
+    for (const char32_t c : text) {
+        if (c != U'\n' && FT_Get_Char_Index(impl_->face, FT_ULong(c)) == 0) return false;
+    }
+    return true;
+}
+
 size_t Face::cachedGlyphs() const {
     size_t n = 0;
     for (const SizeCache& c : impl_->sizes) n += c.glyphs.size();

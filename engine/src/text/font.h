@@ -37,6 +37,8 @@ public:
     // The same into `out`, whose storage is reused.
     void render(const std::u32string& text, float pixelSize, Image& out, int maxSide = 4096);
     bool hasKerning() const;
+    // Every character but line breaks has a glyph of its own.
+    bool covers(const std::u32string& text) const;
     // Glyphs measured or rasterised so far, kept for every later text at their size.
     size_t cachedGlyphs() const;
 

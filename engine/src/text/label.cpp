@@ -12,6 +12,8 @@
 namespace eng {
 
 namespace {
+constexpr const char* kWholeFonts = "full/";
+
 std::string fontFileFor(const std::string& name) {
     const size_t slash = name.find_last_of('/');
     const size_t dot = name.find_last_of('.');
@@ -88,6 +90,12 @@ void Label::render() {
     }
 
     font::decodeUtf8(text_, codePoints_);
+    if (!face->covers(codePoints_)) {
+        // A set may ship the glyphs the game draws first and the whole font as "full/" + its
+        // name (a browser fetches it last): texts outside the subset take it once it is in.
+        const std::string whole = FileUtils::get()->findPath(kWholeFonts + file_);
+        if (font::Face* f = whole.empty() ? nullptr : font::faceForPath(whole)) face = f;
+    }
     const font::TextMetrics m = face->measure(codePoints_, px);
     if (m.width <= 0) {
         // Nothing to draw, but the label keeps its line height so layouts do not jump.

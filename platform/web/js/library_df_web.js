@@ -1,9 +1,9 @@
-// The browser half of the web backend: Web Audio, the IndexedDB sync of the saved store,
+// The browser half of the web backend: Web Audio, the saved store (library_df_storage.js),
 // the host calls' page hook and the page's own life-cycle events. The C++ half calls the
 // df_web_* functions; the page reaches the rest as Module.dfWeb.
 
 var LibraryDfWeb = {
-  $DFWEB__deps: ['$FS', '$IDBFS'],
+  $DFWEB__deps: ['$FS', '$DFSTORE'],
   $DFWEB__postset: "Module['dfWeb'] = DFWEB;",
   $DFWEB: {
     // Set by the embedding page before the game starts.
@@ -47,103 +47,15 @@ var LibraryDfWeb = {
       window.open(url, '_blank', 'noopener');
     },
 
-    // --- saved store ----------------------------------------------------------------------
-    storage: {
-      dir: null, available: false, inFlight: false, dirty: false, scheduled: false,
-      requested: 0, completed: 0, state: 'idle', error: '',
-    },
-    // Mounts the IndexedDB-backed folder and fills it from the browser's storage. Resolves
-    // either way: without IndexedDB the folder only lives as long as the page.
+    // --- saved store (library_df_storage.js) ---------------------------------------------
     mountStorage: function(dir) {
-      var s = DFWEB.storage;
-      s.dir = dir;
-      return new Promise(function(resolve) {
-        try {
-          FS.mkdir(dir);
-        } catch (e) {
-        }
-        // IDBFS aborts the whole program when it finds no IndexedDB, so it is asked first;
-        // merely reading the property throws in some sandboxed frames.
-        var idb = null;
-        try {
-          idb = typeof indexedDB != 'undefined' ? indexedDB : null;
-        } catch (e) {
-        }
-        if (!idb) {
-          s.state = 'unavailable';
-          s.error = 'no IndexedDB';
-          console.warn('drummelfoss: no IndexedDB, progress lasts only as long as the page');
-          return resolve(false);
-        }
-        try {
-          FS.mount(IDBFS, {}, dir);
-        } catch (e) {
-          s.state = 'unavailable';
-          s.error = String(e);
-          console.warn('drummelfoss: no IndexedDB, progress lasts only as long as the page: ' + e);
-          return resolve(false);
-        }
-        FS.syncfs(true, function(err) {
-          // A refused open can come back without an error; only an open database counts.
-          if (!err && !IDBFS.dbs[dir]) err = 'IndexedDB would not open';
-          if (err) {
-            s.state = 'unavailable';
-            s.error = String(err);
-            console.warn('drummelfoss: cannot read the saved progress from IndexedDB: ' + err);
-            return resolve(false);
-          }
-          s.available = true;
-          s.state = 'synced';
-          resolve(true);
-        });
-      });
-    },
-    requestSync: function(now) {
-      var s = DFWEB.storage;
-      s.requested++;
-      s.dirty = true;
-      if (now) {
-        DFWEB.runSync();
-      } else if (!s.scheduled) {
-        // After the current call into the program: a whole flush goes in one transaction.
-        s.scheduled = true;
-        Promise.resolve().then(function() {
-          s.scheduled = false;
-          DFWEB.runSync();
-        });
-      }
-    },
-    runSync: function() {
-      var s = DFWEB.storage;
-      if (!s.available || s.inFlight || !s.dirty) return;
-      s.dirty = false;
-      s.inFlight = true;
-      s.state = 'syncing';
-      var upTo = s.requested;
-      FS.syncfs(false, function(err) {
-        s.inFlight = false;
-        if (!err && !IDBFS.dbs[s.dir]) err = 'IndexedDB would not open';
-        if (err) {
-          s.state = 'error';
-          s.error = String(err);
-          s.dirty = true;
-          console.warn('drummelfoss: saving to IndexedDB failed, trying again: ' + err);
-          DFWEB.emit('drummelfoss:storage', DFWEB.storageState());
-          setTimeout(DFWEB.runSync, 1000);
-          return;
-        }
-        s.completed = upTo;
-        s.error = '';
-        if (s.dirty) return DFWEB.runSync();
-        s.state = 'synced';
-        DFWEB.emit('drummelfoss:storage', DFWEB.storageState());
-        DFWEB.emit('drummelfoss:synced', DFWEB.storageState());
-      });
+      return DFSTORE.open(dir);
     },
     storageState: function() {
-      var s = DFWEB.storage;
-      return {state: s.state, available: s.available, requested: s.requested, completed: s.completed,
-              error: s.error};
+      return DFSTORE.state();
+    },
+    takeOver: function() {
+      DFSTORE.takeOver();
     },
 
     // --- Web Audio ------------------------------------------------------------------------
@@ -183,7 +95,8 @@ var LibraryDfWeb = {
     // Calls `use` with the decoded file once it is ready; never for one that fails.
     withBuffer: function(path, use) {
       var a = DFWEB.audio;
-      if (!a.ctx) return;
+      // No path: the file is still on its way, and the sound is skipped as with sound off.
+      if (!a.ctx || !path) return;
       var b = a.buffers[path];
       if (!b) {
         b = a.buffers[path] = {buffer: null, waiters: [], failed: false};
@@ -276,11 +189,6 @@ var LibraryDfWeb = {
     window.addEventListener('pageshow', function() {
       if (document.visibilityState === 'visible') Module['_df_web_page_event'](1);
     });
-  },
-
-  df_web_storage_request_sync__deps: ['$DFWEB'],
-  df_web_storage_request_sync: function(now) {
-    DFWEB.requestSync(now);
   },
 
   df_web_audio_open__deps: ['$DFWEB'],

@@ -1,10 +1,11 @@
 #pragma once
 // The saved store's file layer in a browser: the files live in Emscripten's in-memory file
-// system under a folder that IDBFS mirrors into IndexedDB. Every operation is the real one;
-// what a native file system does with fsync, this one does by syncing the folder to
-// IndexedDB once the store's crash-safe write has finished, so an acknowledged save is in
-// the browser's storage, and the page learns when it is. IndexedDB writes the whole change
-// in one transaction, so a page killed during a sync keeps the previous copies.
+// system under a folder that js/library_df_storage.js mirrors into IndexedDB. Every
+// operation is the real one; what a native file system does with fsync, this one does by
+// syncing the folder to IndexedDB once the store's crash-safe write has finished, so an
+// acknowledged save is in the browser's storage, and the page learns when it is. IndexedDB
+// writes the whole change in one transaction, so a page killed during a sync keeps the
+// previous copies.
 #include <string>
 
 #include "eng/backend/file_ops.h"
@@ -14,9 +15,6 @@ namespace df::web {
 class IdbfsFileOps final : public eng::FileOps {
 public:
     ReadResult readFile(const std::string& path, std::size_t maxBytes, std::string& out) override;
-    // Each write gets a modification time later than any before it: IDBFS copies a file
-    // only when that time differs from the stored copy's, and two saves can fall in one
-    // millisecond.
     bool writeFile(const std::string& path, const std::string& data) override;
     // Both ask for a sync; it starts once the current call into the program returns, so a
     // whole flush goes to IndexedDB in one transaction.
@@ -35,7 +33,6 @@ public:
 
 private:
     void requestSync();
-    double lastStamp_ = 0;
     unsigned long long requested_ = 0;
 };
 

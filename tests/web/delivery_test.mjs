@@ -1,0 +1,159 @@
+// How the page arrives: through servers that compress, on slow and stalling networks, and
+// in browsers that cannot run it.
+import path from 'node:path';
+import {serve} from './serve.mjs';
+import {test, check, eq, sleep, browser, site, webDir, here, PHONE, openGame, waitMenu, buttonAt, tapDesign, screenshot} from './harness.mjs';
+
+// A server of its own for a test; closed when `fn` is done.
+async function withServer(options, fn) {
+  const s = await serve({'/': webDir, '/tests/': path.join(here, 'scripts')}, options);
+  try {
+    return await fn(s.url);
+  } finally {
+    s.server.close();
+  }
+}
+
+test('the page loads and reaches the menu through servers that send gzip and brotli', async () => {
+  for (const encoding of ['gzip', 'br']) {
+    await withServer({encoding}, async (url) => {
+      const ctx = await browser.newContext(PHONE);
+      const coded = [];
+      ctx.on('response', (r) => r.headers()['content-encoding'] === encoding && coded.push(r.url()));
+      const page = await ctx.newPage();
+      await page.goto(url + 'index.html');
+      await page.waitForFunction(() => window.drummelfoss && drummelfoss.state !== 'loading', null, {timeout: 60000});
+      eq(await page.evaluate(() => drummelfoss.state + drummelfoss.error), 'running', encoding + ': the page');
+      await waitMenu(page);
+      check(coded.some((u) => u.endsWith('.wasm')), encoding + ': the wasm did not come coded');
+      await ctx.close();
+    });
+  }
+});
+
+test('without WebGL the page says so before it fetches anything', async () => {
+  const ctx = await browser.newContext(PHONE);
+  await ctx.addInitScript(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return /webgl/.test(kind) ? null : get.call(this, kind, ...rest);
+    };
+  });
+  const fetched = [];
+  ctx.on('request', (r) => fetched.push(new URL(r.url()).pathname));
+  const page = await openGame(ctx, '', {wait: 'failed'});
+  const [state, error, shown] = await page.evaluate(() =>
+    [drummelfoss.state, drummelfoss.error, document.getElementById('loader-label').textContent]);
+  eq(state, 'failed', 'the state');
+  check(/WebGL/.test(error) && shown === error, 'the message: ' + shown);
+  const loaded = fetched.filter((p) => /\.(wasm|pack|json)$/.test(p));
+  eq(loaded.join(' '), '', 'fetched before the message');
+  await ctx.close();
+});
+
+test('the page has a favicon that is a picture, and a message for browsers without JavaScript', async () => {
+  const ctx = await browser.newContext({...PHONE, javaScriptEnabled: false});
+  const page = await ctx.newPage();
+  await page.goto(site.url + 'index.html');
+  const text = await page.locator('noscript').evaluate((n) => n.textContent);
+  check(/JavaScript/.test(text), 'the noscript message: ' + text);
+  const href = await page.locator('link[rel=icon]').getAttribute('href');
+  const icon = await page.request.get(new URL(href, page.url()).href);
+  eq(icon.status(), 200, 'the icon ' + href);
+  const b = await icon.body();
+  eq(b.subarray(1, 4).toString(), 'PNG', 'the icon is a PNG');
+  check(b.readUInt32BE(16) >= 32 && b.readUInt32BE(16) === b.readUInt32BE(20), 'the icon is a square of 32 pixels or more');
+  await ctx.close();
+});
+
+// Chromium's network made a phone's: {latency ms, down and up in bytes a second}.
+export const SLOW_4G = {latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8};
+export const FAST_4G = {latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8};
+export async function emulateNetwork(page, conditions) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
+  await cdp.send('Network.emulateNetworkConditions', {offline: false, ...conditions});
+  return cdp;
+}
+
+// What the page's game reports of missing or unreadable files.
+const fileFaults = (page) =>
+  page.evaluate(() => drummelfoss.log.filter((l) => /not found|cannot (read|load|decode)/.test(l)));
+
+// The tiles on the board as the tree draws them: a whole board is 7 x 8 of them.
+async function tilesDrawn(page) {
+  return page.evaluate(() => {
+    let n = 0;
+    const walk = (node) => {
+      if (node.type === 'Box' && /^ingame_tile_\d\.png$/.test(node.image || '') && node.visible) ++n;
+      (node.children || []).forEach(walk);
+    };
+    walk(drummelfoss.tree().root);
+    return n;
+  });
+}
+
+// A phone at devicePixelRatio 1 takes the 800x480 set: slow 4G brings it in a test's time.
+const SMALL_PHONE = {...PHONE, deviceScaleFactor: 1};
+
+test('slow 4G: the first picture shows before the set has arrived; Play tapped as the menu shows deals a whole board', async () => {
+  await withServer({encoding: 'br'}, async (url) => {
+    const ctx = await browser.newContext(SMALL_PHONE);
+    await ctx.addInitScript(() => {
+      window.addEventListener('drummelfoss:first-frame', () => {
+        window.arrivedAtFirstFrame = Object.keys(drummelfoss.arrived);
+      });
+    });
+    const page = await ctx.newPage();
+    await emulateNetwork(page, SLOW_4G);
+    await page.goto(url + 'index.html');
+    await page.waitForFunction(() => window.arrivedAtFirstFrame, null, {timeout: 60000, polling: 50});
+    const [atFirst, groups] = await page.evaluate(() =>
+      [arrivedAtFirstFrame, drummelfoss.files.length - 1]);
+    check(atFirst.length < groups, `every group (${groups}) was in at the first frame: ${atFirst}`);
+    await page.waitForFunction(() => drummelfoss.timings.firstMenuFrame, null, {timeout: 120000, polling: 20});
+    await tapDesign(page, await buttonAt(page, 'Menu_btn_P_1.png'));
+    // The tip, then the tiles drop in.
+    const until = Date.now() + 30000;
+    let tiles = 0;
+    while ((tiles = await tilesDrawn(page)) < 56 && Date.now() < until) await sleep(250);
+    await screenshot(page, 'delivery-slow-4g-board.png');
+    eq(tiles, 56, 'tiles on the board');
+    eq((await fileFaults(page)).join('; '), '', 'files the game missed');
+    eq(await page.evaluate(() => drummelfoss.state), 'running', 'the page');
+    await ctx.close();
+  });
+});
+
+test('a file held back for 10 s makes the game wait on its boot picture, then go on to the menu', async () => {
+  let held = 0;
+  const hold = (p) => (p.endsWith('/menu.pack') && held++ === 0 ? 10000 : 0);
+  await withServer({hold}, async (url) => {
+    const ctx = await browser.newContext(SMALL_PHONE);
+    const page = await ctx.newPage();
+    page.errors = [];
+    page.on('pageerror', (e) => page.errors.push(e.message));
+    const start = Date.now();
+    await page.goto(url + 'index.html');
+    await page.waitForFunction(() => drummelfoss.waitingFor !== '', null, {timeout: 30000, polling: 50});
+    const waiting = await page.evaluate(() => ({
+      group: drummelfoss.waitingFor, state: drummelfoss.state,
+      shown: document.getElementById('hold').classList.contains('shown'),
+      screens: drummelfoss.dump().screens,
+    }));
+    eq(waiting.group, 'menu', 'the group waited for');
+    eq(waiting.state, 'running', 'the page while it waits');
+    check(waiting.shown, 'no progress shown while the game waits');
+    check(!JSON.stringify(waiting.screens).includes('MenuLayer'), 'the menu showed without its files');
+    await screenshot(page, 'delivery-held-boot.png');
+    await page.waitForFunction(() => drummelfoss.timings.firstMenuFrame, null, {timeout: 60000, polling: 50});
+    check(Date.now() - start >= 10000, 'the menu came before its files');
+    const after = await page.evaluate(() => [drummelfoss.waitingFor, document.getElementById('hold').classList.contains('shown')]);
+    eq(after.join(), ',false', 'waiting after the files came');
+    eq(held, 1, 'the held pack was asked for');
+    eq((await fileFaults(page)).join('; '), '', 'files the game missed');
+    eq(page.errors.join('; '), '', 'page errors');
+    await ctx.close();
+  });
+});
