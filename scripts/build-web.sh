@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${DF_WEB_BUILD_DIR:-build-web}"
 
-scripts/deps.sh emscripten nodejs cmake ninja-build python3-pil python3-fonttools lame fonts-dejavu-core
+scripts/deps.sh emscripten nodejs cmake ninja-build python3-pil python3-fonttools lame fonts-dejavu-core brotli
 scripts/third-party.sh wasm
 prefix=$(scripts/third-party.sh wasm --prefix)
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine to playing in a browser: installs what is missing, builds the browser game
-# (scripts/build-web.sh) and serves it on this computer only, at 127.0.0.1. Prints the address
-# to open; Ctrl-C stops the server.
+# (scripts/build-web.sh) and serves it on this computer only, at 127.0.0.1, as a static host
+# would: the build's brotli and gzip copies and the headers of the folder's _headers file
+# (apps/web/site_server.mjs). Prints the address to open; Ctrl-C stops the server.
 #
 #   scripts/play-web.sh [PORT]      (default 8480, or $DF_WEB_PORT)
 set -euo pipefail
@@ -14,4 +15,4 @@ fi
 scripts/build-web.sh >/dev/null
 site=${DF_WEB_BUILD_DIR:-build-web}/web
 echo "Drummel Foss: open http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-exec /usr/bin/python3 scripts/serve-web.py "$port" "$site"
+exec node apps/web/site_server.mjs --root "$site" --port "$port" --host 127.0.0.1 >/dev/null

@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "bridge/facebook_leaderboard.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
+#include "session/session.h"
 #include "shell/app_delegate.h"
-#include "shell/pictures_ahead.h"
+#include "ui/pictures_ahead.h"
 
 namespace {
-std::unique_ptr<AppDelegate>& app() {
-    static std::unique_ptr<AppDelegate> a;
-    return a;
+eng::Application* app() {
+    Session* s = Session::current();
+    return s ? s->app.get() : nullptr;
 }
 }  // namespace
 
@@ -19,7 +19,8 @@ void shellSurfaceCreated(int width, int height) {
     eng::Director* d = eng::Director::get();
     if (!d->hasView() || !app()) {
         d->setFrameSize(float(width), float(height));
-        app() = std::make_unique<AppDelegate>();
+        Session& session = Session::open();
+        session.app = std::make_unique<AppDelegate>();
     }
     app()->surfaceCreated(width, height);
 }
@@ -43,10 +44,7 @@ void shellEnterForeground() {
     if (app()) app()->enterForeground();
 }
 
-void shellShutdown() {
-    FacebookLeaderboard::releaseBareInstance();
-    app().reset();
-}
+void shellShutdown() { Session::close(); }
 
 bool shellStarted() { return app() != nullptr; }
 

@@ -134,7 +134,8 @@ test('slow 4G: the first picture shows before the set has arrived; Play tapped a
 
 test('a file held back for 10 s makes the game wait on its boot picture, then go on to the menu', async () => {
   let held = 0;
-  const hold = (p) => (p.endsWith('/menu.pack') && held++ === 0 ? 10000 : 0);
+  // menu.pack, under the name the build gives it: menu.<its content's hash>.pack.
+  const hold = (p) => (/\/menu(\.[0-9a-f]{10})?\.pack$/.test(p) && held++ === 0 ? 10000 : 0);
   await withServer({hold}, async (url) => {
     const ctx = await browser.newContext(SMALL_PHONE);
     const page = await ctx.newPage();

@@ -13,7 +13,7 @@
 extern "C" {
 // In js/library_df_web.js.
 void df_web_host_call(const char* method, const char* text, const char* kind);
-int df_web_online();
+int df_web_store_reachable();
 double df_web_now_ms();
 }
 
@@ -47,7 +47,7 @@ bool WebHost::share(const std::string& text) { return raise(HostOp::Share, text,
 
 std::optional<bool> WebHost::isOnline() {
     if (lacks(HostOp::IsOnline)) return std::nullopt;
-    const bool answer = internetReachable.value_or(df_web_online() != 0);
+    const bool answer = internetReachable.value_or(df_web_store_reachable() != 0);
     hook(HostOp::IsOnline, answer ? "1" : "0", "query");
     return answer;
 }
