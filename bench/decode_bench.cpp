@@ -1,10 +1,12 @@
-// Decode time of the two picture formats at a typical tile-sheet / photo size.
+// Decode time of the picture formats at a typical tile-sheet / photo size: JPEG and PNG as the
+// native sets ship them, lossless WebP as the browser's do, of the same pixels as the PNG.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "eng/image.h"
 #include "jpeg_writer.h"
+#include "webp_writer.h"
 
 namespace {
 
@@ -30,14 +32,21 @@ std::vector<uint8_t> makeJpeg() {
     return df::testing::encodeJpeg({kSide, kSide, df::testing::JpegKind::Rgb, false, 85}, pictureRgb());
 }
 
-std::vector<uint8_t> makePng() {
+eng::Image pictureRgba() {
     std::vector<uint8_t> rgb = pictureRgb();
     eng::Image img{kSide, kSide, std::vector<uint8_t>(size_t(kSide) * kSide * 4)};
     for (size_t i = 0; i < size_t(kSide) * kSide; ++i) {
         for (int c = 0; c < 3; ++c) img.rgba[i * 4 + c] = rgb[i * 3 + c];
         img.rgba[i * 4 + 3] = uint8_t(255 - (i % kSide));
     }
-    return eng::encodePng(img);
+    return img;
+}
+
+std::vector<uint8_t> makePng() { return eng::encodePng(pictureRgba()); }
+
+std::vector<uint8_t> makeWebp() {
+    const eng::Image img = pictureRgba();
+    return df::testing::encodeWebpLossless(img.width, img.height, img.rgba);
 }
 
 void decodeLoop(benchmark::State& state, const std::vector<uint8_t>& file,
@@ -65,5 +74,11 @@ void BM_DecodePng256(benchmark::State& state) {
     decodeLoop(state, file, eng::decodePng);
 }
 BENCHMARK(BM_DecodePng256)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeWebpLossless256(benchmark::State& state) {
+    static const std::vector<uint8_t> file = makeWebp();
+    decodeLoop(state, file, eng::decodeWebp);
+}
+BENCHMARK(BM_DecodeWebpLossless256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

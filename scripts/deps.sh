@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev
+  libpng-dev libjpeg62-turbo-dev libwebp-dev zlib1g-dev libfreetype-dev
   libpugixml-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri xvfb xauth
   python3-pil lame fonts-dejavu-core

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the C libraries the engine links (zlib, libpng, libjpeg-turbo, FreeType, pugixml) from
+# Builds the C libraries the engine links (zlib, libpng, libjpeg-turbo, libwebp, FreeType, pugixml) from
 # Debian's own source packages as static libraries into a prefix of ours, for the builds that
 # cannot use the system's copies:
 #
@@ -25,7 +25,7 @@ set -euo pipefail
 self=$(readlink -f "${BASH_SOURCE[0]}")
 repo=$(cd "$(dirname "$self")/.." && pwd)
 deps=${DF_DEPS_DIR:-$repo/build-deps}
-SOURCES=(zlib libpng1.6 libjpeg-turbo freetype pugixml)
+SOURCES=(zlib libpng1.6 libjpeg-turbo libwebp freetype pugixml)
 
 usage() {
   sed -n '5,10p' "$self" | sed 's/^# \{0,1\}//' >&2
@@ -145,7 +145,9 @@ exec 9>"$deps/src/.lock"
 flock 9
 sources_present() {
   [ -f "$versions" ] || return 1
-  local dir
+  local pkg dir
+  # A package added to SOURCES since the last fetch is fetched too.
+  for pkg in "${SOURCES[@]}"; do awk -v p="$pkg" '$1 == p {f = 1} END {exit !f}' "$versions" || return 1; done
   for dir in $(awk '{print $3}' "$versions"); do [ -d "$deps/src/$dir" ] || return 1; done
 }
 if [ "$refresh" = 1 ] || ! sources_present; then
@@ -222,6 +224,14 @@ build_libjpeg() {
     -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
 }
 
+build_libwebp() {
+  # The library alone, without its tools or threads (the browser build has none).
+  cmake_lib libwebp "$(src_of libwebp)" -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
+    -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+    -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+    -DWEBP_BUILD_EXTRAS=OFF -DWEBP_USE_THREAD=OFF -DWEBP_ENABLE_SIMD=OFF
+}
+
 build_freetype() {
   cmake_lib freetype "$(src_of freetype)" "${ZLIB_HINTS[@]}" -DBUILD_SHARED_LIBS=OFF \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON \
@@ -239,7 +249,7 @@ copy_nlohmann() {
   cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
 }
 
-steps=(zlib libpng libjpeg freetype pugixml)
+steps=(zlib libpng libjpeg libwebp freetype pugixml)
 [ "$target" = wasm ] && steps+=(nlohmann)
 start=$SECONDS
 for step in "${steps[@]}"; do

@@ -2,7 +2,7 @@
 """Packs each art set into groups the page fetches in the order the game first needs them,
 and writes files.json, the one list of every file the page fetches.
 
-    pack_assets.py --assets DIR --out SITE [--groups file_groups.json] [--program NAME.wasm]
+    pack_assets.py --assets DIR --out SITE --cache DIR [--groups file_groups.json] [--program NAME.wasm]
 
 Groups, in fetch order (file_groups.json records which files the game opens when):
   first   what the first frame draws: the boot's background and the logo
@@ -11,18 +11,21 @@ Groups, in fetch order (file_groups.json records which files the game opens when
   round   a round, its pause overlay and result screen, and every file no walk opened
   sounds  the sounds and music, which may come after the menu
   extra   what only the screens no screen opens show (settings, credits, leaderboard)
-  fonts   the whole fonts, as "full/<name>": the game's own names carry a Latin-1 subset of
-          their glyphs (all the game's own texts need), and a text outside it (a friend's
-          name) takes the whole font once it is in
+  fonts   the whole fonts, as "full/<name>", brought only on demand: the game's own names
+          carry a Latin-1 subset of their glyphs (all the game's own texts need), and a text
+          outside it (a friend's name) asks for the whole font and takes it once it is in
 
 A pack (SITE/assets/<set>/<group>.pack) is the bytes "DFPACK1\\n", the index's length as a
 32-bit little-endian number, the index (UTF-8 JSON, a list of {"path", "size"} in the set,
 '/'-separated), then the files' bytes in the index's order. A file whose bytes equal an
 earlier file's of the set is shipped once: its entry is {"path", "same"}, naming the first.
+A picture ships as lossless WebP under its own .png name where that is smaller, with exactly
+the PNG's pixels (web_pictures.py; --cache keeps the encodings from one build to the next).
 
 files.json:
   {"program": {"wasm": NAME, "bytes": N},
-   "sets": {SET: {"bytes": N, "groups": [{"name", "pack", "bytes", "files": [path...]}]}}}
+   "sets": {SET: {"bytes": N, "groups": [{"name", "pack", "bytes", "files": [path...],
+                                          "onDemand": true (only where it is)}]}}}
 Every "pack" and "wasm" is a path relative to SITE; a step that renames files (to names with
 their content's hash) rewrites them here and the page follows.
 """
@@ -35,9 +38,13 @@ import os
 import struct
 import sys
 
+from web_pictures import Pictures
+
 MAGIC = b"DFPACK1\n"
 SETS = ("and480x320", "and800x480", "and1280x800", "and1920x1080")
 GROUPS = ("first", "boot", "menu", "round", "sounds", "extra", "fonts")
+# Brought only when the game looks for one of their files.
+ON_DEMAND = ("fonts",)
 # The glyphs every font keeps in its first copy: printable ASCII and Latin-1.
 SUBSET = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))
 WHOLE_FONTS = "full/"
@@ -88,14 +95,20 @@ def font_subset(data):
     return out.getvalue()
 
 
-def contents(root, path):
-    """What the page ships under path: the file, or for "full/<font>" the whole font."""
-    if path.startswith(WHOLE_FONTS):
-        with open(os.path.join(root, path[len(WHOLE_FONTS):]), "rb") as f:
-            return f.read()
+def read(root, path):
     with open(os.path.join(root, path), "rb") as f:
-        data = f.read()
-    return font_subset(data) if path.endswith(".ttf") and "/" not in path else data
+        return f.read()
+
+
+def contents(root, path, pictures):
+    """What the page ships under path: the file, a font's subset, for "full/<font>" the whole
+    font, a picture as the smaller of its PNG and its lossless WebP."""
+    if path.startswith(WHOLE_FONTS):
+        return read(root, path[len(WHOLE_FONTS):])
+    data = read(root, path)
+    if path.endswith(".ttf") and "/" not in path:
+        return font_subset(data)
+    return pictures.shipped(data) if path.endswith(".png") else data
 
 
 def write_pack(out_path, entries):
@@ -111,7 +124,7 @@ def write_pack(out_path, entries):
     return os.path.getsize(out_path)
 
 
-def pack_set(root, out_dir, site, recorded):
+def pack_set(root, out_dir, site, recorded, pictures):
     by_group = {g: [] for g in GROUPS}
     for p in files_of(root):
         by_group[group_of(p, recorded)].append(p)
@@ -123,7 +136,7 @@ def pack_set(root, out_dir, site, recorded):
     for g in GROUPS:
         entries = []
         for p in by_group[g]:
-            data = contents(root, p)
+            data = contents(root, p, pictures)
             digest = hashlib.sha256(data).digest()
             if digest in first_of:
                 entries.append(({"path": p, "same": first_of[digest]}, b""))
@@ -133,8 +146,11 @@ def pack_set(root, out_dir, site, recorded):
         if not entries:
             continue
         pack = os.path.join(out_dir, g + ".pack")
-        groups.append({"name": g, "pack": os.path.relpath(pack, site).replace(os.sep, "/"),
-                       "bytes": write_pack(pack, entries), "files": by_group[g]})
+        group = {"name": g, "pack": os.path.relpath(pack, site).replace(os.sep, "/"),
+                 "bytes": write_pack(pack, entries), "files": by_group[g]}
+        if g in ON_DEMAND:
+            group["onDemand"] = True
+        groups.append(group)
     return {"bytes": sum(g["bytes"] for g in groups), "groups": groups}
 
 
@@ -144,6 +160,7 @@ def main():
     ap.add_argument("--out", required=True, help="the site folder; packs go to its assets/<set>/")
     ap.add_argument("--groups", default=os.path.join(HERE, "file_groups.json"), help="the recorded file groups")
     ap.add_argument("--program", default="drummelfoss.wasm", help="the program's wasm, in the site folder")
+    ap.add_argument("--cache", required=True, help="a folder that keeps the pictures' encodings between builds")
     a = ap.parse_args()
     with open(a.groups) as f:
         recorded = {p: g for g, names in json.load(f).items() for p in names}
@@ -151,13 +168,20 @@ def main():
     if unknown:
         print("pack_assets: unknown groups in %s: %s" % (a.groups, ", ".join(unknown)), file=sys.stderr)
         return 1
-    sets = {}
     for s in SETS:
-        root = os.path.join(a.assets, s)
-        if not os.path.isdir(root):
-            print(f"pack_assets: no art set {root}", file=sys.stderr)
+        if not os.path.isdir(os.path.join(a.assets, s)):
+            print(f"pack_assets: no art set {os.path.join(a.assets, s)}", file=sys.stderr)
             return 1
-        sets[s] = pack_set(root, os.path.join(a.out, "assets", s), a.out, recorded)
+    pictures = Pictures(a.cache)
+    try:
+        # Every set's pictures at once, for the encoder to keep every core busy.
+        pictures.prepare({f"{s}/{p}": read(os.path.join(a.assets, s), p) for s in SETS
+                          for p in files_of(os.path.join(a.assets, s)) if p.endswith(".png")})
+    except RuntimeError as e:
+        print(f"pack_assets: {e}", file=sys.stderr)
+        return 1
+    sets = {s: pack_set(os.path.join(a.assets, s), os.path.join(a.out, "assets", s), a.out, recorded, pictures)
+            for s in SETS}
     wasm = os.path.join(a.out, a.program)
     listing = {"program": {"wasm": a.program, "bytes": os.path.getsize(wasm) if os.path.exists(wasm) else 0},
                "sets": sets}

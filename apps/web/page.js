@@ -12,10 +12,12 @@
 // - Every file it fetches besides the page itself (index.html, page.js, style.css,
 //   drummelfoss.js, favicon.png) is named in files.json, made at build time beside this file:
 //   {"program": {"wasm", "bytes"}, "sets": {SET: {"bytes", "groups": [{"name", "pack",
-//   "bytes", "files"}]}}}, paths relative to the page's folder. A step that gives files
-//   content-hashed names rewrites "wasm" and "pack" there; the page follows.
+//   "bytes", "files", "onDemand"?}]}}}, paths relative to the page's folder. A step that gives
+//   files content-hashed names rewrites "wasm" and "pack" there; the page follows. Groups come
+//   in their order after the first; one marked "onDemand" (the whole fonts) only once the game
+//   looks for one of its files.
 // - window.drummelfoss.files lists, once the art set is chosen, every file from files.json
-//   that this frame's game needs (the wasm and its set's packs), for a cache to complete: the
+//   that this frame's game may need (the wasm and its set's packs), for a cache to complete: the
 //   service worker keeps them once the menu is up and they are all in (offline.js).
 // - No inline script or style and no eval: the page runs under script-src 'self'
 //   'wasm-unsafe-eval'.
@@ -239,28 +241,43 @@
   const holdFill = document.getElementById('hold-fill');
   // Asked each 100 ms, and at once when a group arrives, so the bar never outlives the wait.
   function watchWaiting(m, later) {
-    const total = later.reduce((n, g) => n + g.bytes, 0) || 1;
+    const streamed = later.filter((g) => !g.onDemand);
+    const total = streamed.reduce((n, g) => n + g.bytes, 0) || 1;
     const refresh = () => {
       if (api.state !== 'running') return;
       api.waitingFor = m.ccall('df_web_waiting_for', 'string', [], []);
       hold.classList.toggle('shown', api.waitingFor !== '');
-      const got = later.reduce((n, g) => n + (api.arrived[g.name] ? g.bytes : g.got || 0), 0);
+      const got = streamed.reduce((n, g) => n + (api.arrived[g.name] ? g.bytes : g.got || 0), 0);
       holdFill.style.width = Math.round((100 * got) / total) + '%';
-      if (later.every((g) => api.arrived[g.name])) clearInterval(timer);
+      if (streamed.every((g) => api.arrived[g.name])) clearInterval(timer);
     };
     const timer = setInterval(refresh, 100);
     return refresh;
   }
 
-  async function loadLater(m, root, later, refresh) {
-    for (const g of later) {
+  // One group at a time: one the game has looked for first, else the next in files.json's
+  // order; a group brought on demand only once the game looks for one of its files.
+  async function loadLater(m, root, later, firstFrame, refresh) {
+    // Nothing competes with the first frame; a hidden page that draws none still loads.
+    await Promise.race([firstFrame, new Promise((r) => setTimeout(r, 1000))]);
+    const pending = [...later];
+    while (pending.length) {
+      const asked = m.ccall('df_web_asked_for', 'string', [], []).split('\n');
+      const g = pending.find((p) => asked.includes(p.name)) || pending.find((p) => !p.onDemand);
+      if (!g) {
+        await new Promise((r) => setTimeout(r, 200));
+        continue;
+      }
+      pending.splice(pending.indexOf(g), 1);
       await loadGroup(m, root, g, (f) => (g.got = f * g.bytes));
       m.ccall('df_web_files_arrived', null, ['string'], [g.name]);
       refresh();
       emit('files', {group: g.name, ms: api.arrived[g.name]});
+      if (!pending.some((p) => !p.onDemand) && !api.timings.assets) {
+        mark('assets');
+        emit('assets', {ms: api.timings.assets});
+      }
     }
-    mark('assets');
-    emit('assets', {ms: api.timings.assets});
   }
 
   function clockParam() {
@@ -318,6 +335,9 @@
     return bytes;
   }
 
+  let firstFrameDrawn;
+  const firstFrame = new Promise((r) => (firstFrameDrawn = r));
+
   function onGame(type, text) {
     switch (type) {
       case 'output':
@@ -331,6 +351,7 @@
       case 'first-frame':
         mark('firstFrame');
         loader.classList.add('gone');
+        firstFrameDrawn();
         emit('first-frame', {ms: api.timings.firstFrame});
         break;
       case 'first-menu-frame':
@@ -409,7 +430,7 @@
     emit('ready', {frame: api.frame, artSet: api.artSet});
     if (later.length) {
       const refresh = watchWaiting(m, later);
-      loadLater(m, root, later, refresh).catch((e) => fail(e && e.message ? e.message : String(e)));
+      loadLater(m, root, later, firstFrame, refresh).catch((e) => fail(e && e.message ? e.message : String(e)));
     }
   }
 

@@ -339,9 +339,42 @@ EMSCRIPTEN_KEEPALIVE void df_web_files_arrived(const char* group) {
     }
     std::erase_if(g_late, [group](const auto& g) { return g.first == group; });
 }
+// The groups still on their way that the game has looked in, one a line, first asked first.
+EMSCRIPTEN_KEEPALIVE const char* df_web_asked_for() {
+    g_text.clear();
+    if (g_player) {
+        for (const std::string& g : eng::FileUtils::get()->groupsAskedFor()) g_text += g + '\n';
+    }
+    return g_text.c_str();
+}
 // The group a screen is waiting for, or empty.
 EMSCRIPTEN_KEEPALIVE const char* df_web_waiting_for() {
     g_text = g_player ? eng::FileUtils::get()->waitingFor() : std::string();
+    return g_text.c_str();
+}
+
+// What a picture file decodes to through the game's decoder: "WIDTHxHEIGHT DIGEST MS" (a
+// 64-bit FNV-1a of the RGBA bytes in hex, and the decode's milliseconds), or "error: WHY".
+// Tests compare a picture re-encoded for the page with its PNG; benchmarks time the two.
+EMSCRIPTEN_KEEPALIVE const char* df_web_picture(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!path || !eng::readWholeFile(path, bytes)) {
+        g_text = "error: cannot read the file";
+        return g_text.c_str();
+    }
+    const double start = emscripten_get_now();
+    const eng::DecodeResult r = eng::decodeImage(bytes.data(), bytes.size());
+    const double ms = emscripten_get_now() - start;
+    if (!r.ok()) {
+        g_text = "error: " + r.error;
+        return g_text.c_str();
+    }
+    uint64_t digest = 14695981039346656037ull;
+    for (const uint8_t b : r.image.rgba) digest = (digest ^ b) * 1099511628211ull;
+    char text[96];
+    std::snprintf(text, sizeof text, "%dx%d %016llx %.3f", r.image.width, r.image.height,
+                  static_cast<unsigned long long>(digest), ms);
+    g_text = text;
     return g_text.c_str();
 }
 

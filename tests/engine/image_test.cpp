@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "eng/image.h"
 #include "jpeg_writer.h"
+#include "webp_writer.h"
 
 namespace {
 
@@ -33,6 +35,10 @@ Image makePattern(int w, int h) {
     }
     return img;
 }
+
+using df::testing::encodeWebpLossless;
+
+Bytes webpOf(const Image& img, int effort = 4) { return encodeWebpLossless(img.width, img.height, img.rgba, effort); }
 
 using df::testing::componentsOf;
 using df::testing::encodeJpeg;
@@ -357,11 +363,62 @@ TEST(ImageJpeg, HeadersClaimingImpossibleSizesFail) {
 
 // ---- limits and dispatch -----------------------------------------------------------------------
 
+// ---- WebP ---------------------------------------------------------------------------------------
+
+// Pictures whose every byte a re-encoding could lose: colour under fully transparent pixels,
+// alpha at every level, single pixels and odd sizes.
+Image transparentColours(int w, int h) {
+    Image img = makePattern(w, h);
+    for (size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i + 3] = uint8_t((i / 4) % 3 == 0 ? 0 : i / 4);
+    return img;
+}
+Image opaque(int w, int h) {
+    Image img = makePattern(w, h);
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+TEST(ImageWebp, ALosslessPictureDecodesToThePixelsOfItsPng) {
+    const struct {
+        const char* name;
+        Image image;
+        int effort;
+    } cases[] = {
+        {"one pixel", makePattern(1, 1), 9},
+        {"odd sizes", makePattern(17, 5), 9},
+        {"colour under transparency", transparentColours(33, 31), 9},
+        {"opaque", opaque(64, 48), 9},
+        {"quick effort", transparentColours(40, 40), 0},
+        {"wide", makePattern(300, 2), 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes png = eng::encodePng(c.image);
+        const Bytes webp = webpOf(c.image, c.effort);
+        ASSERT_FALSE(webp.empty());
+        EXPECT_TRUE(eng::isWebpSignature(webp.data(), webp.size()));
+        const DecodeResult fromPng = eng::decodeImage(png.data(), png.size());
+        const DecodeResult fromWebp = eng::decodeImage(webp.data(), webp.size());
+        ASSERT_TRUE(fromPng.ok()) << fromPng.error;
+        ASSERT_TRUE(fromWebp.ok()) << fromWebp.error;
+        EXPECT_EQ(fromWebp.image.width, c.image.width);
+        EXPECT_EQ(fromWebp.image.height, c.image.height);
+        EXPECT_TRUE(fromWebp.image.rgba == fromPng.image.rgba);
+        EXPECT_TRUE(fromWebp.image.rgba == c.image.rgba);
+        // The size from the header alone, as pictures looked for ahead are measured.
+        int w = 0, h = 0;
+        ASSERT_TRUE(eng::imageDimensions(webp.data(), std::min<size_t>(webp.size(), 30), w, h));
+        EXPECT_EQ(w, c.image.width);
+        EXPECT_EQ(h, c.image.height);
+    }
+}
+
 TEST(ImageLimits, EachCapIsEnforced) {
     const Bytes png64 = eng::encodePng(makePattern(64, 64));
     const Bytes jpeg64 = makeJpeg({64, 64});
     const Bytes progressive = makeJpeg({64, 64, JpegKind::Rgb, true});
     const Bytes widePhoto = makeJpeg({1100, 1000, JpegKind::Gray, false, 50});
+    const Bytes webp64 = webpOf(makePattern(64, 64));
     auto with = [](auto change) {
         DecodeLimits l;
         change(l);
@@ -390,6 +447,12 @@ TEST(ImageLimits, EachCapIsEnforced) {
         {"baseline with a one-scan cap", jpeg64, with([](DecodeLimits& l) { l.maxScans = 1; }), nullptr},
         {"large photo within the default caps", widePhoto, {}, nullptr},
         {"large photo against network caps", widePhoto, DecodeLimits::networkPhoto(), "over the limit"},
+        {"webp at the pixel cap", webp64, with([](DecodeLimits& l) { l.maxPixels = 64 * 64; }), nullptr},
+        {"webp over the pixel cap", webp64, with([](DecodeLimits& l) { l.maxPixels = 64 * 64 - 1; }), "over the limit"},
+        {"webp over the input cap", webp64, with([&](DecodeLimits& l) { l.maxInputBytes = webp64.size() - 1; }),
+         "input limit"},
+        {"webp over the memory cap", webp64, with([](DecodeLimits& l) { l.maxMemoryBytes = 64 * 64 * 4; }),
+         "needs more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,9 +470,11 @@ TEST(ImageLimits, EachCapIsEnforced) {
 TEST(ImageDispatch, PicksTheDecoderBySignature) {
     const Bytes png = eng::encodePng(makePattern(3, 3));
     const Bytes jpeg = makeJpeg({8, 8});
+    const Bytes webp = webpOf(makePattern(3, 3));
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
     EXPECT_TRUE(eng::decodeImage(png.data(), png.size()).ok());
     EXPECT_TRUE(eng::decodeImage(jpeg.data(), jpeg.size()).ok());
+    EXPECT_TRUE(eng::decodeImage(webp.data(), webp.size()).ok());
     DecodeResult unknown = eng::decodeImage(gif.data(), gif.size());
     EXPECT_NE(unknown.error.find("unknown image format"), std::string::npos) << unknown.error;
     EXPECT_FALSE(eng::decodeImage(nullptr, 0).ok());
@@ -417,6 +482,11 @@ TEST(ImageDispatch, PicksTheDecoderBySignature) {
     // Each decoder also refuses the other's bytes on its own.
     EXPECT_NE(eng::decodePng(jpeg.data(), jpeg.size()).error.find("signature"), std::string::npos);
     EXPECT_NE(eng::decodeJpeg(png.data(), png.size()).error.find("signature"), std::string::npos);
+    EXPECT_NE(eng::decodeWebp(png.data(), png.size()).error.find("signature"), std::string::npos);
+    // A RIFF file of another kind is no WebP.
+    Bytes wave = webp;
+    std::memcpy(wave.data() + 8, "WAVE", 4);
+    EXPECT_NE(eng::decodeImage(wave.data(), wave.size()).error.find("unknown image format"), std::string::npos);
 }
 
 // ---- hostile input ------------------------------------------------------------------------------
@@ -448,6 +518,7 @@ std::vector<Sample> hostileSamples() {
         {"baseline jpeg", makeJpeg({16, 16}), 3},
         {"progressive jpeg", makeJpeg({16, 16, JpegKind::Rgb, true}), 3},
         {"gray jpeg", makeJpeg({9, 9, JpegKind::Gray}), 3},
+        {"lossless webp", webpOf(transparentColours(8, 8)), 12},
     };
 }
 

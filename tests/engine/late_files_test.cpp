@@ -1,5 +1,6 @@
 // Files a host is still bringing in: groups are ready once they arrive, a late name is
-// not reported missing, and what was asked for early resolves once it is in.
+// not reported missing, what was asked for early resolves once it is in, and the groups the
+// game looked in are told to the host (which brings some only then).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "eng/audio.h"
 #include "eng/file_utils.h"
+#include "eng/label.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "media_fixture.h"
@@ -117,6 +119,50 @@ TEST_F(LateFilesTest, ASheetAskedForBeforeItsFilesCameLoadsOnceTheyAre) {
         EXPECT_EQ(frames->spriteFrameByName("f.png")->texture()->pixelsWide(), 64);
         EXPECT_EQ(logged("not found"), 0u);
     }
+}
+
+TEST_F(LateFilesTest, TheGroupsLookedInAreListedOnceInTheOrderAskedUntilTheyArrive) {
+    fresh();
+    files()->expectFiles("fonts", {"full/a.ttf"});
+    files()->expectFiles("extra", {"x.png", "y.png"});
+    files()->expectFiles("round", {"r.png"});
+    files()->fullPathFor("y.png");
+    files()->findPath("full/a.ttf");
+    files()->fullPathFor("x.png");
+    files()->fullPathFor("never.png");
+    EXPECT_FALSE(files()->exists("r.png"));  // looking without asking for it
+    EXPECT_EQ(files()->groupsAskedFor(), (std::vector<std::string>{"extra", "fonts"}));
+    files()->filesArrived("extra");
+    EXPECT_EQ(files()->groupsAskedFor(), (std::vector<std::string>{"fonts"}));
+    files()->filesArrived("fonts");
+    EXPECT_TRUE(files()->groupsAskedFor().empty());
+}
+
+TEST_F(LateFilesTest, ATextOutsideAFontsFirstGlyphsAsksForTheWholeFontAndIsDrawnAgainWithIt) {
+    // DejaVu Sans Mono lacks the Latin Extended-B capital DŽ that DejaVu Sans has.
+    constexpr const char* kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    const std::string name = "\xC7\x84uro";
+    fresh();
+    copyFile(kMono, "f.ttf");
+    copyFile(kDejaVu, "whole.ttf");
+    files()->expectFiles("fonts", {"full/f.ttf"});
+    eng::Label* score = eng::Label::create("Score 120", "f.ttf", 24);
+    scene->addChild(score);
+    EXPECT_TRUE(files()->groupsAskedFor().empty());
+    eng::Label* friendName = eng::Label::create(name, "f.ttf", 24);
+    scene->addChild(friendName);
+    const float early = friendName->getContentSize().width;
+    EXPECT_GT(early, 0.0f);
+    EXPECT_EQ(files()->groupsAskedFor(), std::vector<std::string>{"fonts"});
+    frames(1);
+    EXPECT_EQ(friendName->getContentSize().width, early);
+    copyFile(kDejaVu, "full/f.ttf");
+    files()->filesArrived("fonts");
+    frames(1);
+    const float withWholeFont = eng::Label::create(name, "whole.ttf", 24)->getContentSize().width;
+    EXPECT_NE(withWholeFont, early);
+    EXPECT_EQ(friendName->getContentSize().width, withWholeFont);
+    EXPECT_EQ(logged("not found"), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly libraries (scripts/third-party.sh wasm, cached), links a small program
-# against them with em++ and runs it in Node: it decodes a PNG and a JPEG, renders a glyph with
-# FreeType from a font file, parses XML and JSON, and round-trips zlib. Prints each check, the
+# against them with em++ and runs it in Node: it decodes a PNG, a WebP and a JPEG, renders a
+# glyph with FreeType from a font file, parses XML and JSON, and round-trips zlib. Prints each check, the
 # sizes of what it linked (raw and gzipped), and "N passed, N failed"; exits non-zero on a failure.
 #
 #   tests/web/check-third-party.sh        (DF_WEB_CHECK_DIR: output folder, default build-deps/wasm/check)
@@ -31,7 +31,7 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 em++ -std=c++20 -O2 -Wall -Wextra -Werror \
   -isystem "$prefix/include" -isystem "$prefix/include/freetype2" \
   "$here/third_party_check.cpp" -o "$out/third_party_check.js" \
-  -L"$prefix/lib" -lpng16 -ljpeg -lfreetype -lpugixml -lz \
+  -L"$prefix/lib" -lpng16 -ljpeg -lwebp -lfreetype -lpugixml -lz \
   -sUSE_SDL=0 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node \
   --preload-file "$font@/fonts/DejaVuSans.ttf"
 

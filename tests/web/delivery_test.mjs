@@ -1,12 +1,14 @@
 // How the page arrives: through servers that compress, on slow and stalling networks, and
 // in browsers that cannot run it.
+import fs from 'node:fs';
 import path from 'node:path';
 import {serve} from './serve.mjs';
+import {decodeShipped, originalsOf} from './pictures.mjs';
 import {test, check, eq, sleep, browser, site, webDir, here, PHONE, openGame, waitMenu, buttonAt, tapDesign, screenshot} from './harness.mjs';
 
 // A server of its own for a test; closed when `fn` is done.
-async function withServer(options, fn) {
-  const s = await serve({'/': webDir, '/tests/': path.join(here, 'scripts')}, options);
+async function withServer(options, fn, roots = {}) {
+  const s = await serve({'/': webDir, '/tests/': path.join(here, 'scripts'), ...roots}, options);
   try {
     return await fn(s.url);
   } finally {
@@ -106,6 +108,8 @@ test('slow 4G: the first picture shows before the set has arrived; Play tapped a
       });
     });
     const page = await ctx.newPage();
+    const fetched = [];
+    page.on('request', (r) => fetched.push(new URL(r.url()).pathname));
     await emulateNetwork(page, SLOW_4G);
     await page.goto(url + 'index.html');
     await page.waitForFunction(() => window.arrivedAtFirstFrame, null, {timeout: 60000, polling: 50});
@@ -122,6 +126,8 @@ test('slow 4G: the first picture shows before the set has arrived; Play tapped a
     eq(tiles, 56, 'tiles on the board');
     eq((await fileFaults(page)).join('; '), '', 'files the game missed');
     eq(await page.evaluate(() => drummelfoss.state), 'running', 'the page');
+    // The game's own texts need no glyph outside the fonts' subsets.
+    eq(fetched.filter((p) => p.endsWith('/fonts.pack')).join(' '), '', 'the whole fonts, fetched unasked');
     await ctx.close();
   });
 });
@@ -157,4 +163,28 @@ test('a file held back for 10 s makes the game wait on its boot picture, then go
     eq(page.errors.join('; '), '', 'page errors');
     await ctx.close();
   });
+});
+
+test('a picture re-encoded for the web decodes to the same pixels as its PNG', async () => {
+  await withServer({}, async (url) => {
+    const ctx = await browser.newContext(SMALL_PHONE);
+    const page = await ctx.newPage();
+    await page.goto(url + 'index.html');
+    await page.waitForFunction(() => window.drummelfoss && drummelfoss.state === 'running', null, {timeout: 60000});
+    const sets = Object.keys(JSON.parse(fs.readFileSync(path.join(webDir, 'files.json'), 'utf8')).sets);
+    for (const set of sets) {
+      const pictures = await decodeShipped(page, set);
+      const reencoded = pictures.filter((p) => p.format === 'webp');
+      check(reencoded.length > pictures.length / 2, `${set}: only ${reencoded.length} of ${pictures.length} pictures ship re-encoded`);
+      for (const p of pictures) {
+        const [shipped] = p.shipped, [original] = p.original;
+        check(!original.startsWith('error'), `${set}/${p.path}: the PNG: ${original}`);
+        // "WIDTHxHEIGHT DIGEST": the same size and the same RGBA bytes.
+        const as = p.copyOf ? `${p.format}, shipped as ${p.copyOf}` : p.format;
+        eq(shipped.split(' ').slice(0, 2).join(' '), original.split(' ').slice(0, 2).join(' '), `${set}/${p.path} as ${as}`);
+        if (p.format === 'webp') check(p.bytes < p.pngBytes, `${set}/${p.path}: the WebP (${p.bytes}) is no smaller than the PNG (${p.pngBytes})`);
+      }
+    }
+    await ctx.close();
+  }, {'/originals/': originalsOf(webDir)});
 });

@@ -12,6 +12,7 @@
 #include FT_FREETYPE_H
 #include <jpeglib.h>
 #include <png.h>
+#include <webp/decode.h>
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -153,6 +154,22 @@ void checkPng() {
     check(!decodePng(damaged.data(), damaged.size(), ignored), "libpng rejects a damaged header through longjmp");
 }
 
+void checkWebp() {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba(5 * 3 * 4);
+    bool ok = WebPGetInfo(kWebp5x3, sizeof kWebp5x3, &w, &h) && w == 5 && h == 3 &&
+              WebPDecodeRGBAInto(kWebp5x3, sizeof kWebp5x3, rgba.data(), rgba.size(), 5 * 4) != nullptr;
+    for (int y = 0; ok && y < 3; ++y)
+        for (int x = 0; ok && x < 5; ++x) {
+            const unsigned char* px = &rgba[size_t(y * 5 + x) * 4];
+            ok = px[0] == 60 * x && px[1] == 100 * y && px[2] == 200 - 40 * x && px[3] == 255 - 50 * y;
+        }
+    check(ok, "libwebp decodes every pixel of the same picture as lossless WebP");
+    const std::vector<unsigned char> cut(kWebp5x3, kWebp5x3 + sizeof kWebp5x3 - 6);
+    check(WebPDecodeRGBAInto(cut.data(), cut.size(), rgba.data(), rgba.size(), 5 * 4) == nullptr,
+          "libwebp rejects a cut stream");
+}
+
 void checkJpeg() {
     Picture pic;
     bool ok = decodeJpeg(kJpeg32x16, sizeof kJpeg32x16, pic) && pic.width == 32 && pic.height == 16;
@@ -218,6 +235,7 @@ int main(int argc, char** argv) {
     }
     checkZlib();
     checkPng();
+    checkWebp();
     checkJpeg();
     checkFreeType(argv[1]);
     checkPugixml();

@@ -54,6 +54,9 @@ public:
     const std::string& waitingFor() const { return waitingFor_; }
     // A name in a group still on its way: late, not missing.
     bool onItsWay(const std::string& name) const { return late_.count(name) != 0; }
+    // The groups still on their way whose files the game has looked for, in the order it first
+    // did: a host that brings some groups only when asked (the whole fonts) brings these.
+    const std::vector<std::string>& groupsAskedFor() const { return askedFor_; }
 
 private:
     std::string resolve(const std::string& name) const;
@@ -63,6 +66,7 @@ private:
     std::unordered_map<std::string, std::string> late_;  // name -> its group
     std::unordered_map<std::string, std::vector<std::string>> groups_;
     std::string waitingFor_;
+    mutable std::vector<std::string> askedFor_;
     std::function<void(const std::string&)> resolveListener_;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Decoding PNG and JPEG bytes into RGBA pixels, and encoding PNG.
+// Decoding PNG, JPEG and WebP bytes into RGBA pixels, and encoding PNG.
 // Every decoder treats its input as hostile: a bad file gives an error, never a crash.
 #include <cstddef>
 #include <cstdint>
@@ -32,15 +32,19 @@ struct DecodeResult {
 
 DecodeResult decodePng(const uint8_t* data, size_t size, const DecodeLimits& limits = {});
 DecodeResult decodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits = {});
+// Lossy or lossless, still pictures only; a lossless one gives exactly the pixels it was made from.
+DecodeResult decodeWebp(const uint8_t* data, size_t size, const DecodeLimits& limits = {});
 // Chooses the decoder by the file signature.
 DecodeResult decodeImage(const uint8_t* data, size_t size, const DecodeLimits& limits = {});
 
-// The width and height a PNG or JPEG header gives, without decoding; false when the
+// The width and height a PNG, JPEG or WebP header gives, without decoding; false when the
 // bytes (the file's start) hold no such header.
 bool imageDimensions(const uint8_t* data, size_t size, int& width, int& height);
 
 bool isPngSignature(const uint8_t* data, size_t size);
 bool isJpegSignature(const uint8_t* data, size_t size);
+bool isWebpSignature(const uint8_t* data, size_t size);
+bool webpDimensions(const uint8_t* data, size_t size, int& width, int& height);
 
 // Empty on failure (no pixels, or a buffer that does not match the size).
 std::vector<uint8_t> encodePng(const Image& image);

@@ -28,6 +28,10 @@ public:
     const std::string& fontName() const { return fontName_; }
     float fontSize() const { return fontSize_; }
 
+    // A text outside the font's first glyphs, drawn before the whole font came, is drawn
+    // again with it in the first frame after it does.
+    void visit(RenderContext& ctx, const Affine& parentToWorld, uint8_t parentOpacity) override;
+
     const char* typeName() const override { return "Label"; }
     std::string text() const override { return text_; }
     std::string imageName() const override { return {}; }
@@ -45,6 +49,7 @@ private:
     std::u32string codePoints_;
     Image pixels_;
     bool ownTexture_ = false;
+    bool wholeFontAwaited_ = false;
 };
 
 }  // namespace eng

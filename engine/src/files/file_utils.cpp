@@ -25,7 +25,12 @@ std::string join(const std::string& a, const std::string& b) {
 
 std::string FileUtils::findPath(const std::string& name) const {
     std::string full = resolve(name);
-    if (!full.empty() && resolveListener_) resolveListener_(full);
+    if (!full.empty()) {
+        if (resolveListener_) resolveListener_(full);
+    } else if (auto late = late_.find(name); late != late_.end()) {
+        if (std::find(askedFor_.begin(), askedFor_.end(), late->second) == askedFor_.end())
+            askedFor_.push_back(late->second);
+    }
     return full;
 }
 
@@ -87,6 +92,7 @@ void FileUtils::filesArrived(const std::string& group) {
     if (it == groups_.end()) return;
     for (const std::string& n : it->second) late_.erase(n);
     groups_.erase(it);
+    std::erase(askedFor_, group);
     if (waitingFor_ == group) waitingFor_.clear();
     // Whoever kept a name that did not resolve before looks again.
     ++generation_;

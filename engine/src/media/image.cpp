@@ -37,6 +37,7 @@ bool imageDimensions(const uint8_t* data, size_t size, int& width, int& height) 
         height = int(h);
         return true;
     }
+    if (isWebpSignature(data, size)) return webpDimensions(data, size, width, height);
     if (!isJpegSignature(data, size)) return false;
     // Marker segments up to the first start of frame.
     size_t i = 2;
@@ -72,7 +73,8 @@ DecodeResult decodeImage(const uint8_t* data, size_t size, const DecodeLimits& l
     if (!data || size == 0) return {{}, "empty image data"};
     if (isPngSignature(data, size)) return decodePng(data, size, limits);
     if (isJpegSignature(data, size)) return decodeJpeg(data, size, limits);
-    return {{}, "unknown image format (neither PNG nor JPEG signature)"};
+    if (isWebpSignature(data, size)) return decodeWebp(data, size, limits);
+    return {{}, "unknown image format (no PNG, JPEG or WebP signature)"};
 }
 
 }  // namespace eng

@@ -52,6 +52,11 @@ const std::vector<std::string>& Label::fontsReadWhenMade() { return font::readWh
 
 Label::~Label() = default;
 
+void Label::visit(RenderContext& ctx, const Affine& parentToWorld, uint8_t parentOpacity) {
+    if (wholeFontAwaited_ && !FileUtils::get()->onItsWay(kWholeFonts + file_)) render();
+    Sprite::visit(ctx, parentToWorld, parentOpacity);
+}
+
 void Label::setString(const std::string& text) {
     if (text == text_) return;
     text_ = text;
@@ -90,11 +95,15 @@ void Label::render() {
     }
 
     font::decodeUtf8(text_, codePoints_);
+    wholeFontAwaited_ = false;
     if (!face->covers(codePoints_)) {
         // A set may ship the glyphs the game draws first and the whole font as "full/" + its
-        // name (a browser fetches it last): texts outside the subset take it once it is in.
-        const std::string whole = FileUtils::get()->findPath(kWholeFonts + file_);
+        // name (a browser brings it when a text asks for it): texts outside the subset take it
+        // once it is in.
+        FileUtils* files = FileUtils::get();
+        const std::string whole = files->findPath(kWholeFonts + file_);
         if (font::Face* f = whole.empty() ? nullptr : font::faceForPath(whole)) face = f;
+        wholeFontAwaited_ = whole.empty() && files->onItsWay(kWholeFonts + file_);
     }
     const font::TextMetrics m = face->measure(codePoints_, px);
     if (m.width <= 0) {
