@@ -96,6 +96,9 @@ async function tilesDrawn(page) {
   });
 }
 
+// Whether a path is a group's pack, under the name the build gives it: GROUP.<its content's hash>.pack.
+const isPack = (p, group) => new RegExp(`/${group}\\.[0-9a-f]{10}\\.pack$`).test(p);
+
 // A phone at devicePixelRatio 1 takes the 800x480 set: slow 4G brings it in a test's time.
 const SMALL_PHONE = {...PHONE, deviceScaleFactor: 1};
 
@@ -127,15 +130,14 @@ test('slow 4G: the first picture shows before the set has arrived; Play tapped a
     eq((await fileFaults(page)).join('; '), '', 'files the game missed');
     eq(await page.evaluate(() => drummelfoss.state), 'running', 'the page');
     // The game's own texts need no glyph outside the fonts' subsets.
-    eq(fetched.filter((p) => p.endsWith('/fonts.pack')).join(' '), '', 'the whole fonts, fetched unasked');
+    eq(fetched.filter((p) => isPack(p, 'fonts')).join(' '), '', 'the whole fonts, fetched unasked');
     await ctx.close();
   });
 });
 
 test('a file held back for 10 s makes the game wait on its boot picture, then go on to the menu', async () => {
   let held = 0;
-  // menu.pack, under the name the build gives it: menu.<its content's hash>.pack.
-  const hold = (p) => (/\/menu(\.[0-9a-f]{10})?\.pack$/.test(p) && held++ === 0 ? 10000 : 0);
+  const hold = (p) => (isPack(p, 'menu') && held++ === 0 ? 10000 : 0);
   await withServer({hold}, async (url) => {
     const ctx = await browser.newContext(SMALL_PHONE);
     const page = await ctx.newPage();
