@@ -9,9 +9,12 @@
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
 #include "df_headless/runtime.h"
+#include "model/tile.h"
+#include "model/tile_kinds.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace df::bench {
 
@@ -24,13 +27,12 @@ public:
         if (!assets) assets = DF_BENCH_ASSETS;
         runtime = std::make_unique<df::headless::Runtime>(
             df::headless::RuntimeOptions{480, 800, 1700000000, assets ? assets : "", dir_});
-        MySingleton::resetForTests();
         shellSurfaceCreated(480, 800);
         runtime->advance(7.0);
         GameScene::sharedScene()->addGameLayer(nullptr);
         board = InGameMainLayer::sharedScene();
         for (int i = 0; i < 600 && !board->isTouchEnabled(); ++i) runtime->frames(1);
-        GameScene::sharedScene()->isSoundOn = false;
+        Session::current()->isSoundOn = false;
     }
     ~BoardInPlay() {
         if (runtime) {
@@ -43,10 +45,10 @@ public:
     bool ready() const { return board && board->isTouchEnabled(); }
 
     // Replaces a cell's tile by a new tile of the named kind, on its cell.
-    void place(int c, int r, const char* name, int powerKind = Box::kPlain) {
+    void place(int c, int r, const char* name, int powerKind = Tile::kPlain) {
         board->removeTileAt(c, r);
+        board->round().grid.put(c, r, Tile::made(*findTileKind(name), powerKind));
         Box* t = Box::box(name, true, true);
-        t->powerKind = powerKind;
         board->grid[c][r] = t;
         t->setPosition(board->cellPosition(t, c, r));
         board->addChild(t, 0);

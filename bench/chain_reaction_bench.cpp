@@ -17,13 +17,13 @@ void BM_ChainReactionFullBoard(benchmark::State& state) {
     size_t allocs = 0, touchEnds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        b->elapsedSeconds = 0;
-        b->successStreak = 0;
+        b->round().elapsedSeconds = 0;
+        b->round().successStreak = 0;
         // Alternating lane clearers and bombers over the visible rows.
         for (int c = 0; c < 7; ++c) {
             for (int r = 0; r < 8; ++r) {
                 const bool lane = (c + r) % 2 == 0;
-                round.place(c, r, lane ? "laneClearer" : "bomberTile", lane ? Box::kLaneClearer : Box::kBomber);
+                round.place(c, r, lane ? "laneClearer" : "bomberTile", lane ? Tile::kLaneClearer : Tile::kBomber);
             }
         }
         const eng::Vec2 at = b->grid[3][4]->getPosition();

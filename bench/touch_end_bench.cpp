@@ -31,15 +31,15 @@ void BM_TouchEndTwentyChain(benchmark::State& state) {
     size_t allocs = 0, touchEnds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        b->elapsedSeconds = 0;  // the round never runs out
-        b->successStreak = 0;   // nor does the insane bonus start
+        b->round().elapsedSeconds = 0;  // the round never runs out
+        b->round().successStreak = 0;   // nor does the insane bonus start
         for (const auto& [c, r] : path) round.place(c, r, "red");
         rt.touchDown(1, b->grid[0][0]->getPosition());
         for (size_t i = 1; i < path.size(); ++i) {
             rt.touchMove(1, b->grid[path[i].first][path[i].second]->getPosition());
         }
         const eng::Vec2 end = b->grid[path.back().first][path.back().second]->getPosition();
-        if (b->chainLength != 20) {
+        if (b->round().chainLength != 20) {
             state.SkipWithError("the chain did not take twenty tiles");
             break;
         }

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "bridge/facebook_leaderboard.h"
-#include "bridge/native_entry.h"
 #include "df_headless/runtime.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/texture.h"
 #include "eng/user_default.h"
+#include "screens/facebook_leaderboard.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
+#include "shell/native_entry.h"
 
 namespace {
 
@@ -71,17 +72,7 @@ FacebookLeaderboard* onScreen() {
     return nullptr;
 }
 
-void clearMailbox() {
-    GameScene* root = GameScene::sharedScene();
-    root->friendPhotoData.clear();
-    root->friendPhotoLength = 0;
-    root->friendPhotoFlag = -1;
-    root->friendName.clear();
-    root->friendScore.clear();
-    root->friendRank = 0;
-    root->friendCount = 0;
-    root->friendCountReceived = false;
-}
+void clearMailbox() { Session::current()->mailbox = FriendMailbox(); }
 
 }  // namespace
 
@@ -97,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::setLogSink([](const std::string&) {});
     shellSurfaceCreated(480, 800);
     g_runtime->advance(7.0);
-    GameScene::sharedScene()->leaderboardFromMenu = false;  // back empties the leaderboard, the menu stays
+    Session::current()->leaderboardFromMenu = false;  // back empties the leaderboard, the menu stays
 
     // Once through every screen of the leaderboard, so that what stays cached for good (its
     // sprite sheet, a font) is loaded before any input is measured.
@@ -173,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         b->onBack(nullptr);
         b->removeFromParent(true);
     }
-    g_runtime->frames(2);                        // scheduled rows run or go, the release pool drains
-    FacebookLeaderboard::releaseBareInstance();  // a delivery with no leaderboard made a bare one
+    g_runtime->frames(2);                          // scheduled rows run or go, the release pool drains
+    Session::current()->releaseBareLeaderboard();  // a delivery with no leaderboard made a bare one
     clearMailbox();
     g_runtime->frames(1);
     if (eng::Node::liveNodes() != nodes || eng::TextureCache::get()->liveCount() != textures) std::abort();

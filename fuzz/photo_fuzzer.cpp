@@ -7,15 +7,16 @@
 #include <filesystem>
 #include <string>
 
-#include "bridge/facebook_leaderboard.h"
-#include "bridge/native_entry.h"
 #include "df_headless/runtime.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/texture.h"
 #include "eng/user_default.h"
+#include "screens/facebook_leaderboard.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
+#include "shell/native_entry.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void bootToMenu() {
     shellSurfaceCreated(480, 800);
     g_runtime->advance(7.0);
     // As over the result screen: back only empties the leaderboard, the menu stays.
-    GameScene::sharedScene()->leaderboardFromMenu = false;
+    Session::current()->leaderboardFromMenu = false;
 }
 
 // One delivery through a fresh leaderboard; with `check`, anything left behind aborts.
@@ -54,7 +55,7 @@ void deliver(const uint8_t* data, size_t size, bool check) {
     const int length = size > 0x7fffffff ? 0x7fffffff : int(size);
     nativeFbFriendData(1, "Ann", "1200", data, size, length, 64, 64, 0);
     g_runtime->frames(1);  // addNextFriend: decode, texture, sprite
-    if (board->rowsAdded != 1 || !root->friendPhotoData.empty()) std::abort();
+    if (board->rowsAdded != 1 || !Session::current()->mailbox.friendPhotoData.empty()) std::abort();
 
     board->onBack(nullptr);
     board->removeFromParent(true);

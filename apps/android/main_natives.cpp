@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bridge/native_entry.h"
 #include "df_jni/engine_bridge.h"
 #include "df_jni/jni_util.h"
+#include "shell/native_entry.h"
 
 using df::jni::toStdString;
 

@@ -16,11 +16,12 @@
 #include "eng/layer.h"
 #include "eng/node.h"
 #include "eng/progress_timer.h"
-#include "eng/ref_array.h"
 #include "eng/user_default.h"
-#include "powerups/power_tile_kinds.h"
+#include "model/power_tile_kinds.h"
+#include "model/tile.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace df::player {
 
@@ -64,49 +65,55 @@ Json directorState() {
 }
 
 Json gameSceneState() {
-    const GameScene* g = GameScene::sharedScene();
-    if (!g) return nullptr;
+    const GameScene* root = GameScene::sharedScene();
+    if (!root) return nullptr;
+    const Session& g = *Session::current();
+    const Progress& p = g.progress;
+    const FriendMailbox& m = g.mailbox;
     Json j;
-    j["isSoundOn"] = g->isSoundOn;
-    j["isPaused"] = g->isPaused;
-    j["isGameRunning"] = g->isGameRunning;
-    j["lastScore"] = g->lastScore;
-    putPowerTileFields(j, *g, &PowerTileKind::powerSwitch);
-    j["tipIndex"] = g->tipIndex;
-    j["hintIndexArray"] = g->hintIndexArray;
-    j["leaderboardFromMenu"] = g->leaderboardFromMenu;
-    j["userDefault"] = g->userDefault != nullptr;
-    j["companyLogo"] = g->companyLogo != nullptr;
-    j["global_GameRounds"] = g->global_GameRounds;
-    j["global_CurrentLevel"] = g->global_CurrentLevel;
-    j["global_HighScore"] = g->global_HighScore;
-    j["global_TotalStar"] = g->global_TotalStar;
-    j["global_CurrentLevelStarCount"] = g->global_CurrentLevelStarCount;
-    j["global_TotalCoins"] = g->global_TotalCoins;
-    j["global_GoldBricks"] = g->global_GoldBricks;
-    j["global_InfiniteLife"] = g->global_InfiniteLife;
-    j["global_Life"] = g->global_Life;
-    j["global_StartTime"] = stable(g->global_StartTime);
-    j["global_isTimeAdded"] = g->global_isTimeAdded;
-    j["global_CountLaneClear"] = g->global_CountLaneClear;
-    j["global_CountTimerUsed"] = g->global_CountTimerUsed;
-    j["global_CountStarUsed"] = g->global_CountStarUsed;
-    j["global_CountSplashUsed"] = g->global_CountSplashUsed;
-    j["friendRank"] = g->friendRank;
-    j["friendPhotoData"] = g->friendPhotoData.size();
-    j["friendPhotoLength"] = g->friendPhotoLength;
-    j["friendPhotoWidth"] = g->friendPhotoWidth;
-    j["friendPhotoHeight"] = g->friendPhotoHeight;
-    j["friendPhotoFlag"] = g->friendPhotoFlag;
-    j["friendName"] = g->friendName;
-    j["friendScore"] = g->friendScore;
-    j["friendCount"] = g->friendCount;
-    j["friendCountReceived"] = g->friendCountReceived;
+    j["isSoundOn"] = g.isSoundOn;
+    j["isPaused"] = g.isPaused;
+    j["isGameRunning"] = g.isGameRunning;
+    j["lastScore"] = g.lastScore;
+    putPowerTileFields(j, g.switches, &PowerTileKind::powerSwitch);
+    j["tipIndex"] = g.tipIndex;
+    j["hintIndexArray"] = g.hintIndexArray;
+    j["leaderboardFromMenu"] = g.leaderboardFromMenu;
+    j["userDefault"] = g.userDefault != nullptr;
+    j["companyLogo"] = root->companyLogo != nullptr;
+    j["global_GameRounds"] = p.global_GameRounds;
+    j["global_CurrentLevel"] = p.global_CurrentLevel;
+    j["global_HighScore"] = p.global_HighScore;
+    j["global_TotalStar"] = p.global_TotalStar;
+    j["global_CurrentLevelStarCount"] = p.global_CurrentLevelStarCount;
+    j["global_TotalCoins"] = p.global_TotalCoins;
+    j["global_GoldBricks"] = p.global_GoldBricks;
+    j["global_InfiniteLife"] = p.global_InfiniteLife;
+    j["global_Life"] = p.global_Life;
+    j["global_StartTime"] = stable(p.global_StartTime);
+    j["global_isTimeAdded"] = p.global_isTimeAdded;
+    j["global_CountLaneClear"] = p.global_CountLaneClear;
+    j["global_CountTimerUsed"] = p.global_CountTimerUsed;
+    j["global_CountStarUsed"] = p.global_CountStarUsed;
+    j["global_CountSplashUsed"] = p.global_CountSplashUsed;
+    j["friendRank"] = m.friendRank;
+    j["friendPhotoData"] = m.friendPhotoData.size();
+    j["friendPhotoLength"] = m.friendPhotoLength;
+    j["friendPhotoWidth"] = m.friendPhotoWidth;
+    j["friendPhotoHeight"] = m.friendPhotoHeight;
+    j["friendPhotoFlag"] = m.friendPhotoFlag;
+    j["friendName"] = m.friendName;
+    j["friendScore"] = m.friendScore;
+    j["friendCount"] = m.friendCount;
+    j["friendCountReceived"] = m.friendCountReceived;
     return j;
 }
 
 Json managerState() {
-    const MySingleton* m = MySingleton::sharedGameManager();
+    // Before the launch there is no game; its record would start as a fresh one.
+    static const GameManagerRecord kFresh;
+    const GameManagerRecord* m = MySingleton::sharedGameManager();
+    if (!m) m = &kFresh;
     Json j;
     j["currentScore"] = m->currentScore;
     j["isGameActive"] = m->isGameActive;
@@ -120,18 +127,18 @@ Json managerState() {
 
 namespace {
 
-Json tileState(const Box* t) {
-    if (!t) return nullptr;
+// A tile as the round holds it and as its sprite shows it.
+Json tileState(const Tile& t, const Box& shown) {
     Json j;
-    j["name"] = t->kindName();
-    j["colourId"] = t->colourId;
-    j["powerKind"] = t->powerKind;
-    j["inChain"] = t->inChain;
-    j["visited"] = t->visited;
-    j["x"] = stable(t->getPositionX());
-    j["y"] = stable(t->getPositionY());
-    j["visible"] = t->isVisible();
-    j["scale"] = stable(t->getScale());
+    j["name"] = shown.kindName();
+    j["colourId"] = t.colourId;
+    j["powerKind"] = t.powerKind;
+    j["inChain"] = t.inChain;
+    j["visited"] = t.visited;
+    j["x"] = stable(shown.getPositionX());
+    j["y"] = stable(shown.getPositionY());
+    j["visible"] = shown.isVisible();
+    j["scale"] = stable(shown.getScale());
     return j;
 }
 
@@ -140,35 +147,37 @@ Json tileState(const Box* t) {
 Json boardState() {
     const InGameMainLayer* b = InGameMainLayer::sharedScene();
     if (!b) return nullptr;
+    const Round& round = b->round();
     Json j;
 #define DF_FIELD(name) j[#name] = b->name
-#define DF_FLOAT(name) j[#name] = stable(b->name)
+#define DF_ROUND(name) j[#name] = round.name
+#define DF_FLOAT(name) j[#name] = stable(round.name)
 #define DF_POINTER(name) j[#name] = b->name != nullptr
-#define DF_KIND_FIELDS(field) putPowerTileFields(j, *b, &PowerTileKind::field)
+#define DF_KIND_FIELDS(field) putPowerTileFields(j, round, &PowerTileKind::field)
     DF_FIELD(scoreLabelInsetX);
     DF_FIELD(hudTopInset);
     DF_FIELD(gridOriginX);
     DF_FIELD(gridOriginY);
-    DF_FIELD(chainColour);
-    DF_FIELD(chainLength);
-    DF_FIELD(elapsedSeconds);
-    DF_FIELD(scoredChainLength);
+    DF_ROUND(chainColour);
+    DF_ROUND(chainLength);
+    DF_ROUND(elapsedSeconds);
+    DF_ROUND(scoredChainLength);
     DF_KIND_FIELDS(fired);
-    DF_FIELD(coinReward);
-    DF_FIELD(lastTouchEndSecond);
-    DF_FIELD(chargeChainLength);
+    DF_ROUND(coinReward);
+    DF_ROUND(lastTouchEndSecond);
+    DF_ROUND(chargeChainLength);
     DF_KIND_FIELDS(streak);
     DF_KIND_FIELDS(createdSecond);
     DF_FIELD(insaneSoundId);
-    DF_FIELD(insaneBonusOn);
-    DF_FIELD(touchActive);
+    DF_ROUND(insaneBonusOn);
+    DF_ROUND(touchActive);
     DF_KIND_FIELDS(onBoard);
-    DF_FIELD(tapArmed);
-    DF_FIELD(chainBroken);
+    DF_ROUND(tapArmed);
+    DF_ROUND(chainBroken);
     DF_FLOAT(laneCharge);
     DF_FLOAT(laneChargeStep);
     DF_POINTER(pauseMenu);
-    j["hintTiles"] = b->hintTiles ? b->hintTiles->count() : 0;
+    j["hintTiles"] = round.hintTiles.size();
     DF_POINTER(background);
     DF_POINTER(scoreLabel);
     DF_POINTER(insaneIndicator);
@@ -177,31 +186,39 @@ Json boardState() {
     DF_POINTER(tipPicture);
     DF_FIELD(tileLoadCount);
     DF_KIND_FIELDS(cleared);
-    DF_FIELD(successStreak);
-    DF_FIELD(secondsSinceMove);
-    DF_FIELD(streakFirstSecond);
-    DF_FIELD(streakTenthSecond);
-    j["lastCell"] = pair(b->lastCell.x, b->lastCell.y);
+    DF_ROUND(successStreak);
+    DF_ROUND(secondsSinceMove);
+    DF_ROUND(streakFirstSecond);
+    DF_ROUND(streakTenthSecond);
+    j["lastCell"] = pair(round.lastCell.x, round.lastCell.y);
     j["glowSprites"] = b->glowSprites.size();
-    DF_FLOAT(layoutOffsetY);
-    DF_FIELD(ticksAfterStreak);
+    j["layoutOffsetY"] = stable(b->layoutOffsetY);
+    DF_ROUND(ticksAfterStreak);
     DF_POINTER(timerBarBack);
     DF_POINTER(timerBar);
-    j["sweepTiles"] = b->sweepTiles.size();
+    j["sweepTiles"] = round.sweepTiles.size();
     DF_KIND_FIELDS(scratch);
 #undef DF_FIELD
+#undef DF_ROUND
 #undef DF_FLOAT
 #undef DF_POINTER
 #undef DF_KIND_FIELDS
-    // A cell whose tile is no longer a child of the board is reported, not read: the
+    // A cell whose sprite is no longer a child of the board is reported, not read: the
     // pointer may be stale, and a dump is what a bug report is made from.
     const std::unordered_set<const eng::Node*> children(b->getChildren().begin(), b->getChildren().end());
     Json grid = Json::array();
     for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
         Json column = Json::array();
         for (int r = 0; r < InGameMainLayer::kRows; ++r) {
-            const Box* t = b->grid[c][r];
-            column.push_back(!t || children.count(t) ? tileState(t) : Json{{"detached", true}});
+            const Tile* t = round.grid.at(c, r);
+            const Box* shown = b->grid[c][r];
+            if (!t || !shown) {
+                column.push_back(nullptr);
+            } else if (!children.count(shown)) {
+                column.push_back(Json{{"detached", true}});
+            } else {
+                column.push_back(tileState(*t, *shown));
+            }
         }
         grid.push_back(std::move(column));
     }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "bridge/facebook_leaderboard.h"
 #include "eng/ref.h"
 #include "screens/about_layer.h"
+#include "screens/facebook_leaderboard.h"
 #include "screens/setting_layer.h"
 #include "shell/game_scene.h"
 

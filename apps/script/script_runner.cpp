@@ -4,13 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/native_entry.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/touch_dispatcher.h"
 #include "script/screen_openers.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
+#include "shell/native_entry.h"
 
 namespace df::player {
 
@@ -19,14 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // The root layer's field behind each switch a `bonus` line names.
-bool GameScene::*bonusField(cmd::BonusSwitch which) {
+bool PowerUpSwitches::*bonusField(cmd::BonusSwitch which) {
     switch (which) {
-        case cmd::BonusSwitch::Timer: return &GameScene::timerBonusOn;
-        case cmd::BonusSwitch::Splash: return &GameScene::splashBonusOn;
-        case cmd::BonusSwitch::Star: return &GameScene::starBonusOn;
-        case cmd::BonusSwitch::Remover: return &GameScene::destroyerBonusOn;
+        case cmd::BonusSwitch::Timer: return &PowerUpSwitches::timerBonusOn;
+        case cmd::BonusSwitch::Splash: return &PowerUpSwitches::splashBonusOn;
+        case cmd::BonusSwitch::Star: return &PowerUpSwitches::starBonusOn;
+        case cmd::BonusSwitch::Remover: return &PowerUpSwitches::destroyerBonusOn;
     }
-    return &GameScene::timerBonusOn;
+    return &PowerUpSwitches::timerBonusOn;
 }
 
 Json event(const char* name) {
@@ -133,12 +134,11 @@ ScriptRunner::Outcome ScriptRunner::run(const Command& command) {
                     openScreen(c.screen);
                 }
             } else if constexpr (std::is_same_v<T, Bonus>) {
-                GameScene* root = GameScene::sharedScene();
-                if (!root) {
+                if (!GameScene::sharedScene()) {
                     outcome =
                         fail(std::string("bonus ") + bonusName(c.which) + " needs the root layer: run start first");
                 } else {
-                    root->*bonusField(c.which) = c.on;
+                    Session::current()->switches.*bonusField(c.which) = c.on;
                 }
             } else if constexpr (std::is_same_v<T, Dump>) {
                 Json j = event("dump");

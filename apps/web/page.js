@@ -9,13 +9,13 @@
 //   (with either, every file is in before the first frame, as the native players have them)
 //
 // What the page shares with the build and the offline cache:
-// - Every file it fetches besides the page itself (index.html, page.js, style.css,
-//   drummelfoss.js, favicon.png) is named in files.json, made at build time beside this file:
-//   {"program": {"wasm", "bytes"}, "sets": {SET: {"bytes", "groups": [{"name", "pack",
-//   "bytes", "files", "onDemand"?}]}}}, paths relative to the page's folder. A step that gives
-//   files content-hashed names rewrites "wasm" and "pack" there; the page follows. Groups come
-//   in their order after the first; one marked "onDemand" (the whole fonts) only once the game
-//   looks for one of its files.
+// - Every file it fetches besides the page itself (index.html, page.js, ui.js, frame.js,
+//   storage_ui.js, style.css, drummelfoss.js, favicon.png) is named in files.json, made at
+//   build time beside this file: {"program": {"wasm", "bytes"}, "sets": {SET: {"bytes",
+//   "groups": [{"name", "pack", "bytes", "files", "onDemand"?}]}}}, paths relative to the
+//   page's folder. A step that gives files content-hashed names rewrites "wasm" and "pack"
+//   there; the page follows. Groups come in their order after the first; one marked
+//   "onDemand" (the whole fonts) only once the game looks for one of its files.
 // - window.drummelfoss.files lists, once the art set is chosen, every file from files.json
 //   that this frame's game may need (the wasm and its set's packs), for a cache to complete: the
 //   service worker keeps them once the menu is up and they are all in (offline.js).
@@ -28,11 +28,14 @@
   const loader = document.getElementById('loader');
   const fill = document.getElementById('loader-fill');
   const label = document.getElementById('loader-label');
+  const ui = window.drummelfossUi;
+  const frames = window.drummelfossFrame;
 
   const api = (window.drummelfoss = {
     state: 'loading', // loading, running, ended, failed
     error: '',
-    frame: null, // {width, height}: the canvas in device pixels
+    frame: null, // {width, height}: the canvas in device pixels, once chosen
+    renderer: '', // the WebGL renderer the frame was chosen for, '' where the browser hides it
     artSet: '',
     timings: {}, // milliseconds since the navigation started
     script: 'none', // none, running, done, failed
@@ -51,6 +54,8 @@
     // Times each scripted step with its drawing; frameTimes() gives [[frame, ms], ...].
     timeFrames: (on) => api.module && api.module._df_web_time_frames(on ? 1 : 0),
     frameTimes: () => parse(call('df_web_frame_times')),
+    // The draw calls, quads and texture switches of the frame drawn last.
+    drawStats: () => parse(call('df_web_draw_stats')),
   });
 
   function parse(text) {
@@ -95,27 +100,30 @@
   // --- the frame ----------------------------------------------------------------------------
   // The canvas fills a portrait window; a landscape one gets a centred portrait column in the
   // shape of a 16:9 phone. Its drawing buffer is that size in device pixels, chosen once: a
-  // later resize only scales the picture to fit, so nothing is rebuilt mid-round.
-  const dpr = window.devicePixelRatio || 1;
+  // later resize only scales the picture to fit, so nothing is rebuilt mid-round. A touch
+  // screen held landscape shows the page's hint instead, and the frame is chosen once it is
+  // upright, so the art set fits the screen the game is played on. Its size is frame.js's.
   function column(vw, vh) {
     return vw > vh ? {w: Math.floor((vh * 9) / 16), h: vh} : {w: vw, h: vh};
   }
-  const start = column(window.innerWidth, window.innerHeight);
-  api.frame = {
-    width: Math.max(1, Math.round(start.w * dpr)),
-    height: Math.max(1, Math.round(start.h * dpr)),
-  };
+  async function chooseFrame() {
+    await ui.upright();
+    const start = column(window.innerWidth, window.innerHeight);
+    api.frame = frames.frameFor(start.w, start.h, window.devicePixelRatio || 1, api.renderer);
+    place();
+    window.addEventListener('resize', place);
+  }
   function place() {
     const vw = window.innerWidth, vh = window.innerHeight;
     const aspect = api.frame.width / api.frame.height;
     const w = Math.min(vw, vh * aspect), h = w / aspect;
+    const left = (vw - w) / 2, top = (vh - h) / 2;
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
-    canvas.style.left = (vw - w) / 2 + 'px';
-    canvas.style.top = (vh - h) / 2 + 'px';
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+    ui.columnPlaced({left, top, width: w, height: h});
   }
-  place();
-  window.addEventListener('resize', place);
 
   // --- loading --------------------------------------------------------------------------------
   // The body whole, whatever Content-Length says: behind a server that compresses it is the
@@ -153,16 +161,6 @@
       at += c.length;
     }
     return out;
-  }
-
-  // Asked before anything is fetched, so a browser without WebGL hears so at once.
-  function hasWebGL() {
-    try {
-      const c = document.createElement('canvas');
-      return !!(window.WebGLRenderingContext && (c.getContext('webgl') || c.getContext('experimental-webgl')));
-    } catch (e) {
-      return false;
-    }
   }
 
   // A pack: "DFPACK1\n", the index's length (32-bit little-endian), the index as JSON
@@ -352,6 +350,7 @@
         mark('firstFrame');
         loader.classList.add('gone');
         firstFrameDrawn();
+        ui.showControls(true);
         emit('first-frame', {ms: api.timings.firstFrame});
         break;
       case 'first-menu-frame':
@@ -369,15 +368,19 @@
       case 'ended':
         api.state = 'ended';
         loader.classList.remove('gone', 'error');
-        fill.parentNode.style.display = 'none';
-        label.textContent = 'Thanks for playing. Reload the page to play again.';
+        fill.parentNode.hidden = true;
+        label.textContent = 'Thanks for playing.';
+        ui.ended();
         emit('ended', {});
         break;
     }
   }
 
   async function main() {
-    if (!hasWebGL()) return fail('This browser cannot show the game: it has no WebGL.');
+    // Asked before anything is fetched, so a browser without WebGL hears so at once.
+    const webgl = frames.probe();
+    if (!webgl) return fail('This browser cannot show the game: it has no WebGL.');
+    api.renderer = webgl.renderer;
     const clock = clockParam();
     progress(0, 'Loading the game');
     const listing = JSON.parse(new TextDecoder().decode(await fetchBytes('files.json', () => {})));
@@ -395,13 +398,15 @@
     }
     // A fixed clock or a script plays exactly: every file is in before the first frame.
     const exact = params.has('clock') || script !== null;
-    // An embedding page may set window.drummelfossConfig = {rateUrl, timeFrames} first.
+    // An embedding page may set window.drummelfossConfig = {rateUrl, shareUrl, timeFrames} first.
     const config = window.drummelfossConfig || {};
     const rate = document.querySelector('meta[name="drummelfoss-rate-url"]');
     m.dfWeb.config.rateUrl = config.rateUrl || (rate ? rate.content : '');
+    if (config.shareUrl) m.dfWeb.config.shareUrl = String(config.shareUrl);
     await m.dfWeb.mountStorage('/data');
     mark('storage');
 
+    await chooseFrame();
     api.artSet = m.ccall('df_web_art_set', 'string', ['number'], [api.frame.width]);
     const set = listing.sets[api.artSet];
     if (!set) throw new Error('files.json names no art set ' + api.artSet);
@@ -425,6 +430,11 @@
     if (rc === 2) return fail('?script= ' + m.ccall('df_web_text', 'string', [], []));
     if (rc !== 0) return fail('This browser cannot show the game: ' + m.ccall('df_web_text', 'string', [], []));
     if (config.timeFrames) m._df_web_time_frames(1);
+    // Turned sideways the game goes to the background, as when the page is hidden: a round
+    // pauses, and upright again the pause overlay waits for the player.
+    const turned = (on) => m._df_web_turned(on ? 1 : 0);
+    ui.onTurned(turned);
+    if (ui.turned()) turned(true);
     api.state = 'running';
     mark('started');
     emit('ready', {frame: api.frame, artSet: api.artSet});

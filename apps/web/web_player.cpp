@@ -407,6 +407,15 @@ EMSCRIPTEN_KEEPALIVE void df_web_time_frames(int on) {
     if (g_player) g_player->timeFrames(on != 0);
 }
 
+// {"drawCalls":…,"quads":…,"textureSwitches":…} of the frame drawn last.
+EMSCRIPTEN_KEEPALIVE const char* df_web_draw_stats() {
+    if (!g_player) return "null";
+    const df::gles2::DrawStats& s = g_player->backend().renderer().stats();
+    g_text = "{\"drawCalls\":" + std::to_string(s.drawCalls) + ",\"quads\":" + std::to_string(s.quads) +
+             ",\"textureSwitches\":" + std::to_string(s.textureSwitches) + "}";
+    return g_text.c_str();
+}
+
 // [[frame, milliseconds], ...] of the steps timed so far.
 EMSCRIPTEN_KEEPALIVE const char* df_web_frame_times() {
     g_text = g_player ? g_player->frameTimes() : "[]";

@@ -57,9 +57,10 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/touch_dispatcher.h"
+#include "model/tile_kinds.h"
+#include "session/my_singleton.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 extern char** environ;
 
@@ -259,7 +260,6 @@ public:
         // Lines would be formatted (and allocate) inside the timed frames.
         desc.log = [](const std::string&) {};
         context_ = eng::createContext(desc);
-        MySingleton::resetForTests();
         shellLookAhead(w_, h_);
         if (!window_.create("bench", w_, h_, true, &err)) return false;
         if (!renderer_->contextCreated(&err)) return false;
@@ -364,7 +364,8 @@ std::vector<eng::Vec2> findChain(std::mt19937& rng) {
     };
     std::vector<std::pair<const Box*, eng::Rect>> boxes;
     for (const eng::RenderQuad& q : eng::Director::get()->renderList().quads())
-        if (auto* b = dynamic_cast<const Box*>(q.node); b && b->powerKind == Box::kPlain) boxes.push_back({b, q.world});
+        if (auto* b = dynamic_cast<const Box*>(q.node); b && b->kind() && b->kind()->look == TileKind::Look::Plain)
+            boxes.push_back({b, q.world});
     if (boxes.size() < 3) return {};
     float minX = 1e9f, minY = 1e9f;
     for (auto& [b, r] : boxes) {
@@ -377,7 +378,7 @@ std::vector<eng::Vec2> findChain(std::mt19937& rng) {
         const float cx = (r.midX() - minX) / pw, cy = (r.midY() - minY) / ph;
         const int col = int(std::lround(cx)), row = int(std::lround(cy));
         if (std::abs(cx - float(col)) * pw > 1.5f || std::abs(cy - float(row)) * ph > 1.5f) continue;  // still falling
-        grid[{col, row}] = {b->colourId, {r.midX(), r.midY()}};
+        grid[{col, row}] = {b->kind()->colourId, {r.midX(), r.midY()}};
     }
     // Paths of three neighbours of one colour, each step along a row or a column.
     std::vector<std::vector<eng::Vec2>> chains;
@@ -524,7 +525,7 @@ public:
                 if (++chainStep > chain.size()) chain.clear();
             }
             const InGameMainLayer* board = InGameMainLayer::sharedScene();
-            const int second = board ? board->elapsedSeconds : -1;
+            const int second = board ? board->round().elapsedSeconds : -1;
             eng::frame(d->getAnimationInterval());
             const double us = cpuMicros() - t0;
             const double wallUs = wallMicros() - w0;
@@ -562,7 +563,7 @@ public:
             if (inPlay) {
                 f_.boardUs.push_back(us);
                 f_.drawCalls.push_back(double(g_.renderer().stats().drawCalls));
-                const bool tick = board && board->elapsedSeconds != second;
+                const bool tick = board && board->round().elapsedSeconds != second;
                 if (!touchEnd) {
                     (tick ? f_.tickAllocs : f_.steadyAllocs).push_back(double(allocs));
                     if (!tick) f_.steadyOwnAllocs.push_back(double(allocs - driver));
@@ -732,7 +733,7 @@ void BM_DesktopIdleBoard(benchmark::State& state) {
         eng::Director* d = eng::Director::get();
         std::vector<double> steady, steadyOwn, ticks, drawCalls, frameUs;
         for (int i = 0; i < kIdleFrames; ++i) {
-            const int second = board->elapsedSeconds;
+            const int second = board->round().elapsedSeconds;
             const size_t a0 = df::bench::allocations();
             const size_t d0 = g->textures().driverAllocations();
             const double t0 = cpuMicros();
@@ -741,8 +742,8 @@ void BM_DesktopIdleBoard(benchmark::State& state) {
             const size_t a1 = df::bench::allocations();
             const size_t driver = g->textures().driverAllocations() - d0;
             g->finish();
-            (board->elapsedSeconds != second ? ticks : steady).push_back(double(a1 - a0));
-            if (board->elapsedSeconds == second) steadyOwn.push_back(double(a1 - a0 - driver));
+            (board->round().elapsedSeconds != second ? ticks : steady).push_back(double(a1 - a0));
+            if (board->round().elapsedSeconds == second) steadyOwn.push_back(double(a1 - a0 - driver));
             drawCalls.push_back(double(g->renderer().stats().drawCalls));
             frameUs.push_back(t1 - t0);
         }

@@ -2,7 +2,6 @@
 // ready and go cues, and the moment play begins.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
@@ -11,19 +10,15 @@
 #include "eng/label.h"
 #include "eng/menu.h"
 #include "eng/progress_timer.h"
-#include "eng/ref_array.h"
 #include "eng/sprite.h"
-#include "powerups/power_tile_kinds.h"
-#include "shell/game_scene.h"
-#include "shell/my_singleton.h"
-#include "shell/saturating_add.h"
-#include "shell/screen_layout.h"
+#include "model/power_tile_kinds.h"
+#include "model/saturating_add.h"
+#include "model/tile_kinds.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
+#include "ui/screen_layout.h"
 
 namespace {
-
-InGameMainLayer* g_board = nullptr;
-
-constexpr const char* kPlainColours[] = {"red", "grey", "brown", "purple"};
 
 // Clock bar and HUD placement by the device frame in pixels.
 struct HudLayout {
@@ -54,11 +49,9 @@ constexpr float kHudMaxOverOffset = 792;
 constexpr int kVisibleTiles = InGameMainLayer::kColumns * InGameMainLayer::kVisibleRows;
 constexpr float kDropHeight = 480;
 
-void seedFromClock() { srand48(static_cast<long>(std::floor(eng::Director::get()->now()))); }
+long clockSeconds() { return static_cast<long>(std::floor(eng::Director::get()->now())); }
 
 }  // namespace
-
-const char* InGameMainLayer::plainColourName(long draw) { return kPlainColours[draw % 4]; }
 
 InGameMainLayer* InGameMainLayer::initGame() {
     auto* layer = new InGameMainLayer();
@@ -67,7 +60,10 @@ InGameMainLayer* InGameMainLayer::initGame() {
     return layer;
 }
 
-InGameMainLayer* InGameMainLayer::sharedScene() { return g_board; }
+InGameMainLayer* InGameMainLayer::sharedScene() {
+    Session* s = Session::current();
+    return s ? static_cast<InGameMainLayer*>(s->board) : nullptr;
+}
 
 InGameMainLayer::InGameMainLayer() {
     // A chain marks each visible tile once at most: marking never grows the list in play.
@@ -76,14 +72,19 @@ InGameMainLayer::InGameMainLayer() {
 
 InGameMainLayer::~InGameMainLayer() {
     // The pause overlay reaches the board through sharedScene(): never hand out a dead one.
-    if (g_board == this) g_board = nullptr;
+    // The round goes with the board that showed it.
+    if (Session* s = Session::current()) {
+        if (s->board == this) s->board = nullptr;
+        if (s->round.get() == round_) s->round.reset();
+    }
     unscheduleAllSelectors();
-    if (hintTiles) hintTiles->release();
     if (insaneBlink) insaneBlink->release();
 }
 
 InGameMainLayer* InGameMainLayer::initLayer() {
-    g_board = this;
+    Session* session = Session::current();
+    session->board = this;
+    round_ = &session->startRound();
     eng::Director* d = eng::Director::get();
     const eng::Size win = d->getWinSize();
     const eng::Size frame = d->getFrameSize();
@@ -104,10 +105,9 @@ InGameMainLayer* InGameMainLayer::initLayer() {
 
     removeAllChildren(true);
 
-    GameScene* root = GameScene::sharedScene();
-    root->isPaused = false;
-    root->isGameRunning = false;
-    switchOnStartingPowerUps(*root);
+    session->isPaused = false;
+    session->isGameRunning = false;
+    switchOnStartingPowerUps(session->switches);
 
     const char* bg = "ingame_BG.png";
     if (frame.width == 800 && frame.height == 1232) {
@@ -130,14 +130,9 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
 
     gridOriginX = 77;
     gridOriginY = static_cast<int>(layoutOffsetY + 145);
-    gm->roundCoins = 0;
-
-    seedFromClock();
-
-    if (hintTiles) hintTiles->release();
-    hintTiles = eng::RefArray::create();
-    hintTiles->retain();
-    hintTiles->reserve(5);  // the search's tile and its four neighbours at most
+    // The round's coins to 0, the fill drawn from the generator seeded with this second,
+    // the round's state reset.
+    round_->loadGridforPlay(clockSeconds());
 
     timerBarBack = eng::Sprite::create("ingame_timer_bg.png");
     timerBarBack->setAnchorPoint({0, 0});
@@ -151,12 +146,7 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     addChild(timerBar, 2);
 
     for (int c = 0; c < kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) {
-            Box* tile = Box::box(plainColourName(lrand48()), true, true);
-            grid[c][r] = tile;
-            tile->setPosition(cellPosition(tile, c, r));
-            addChild(tile, 0);
-        }
+        for (int r = 0; r < kRows; ++r) addTileSprite(*round_->grid.at(c, r)->kind, c, r, 0);
     }
 
     tileLoadCount = 0;
@@ -198,23 +188,7 @@ void InGameMainLayer::loadGridforPlay(eng::Ref*) {
     scorePlate->setPosition(win.width / 4 - scoreLabelInsetX, win.height - hudTopInset);
     addChild(scorePlate, 14);
 
-    chainLength = 0;
-    elapsedSeconds = 0;
-    coinReward = 0;
-    lastTouchEndSecond = 0;
-    chargeChainLength = 0;
-    zeroPowerTileFields(*this);
     insaneSoundId = 0;
-    insaneBonusOn = false;
-    touchActive = false;
-    tapArmed = false;
-    chainBroken = false;
-    laneCharge = 0;
-    laneChargeStep = 0;
-    successStreak = 0;
-    secondsSinceMove = 0;
-    streakFirstSecond = streakTenthSecond = 0;
-    ticksAfterStreak = 0;
     gm->isPopupOpen = false;
 
     VisibilityFalse();
@@ -255,10 +229,10 @@ void InGameMainLayer::loadGoTextMsg() {
 }
 
 void InGameMainLayer::loadActualGame() {
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     const eng::Size win = eng::Director::get()->getWinSize();
 
-    root->isGameRunning = true;
+    session->isGameRunning = true;
 
     scoreLabel = eng::Label::create("0", "arial", 24);
     scoreLabel->setColor({255, 168, 0});
@@ -273,9 +247,9 @@ void InGameMainLayer::loadActualGame() {
 
     MySingleton::sharedGameManager()->currentScore = 0;
 
-    root->readGameData();
-    root->global_GameRounds = saturatingAdd(root->global_GameRounds, 1);
-    root->writeGameData();
+    session->readGameData();
+    session->progress.global_GameRounds = saturatingAdd(session->progress.global_GameRounds, 1);
+    session->writeGameData();
 
     schedule(
         "countDown", [this](float dt) { countDown(dt); }, 1.0);
@@ -297,9 +271,22 @@ eng::Vec2 InGameMainLayer::cellPosition(const Box* tile, int column, int row) co
     return {gridOriginX + s.width * column, gridOriginY + s.height * row};
 }
 
-void InGameMainLayer::removeTileAt(int column, int row) {
+Box* InGameMainLayer::addTileSprite(const TileKind& kind, int column, int row, int z) {
+    Box* tile = Box::box(kind, true, true);
+    grid[column][row] = tile;
+    tile->setPosition(cellPosition(tile, column, row));
+    addChild(tile, z);
+    return tile;
+}
+
+void InGameMainLayer::removeSpriteAt(int column, int row) {
     Box* tile = grid[column][row];
     if (!tile) return;
     grid[column][row] = nullptr;
     removeChild(tile, true);
+}
+
+void InGameMainLayer::removeTileAt(int column, int row) {
+    round_->grid.clear(column, row);
+    removeSpriteAt(column, row);
 }

@@ -1,67 +1,44 @@
 #include "board/box.h"
 
-#include <cstring>
-
 #include "eng/actions.h"
 #include "eng/particle_system.h"
-#include "powerups/power_tile_kinds.h"
-#include "screens/k4_animation.h"
-
-namespace {
+#include "model/tile_kinds.h"
+#include "ui/k4_animation.h"
 
 using Look = TileKind::Look;
-
-// The plain colours, and the green super tile that no rule makes; every power tile's kind
-// stands in the row of its power (powerups/power_tile_kinds.cpp).
-constexpr TileKind kKindsWithoutPowerRow[] = {
-    {"red", 1, "ingame_tile_1.png", Look::Plain},   {"grey", 2, "ingame_tile_2.png", Look::Plain},
-    {"brown", 3, "ingame_tile_3.png", Look::Plain}, {"purple", 4, "ingame_tile_5.png", Look::Plain},
-    {"green", 5, "ingame_tile_5.png", Look::Plain}, {"greenSuper", 5, "ingame_tile_5.png", Look::Super, 0.5f},
-};
-
-// Names are unique, so the order they are looked up in decides nothing.
-const TileKind* findKind(const char* name) {
-    if (!name) return nullptr;
-    for (const TileKind& k : kKindsWithoutPowerRow) {
-        if (std::strcmp(k.name, name) == 0) return &k;
-    }
-    for (const PowerTileKind& power : powerTileKinds()) {
-        for (const TileKind& k : power.drawnTiles()) {
-            if (std::strcmp(k.name, name) == 0) return &k;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 Box* Box::box(const char* name, bool flagA, bool withGlow) {
     auto* tile = new Box();
     tile->createBox(name, flagA, withGlow);
-    tile->powerKind = kPlain;
-    tile->inChain = 0;
-    tile->visited = false;
+    tile->autorelease();
+    return tile;
+}
+
+Box* Box::box(const TileKind& kind, bool /*flagA*/, bool withGlow) {
+    auto* tile = new Box();
+    tile->kindName_ = kind.name;
+    tile->createBox(kind, withGlow);
     tile->autorelease();
     return tile;
 }
 
 bool Box::createBox(const char* name, bool /*flagA*/, bool withGlow) {
     kindName_ = name ? name : "";
-    const TileKind* kind = findKind(name);
-    if (!kind) return false;
+    const TileKind* kind = findTileKind(name);
+    return kind && createBox(*kind, withGlow);
+}
 
+bool Box::createBox(const TileKind& kindMadeAs, bool withGlow) {
+    kind_ = &kindMadeAs;
+    const TileKind* kind = kind_;
     bool ok = false;
     switch (kind->look) {
-        case Look::Plain:
-            colourId = kind->colourId;
-            ok = initWithFile(kind->image);
-            break;
+        case Look::Plain: ok = initWithFile(kind->image); break;
         case Look::Super: {
-            colourId = kind->colourId;
             ok = initWithFile(kind->image);
             if (!withGlow) break;
             eng::Sprite* glow = eng::Sprite::create("ingame_tile_super.png");
-            superGlow[colourId - 1] = glow;
+            superGlow[kind->colourId - 1] = glow;
             // No position: the glow's centre sits at the tile's lower-left corner.
             addChild(glow, 1);
             glow->runAction(eng::RepeatForever::create(eng::Sequence::create({
@@ -72,7 +49,6 @@ bool Box::createBox(const char* name, bool /*flagA*/, bool withGlow) {
         }
         case Look::Lane:
         case Look::Bomber: {
-            colourId = kind->colourId;
             ok = initWithFile(kind->image);
             const bool bomber = kind->look == Look::Bomber;
             k4Animation* sparkle = k4Animation::initK4Animation();
@@ -88,7 +64,6 @@ bool Box::createBox(const char* name, bool /*flagA*/, bool withGlow) {
             break;
         }
         case Look::Atlas:
-            colourId = kind->colourId;
             initWithFile("character_blank.png");
             ok = initWithSpriteFrameName(kind->image);
             break;
@@ -102,6 +77,11 @@ bool Box::createBox(const char* name, bool /*flagA*/, bool withGlow) {
         }
     }
     return ok;
+}
+
+eng::Sprite* Box::glow() const {
+    const int slot = kind_ ? kind_->colourId - 1 : -1;
+    return slot >= 0 && slot < 5 ? superGlow[slot] : nullptr;
 }
 
 Box::~Box() = default;

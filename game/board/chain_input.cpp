@@ -1,10 +1,10 @@
-// Drawing a chain: a touch starts on a tile and takes in tiles in the row or column of
-// the tile added last.
+// Drawing a chain: the cells the finger passes go to the round, which decides what joins;
+// each tile the drag takes in shrinks and gets a glow marker under it.
 #include "board/box.h"
 #include "board/in_game_main_layer.h"
 #include "eng/sprite.h"
 #include "eng/touch.h"
-#include "shell/my_singleton.h"
+#include "session/my_singleton.h"
 
 namespace {
 
@@ -45,14 +45,8 @@ void InGameMainLayer::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
         for (int r = 0; r < kVisibleRows; ++r) {
             Box* tile = grid[c][r];
             if (!tile || !tile->getBoundingBox().containsPoint(p)) continue;
-            tile->visited = true;
-            chainColour = tile->colourId;
-            chainLength += 1;
-            tile->inChain = 1;
+            round_->chainBeginsAt(c, r);
             tile->setScale(kChainScale);
-            tapArmed = true;
-            touchActive = true;
-            lastCell = eng::Vec2(static_cast<float>(c), static_cast<float>(r));
             putGlowMarker(tile);
         }
     }
@@ -65,36 +59,9 @@ void InGameMainLayer::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
         for (int r = 0; r < kVisibleRows; ++r) {
             Box* tile = grid[c][r];
             if (!tile || !tile->getBoundingBox().containsPoint(p)) continue;
-            const int lastC = static_cast<int>(lastCell.x);
-            const int lastR = static_cast<int>(lastCell.y);
-            if (!tile->visited && !chainBroken && (c == lastC || r == lastR)) {
-                tile->visited = true;
-                lastCell = eng::Vec2(static_cast<float>(c), static_cast<float>(r));
+            if (round_->chainMovesOnto(c, r) == Round::ChainStep::Marked) {
                 tile->setScale(kChainScale);
                 putGlowMarker(tile);
-                if (tile->colourId == chainColour) {
-                    chainLength += 1;
-                    tile->inChain = 1;
-                    if (chainLength > 1) tapArmed = false;
-                } else {
-                    // The drag goes on; tiles of the chain colour count again from none.
-                    chainLength = 0;
-                    chargeChainLength = 0;
-                    touchActive = true;
-                }
-            } else if (chainLength > 1 && tile->inChain == 1 && !(c == lastC && r == lastR)) {
-                // Back onto an earlier chain tile: the chain breaks, its look stays until the end.
-                for (auto& column : grid) {
-                    for (Box* t : column) {
-                        if (!t) continue;
-                        t->inChain = 0;
-                        t->visited = false;
-                    }
-                }
-                chainLength = 0;
-                lastCell = eng::Vec2(0, 0);
-                touchActive = true;
-                chainBroken = true;
             }
         }
         const float tileHeight = grid[0][0] ? grid[0][0]->getContentSize().height : kTileHeight;
@@ -105,30 +72,14 @@ void InGameMainLayer::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
     }
 }
 
-void InGameMainLayer::clearChainMarks() {
-    for (auto& column : grid) {
-        for (Box* t : column) {
-            if (!t) continue;
-            t->inChain = 0;
-            t->visited = false;
-            t->setScale(1);
-        }
-    }
-    chainBroken = false;
-}
-
 void InGameMainLayer::cancelChain() {
-    // tapArmed, touchActive and lastCell stay, so the finger can come back and draw again.
-    clearChainMarks();
-    chainLength = 0;
+    round_->cancelChain();
+    showRoundEvents();
     removeGlowMarkers();
 }
 
 void InGameMainLayer::endTouchOnPause() {
-    // Its lift comes while the round is paused and is not handled, so the chain must not wait
-    // for the next touch end.
-    cancelChain();
-    chargeChainLength = 0;
-    touchActive = false;
-    tapArmed = false;
+    round_->endTouchOnPause();
+    showRoundEvents();
+    removeGlowMarkers();
 }

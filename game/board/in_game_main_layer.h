@@ -1,18 +1,18 @@
 #pragma once
-// The board: the full-screen layer on which one round is played. Its state is shared by
-// the board's concerns (set-up, chain input, touch end, scoring, clock, tips and pause)
-// and by the power-ups, each in its own source file.
+// The board: the full-screen layer on which one round is played, a view of the session's
+// round. Touches and the clock's ticks become operations on the round; what they report
+// becomes sprites, actions, particles and sounds (board/round_shows.cpp).
 #include <vector>
 
 #include "eng/geometry.h"
 #include "eng/layer.h"
+#include "model/round.h"
 
 namespace eng {
 class Action;
 class Label;
 class Menu;
 class ProgressTimer;
-class RefArray;
 class Sprite;
 class Touch;
 }  // namespace eng
@@ -21,10 +21,10 @@ class Box;
 
 class InGameMainLayer : public eng::Layer {
 public:
-    static constexpr int kColumns = 7;
-    static constexpr int kRows = 9;  // rows 0..7 visible, row 8 the hidden spawn row
-    static constexpr int kVisibleRows = 8;
-    static constexpr int kSpawnRow = 8;
+    static constexpr int kColumns = Round::kColumns;
+    static constexpr int kRows = Round::kRows;  // rows 0..7 visible, row 8 the hidden spawn row
+    static constexpr int kVisibleRows = Round::kVisibleRows;
+    static constexpr int kSpawnRow = Round::kSpawnRow;
 
     static InGameMainLayer* initGame();
     // The board most recently set up; null once that board is gone.
@@ -33,6 +33,10 @@ public:
     InGameMainLayer();
     ~InGameMainLayer() override;
     const char* typeName() const override { return "InGameMainLayer"; }
+
+    // The round this board shows, the session's.
+    Round& round() { return *round_; }
+    const Round& round() const { return *round_; }
 
     // --- set-up -------------------------------------------------------------------
     InGameMainLayer* initLayer();
@@ -55,14 +59,6 @@ public:
     void onTouchesEnded(const std::vector<eng::Touch*>& touches) override;
     // A pause ends the touch in progress as a cancel does: nothing of it is scored later.
     void endTouchOnPause();
-    void DroppingTiles();
-    void addTiles(int column, int row);
-
-    // --- scoring, hint and shuffle --------------------------------------------------
-    void ScoreValue();
-    void checkgridIsBlockd(int seconds);
-    void callJuggle();
-    void JuggleGems();
 
     // --- round clock, time-up and the insane bonus ------------------------------------
     void countDown(float dt);
@@ -73,78 +69,28 @@ public:
     void animThree(float dt);
     void loadGameOverTransition(float dt);
     void extraCountDown(float dt);
-    // The streak step at a touch end, after the power-up checks.
-    void streakStep();
 
-    // --- power-up creation ------------------------------------------------------------
-    // The success bookkeeping of a touch end (after the tap, before the refill).
-    void successBookkeeping();
-    // The power-up checks right after the refill.
-    void powerUpChecks();
-    // The power-up check of a clock tick: a full lane charge.
-    void powerUpTickChecks();
-    // The lane charge at the end of a touch end.
-    void updateLaneCharge();
-    void announcePowerUp();
-    void GenerateTimerPower();
-    void GenerateSpalshPower();
-    void GenerateStarPower();
-    void GenerateSameTileRemove();
-    void GenerateFiveGemPowerUp();
-    void GenerateBomber();
-    void GenerateRandomLaneTile();
-    // Retires timed power tiles that have lived long enough (each clock tick).
-    void retireTimedPowerTiles();
+    // Shows what the round's operations reported since its list was last cleared, in order,
+    // then clears the list.
+    void showRoundEvents();
 
-    // --- power-up effects ---------------------------------------------------------------
-    // The tap step of a touch end: sets off the power tile under the end point.
-    void tapDispatch(eng::Vec2 endPoint);
-    // A blast or a sweep reached this cell's tile: sets it off if its kind goes off so.
-    bool setOffReachedTile(int column, int row);
-    void BombBlast(int column, int row);
-    void LaneCleanerRow(int column, int row);
-    void LaneCleanerCol(int column, int row);
-    void StarPower(int column, int row);
-    void SameTileRemove(Box* tile);
-    void SpalshPower(int column, int row, int kind);
-    void SpalshPowerAgain(int column, int row, int kind);
-    void SplashPaint(int kind);
-    void TimerPower(int column, int row);
-
-    // --- helpers shared by the concerns ---------------------------------------------------
+    // --- helpers ----------------------------------------------------------------------
     // Where the centre of a tile of this size goes in cell (column, row).
     eng::Vec2 cellPosition(const Box* tile, int column, int row) const;
-    // Removes a tile from the layer with clean-up and empties its cell.
+    // Empties a cell of the round and takes its tile's sprite away with clean-up.
     void removeTileAt(int column, int row);
 
     // --- state ------------------------------------------------------------------------
-    // In the design's order, which the state dump follows. The power-tile kinds' fields
-    // (fired, streak, creation second, on-board flag, cleared count) are reached through
-    // their rows in powerups/power_tile_kinds.cpp, each group in the order declared here.
+    // What the board shows; the round's own state is in round(). The state dump prints both
+    // in the design's order.
     int scoreLabelInsetX = 0;
     int hudTopInset = 0;
     int gridOriginX = 0;
     int gridOriginY = 0;
-    int chainColour = 0;
-    int chainLength = 0;
-    int elapsedSeconds = 0;
-    int scoredChainLength = 0;
-    int bombFired = 0, splashFired = 0, laneFired = 0, removerFired = 0, timerFired = 0;
-    int coinReward = 0;
-    int lastTouchEndSecond = 0;
-    int chargeChainLength = 0;
-    int timerStreak = 0, starStreak = 0, splashStreak = 0, removerStreak = 0;
-    int timerTileSecond = 0, splashTileSecond = 0, starTileSecond = 0, removerTileSecond = 0;
     int insaneSoundId = 0;
-    bool insaneBonusOn = false;
-    bool touchActive = false;
-    bool timerTileOnBoard = false, splashTileOnBoard = false, starTileOnBoard = false, removerTileOnBoard = false;
-    bool tapArmed = false;
-    bool chainBroken = false;
-    float laneCharge = 0, laneChargeStep = 0;
+    // The sprite of each cell's tile, as the round's grid holds them.
     Box* grid[kColumns][kRows] = {};
     eng::Menu* pauseMenu = nullptr;
-    eng::RefArray* hintTiles = nullptr;
     eng::Sprite* background = nullptr;
     eng::Label* scoreLabel = nullptr;
     eng::Sprite* insaneIndicator = nullptr;
@@ -152,20 +98,10 @@ public:
     eng::Sprite* tipShade = nullptr;
     eng::Sprite* tipPicture = nullptr;
     int tileLoadCount = 0;
-    int superTilesCleared = 0;
-    int laneClearedCount = 0, starClearedCount = 0, removerClearedCount = 0, bombClearedCount = 0;
-    int successStreak = 0;
-    int secondsSinceMove = 0;
-    int streakFirstSecond = 0, streakTenthSecond = 0;
-    eng::Vec2 lastCell;
     std::vector<eng::Sprite*> glowSprites;
     float layoutOffsetY = 0;
-    int ticksAfterStreak = 0;
     eng::Sprite* timerBarBack = nullptr;
     eng::ProgressTimer* timerBar = nullptr;
-    std::vector<Box*> sweepTiles;
-    // Scratch of the splash effect: blocks cleared so far by the splash being set off.
-    int splashDepth = 0;
 
     // Tags of the board's own children.
     static constexpr int kCueTag = 50;
@@ -173,15 +109,18 @@ public:
     static constexpr int kTipPictureTag = 601;
 
 private:
-    // The plain board colours by a draw modulo 4: "red", "grey", "brown", "purple".
-    static const char* plainColourName(long draw);
     void putGlowMarker(Box* tile);
     void removeGlowMarkers();
     void cancelChain();
-    // Every tile loses its chain marks and shrink; the break is forgotten.
-    void clearChainMarks();
-    void chainBurst(Box* tile);
+    void chainBurst(Box* tile, int colourId);
+    void removeSpriteAt(int column, int row);
+    // A tile of this kind made for a cell, placed there and added at z.
+    Box* addTileSprite(const TileKind& kind, int column, int row, int z);
+    void announcePowerUp();
+    void callJuggle();
     void timeUp();
     void hideInsaneIndicator();
     void openPauseOverlay();
+
+    Round* round_ = nullptr;
 };

@@ -3,22 +3,22 @@
 #include "eng/actions.h"
 #include "eng/director.h"
 #include "eng/sprite.h"
-#include "screens/pause_layer.h"
-#include "shell/game_scene.h"
-#include "shell/my_singleton.h"
-#include "shell/pictures_ahead.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
+#include "session/shell.h"
+#include "ui/pictures_ahead.h"
 
 void InGameMainLayer::loadToolTipHelp() {
     eng::Director* d = eng::Director::get();
     const eng::Size win = d->getWinSize();
     const float frameHeight = d->getFrameSize().height;
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
 
     tipShade = eng::Sprite::create(frameHeight > 850 && frameHeight < 860 ? "alpha_hd.png" : "alpha.png");
     tipShade->setPosition(win.width / 2, win.height / 2);
     addChild(tipShade, 500, kTipShadeTag);
 
-    tipPicture = eng::Sprite::create(GameScene::tipPictureName(root->hintIndexArray[root->tipIndex]));
+    tipPicture = eng::Sprite::create(session->nextTipPicture());
     tipPicture->setPosition(win.width / 2, win.height / 2);
     addChild(tipPicture, 500, kTipPictureTag);
 
@@ -36,37 +36,37 @@ void InGameMainLayer::unloadToolTipHelp() {
     tipPicture = nullptr;
     tipShade = nullptr;
 
-    GameScene* root = GameScene::sharedScene();
-    root->tipIndex += 1;
-    if (root->tipIndex > 6) root->tipIndex = 0;
-    prepareNextTip(*root);
+    Session* session = Session::current();
+    session->tipIndex += 1;
+    if (session->tipIndex > 6) session->tipIndex = 0;
+    prepareNextTip(*session);
 
     loadGridforPlay(nullptr);
 }
 
 void InGameMainLayer::openPauseOverlay() {
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     endTouchOnPause();
-    root->addChild(PauseLayer::initPauseLayer());
-    root->isPaused = true;
-    root->isGameRunning = false;
+    session->shell->openPauseOverlay();
+    session->isPaused = true;
+    session->isGameRunning = false;
     eng::Director::get()->pause();
     pauseSchedulerAndActions();
 }
 
 void InGameMainLayer::callPause(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     MySingleton* gm = MySingleton::sharedGameManager();
-    if (root->isPaused || !gm->isGameActive) return;
+    if (session->isPaused || !gm->isGameActive) return;
     gm->isGameActive = false;
     openPauseOverlay();
-    root->playButtonSound();
+    session->shell->playButtonSound();
 }
 
 void InGameMainLayer::onBackKey() {
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     MySingleton* gm = MySingleton::sharedGameManager();
-    if (gm->isPopupOpen || !root->isGameRunning) return;
+    if (gm->isPopupOpen || !session->isGameRunning) return;
     gm->isPopupOpen = true;
     gm->isGameActive = false;
     openPauseOverlay();

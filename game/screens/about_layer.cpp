@@ -7,8 +7,8 @@
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
-#include "shell/game_scene.h"
-#include "shell/screen_layout.h"
+#include "session/shell.h"
+#include "ui/screen_layout.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ void AboutLayer::CreditResetDis() {
 
 void AboutLayer::onBack(eng::Ref*) {
     eng::RefGuard keep(this);
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     root->playButtonSound();
     removeFromParent(true);
     root->addMenuLayer(nullptr);

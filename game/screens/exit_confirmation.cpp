@@ -3,7 +3,7 @@
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "screens/menu_layer.h"
-#include "shell/my_singleton.h"
+#include "session/my_singleton.h"
 
 void MenuLayer::BackButtonFunc() {
     eng::Director* director = eng::Director::get();

@@ -8,11 +8,12 @@
 #include "eng/label.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
-#include "powerups/power_tile_kinds.h"
-#include "shell/game_scene.h"
-#include "shell/my_singleton.h"
-#include "shell/pictures_ahead.h"
-#include "shell/saturating_add.h"
+#include "model/power_tile_kinds.h"
+#include "model/saturating_add.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
+#include "session/shell.h"
+#include "ui/pictures_ahead.h"
 
 namespace {
 
@@ -34,18 +35,18 @@ GameOverLayer* GameOverLayer::init(int score) {
 
 GameOverLayer* GameOverLayer::initLayer(int roundScore) {
     eng::Director* director = eng::Director::get();
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
     const eng::Size w = director->getWinSize();
 
     score = roundScore;
-    root->lastScore = roundScore;
+    session->lastScore = roundScore;
     setBackKeyEnabled(true);
-    root->leaderboardFromMenu = false;
+    session->leaderboardFromMenu = false;
 
-    clearPowerUpSwitches(*root);
-    root->isPaused = false;
-    root->isGameRunning = false;
+    clearPowerUpSwitches(session->switches);
+    session->isPaused = false;
+    session->isGameRunning = false;
 
     const float frameHeight = director->getFrameSize().height;
     eng::Sprite* background =
@@ -58,21 +59,22 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
     resultPanel->setPosition(w.width / 2, w.height / 2 - 40);
     addChild(resultPanel, 9);
 
-    clearPowerUpSwitches(*root);
+    clearPowerUpSwitches(session->switches);
 
     // The round is banked here and only here.
-    root->readGameData();
-    root->global_TotalCoins = saturatingAdd(root->global_TotalCoins, manager->roundCoins);
-    if (root->lastScore > root->global_HighScore) root->global_HighScore = root->lastScore;
-    root->writeGameData();
+    session->readGameData();
+    session->progress.global_TotalCoins = saturatingAdd(session->progress.global_TotalCoins, manager->roundCoins);
+    if (session->lastScore > session->progress.global_HighScore)
+        session->progress.global_HighScore = session->lastScore;
+    session->writeGameData();
 
     const float panelWidth = resultPanel->getContentSize().width;
-    finalScoreLabel = eng::Label::create(std::to_string(root->lastScore), kFont, kFontSize);
+    finalScoreLabel = eng::Label::create(std::to_string(session->lastScore), kFont, kFontSize);
     finalScoreLabel->setColor(kLabelColour);
     finalScoreLabel->setPosition(panelWidth / 2, kFinalScoreY);
     resultPanel->addChild(finalScoreLabel, 11);
 
-    highScoreLabel = eng::Label::create(std::to_string(root->global_HighScore), kFont, kFontSize);
+    highScoreLabel = eng::Label::create(std::to_string(session->progress.global_HighScore), kFont, kFontSize);
     highScoreLabel->setColor(kLabelColour);
     highScoreLabel->setPosition(panelWidth / 2, kHighScoreY);
     resultPanel->addChild(highScoreLabel, 11);
@@ -100,12 +102,13 @@ GameOverLayer* GameOverLayer::initLayer(int roundScore) {
 }
 
 void GameOverLayer::onRetryGame(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
     root->playButtonSound();
     manager->currentScore = 0;
-    root->writeGameData();
+    session->writeGameData();
     manager->isGameActive = true;
     stopAllActions();
     unscheduleAllSelectors();
@@ -118,18 +121,20 @@ void GameOverLayer::onRetryGame(eng::Ref*) {
 }
 
 void GameOverLayer::onMainMenu(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     root->playButtonSound();
     removeFromParent(true);
     root->addMenuLayer(nullptr);
-    root->writeGameData();
+    session->writeGameData();
 }
 
 void GameOverLayer::onFacebookShare(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     char text[300] = {};
     std::snprintf(text, sizeof text, "I just scored %d points in Drummel Foss. Beat my scores! Play Today! Its Free!",
-                  root->lastScore);
+                  session->lastScore);
     host_calls::fb_CheckSession(text);
     root->playButtonSound();
 }
@@ -137,12 +142,13 @@ void GameOverLayer::onFacebookShare(eng::Ref*) {
 void GameOverLayer::onBackKey() {
     MySingleton* manager = MySingleton::sharedGameManager();
     if (manager->isPopupOpen) return;
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     manager->isExitConfirmOpen = true;
     manager->isPopupOpen = true;
     root->playButtonSound();
     removeFromParent(true);
     // The new menu clears both flags again.
     root->addMenuLayer(nullptr);
-    root->writeGameData();
+    session->writeGameData();
 }

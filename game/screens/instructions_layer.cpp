@@ -3,8 +3,8 @@
 #include "eng/director.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
-#include "shell/game_scene.h"
-#include "shell/my_singleton.h"
+#include "session/my_singleton.h"
+#include "session/shell.h"
 
 InstructionsLayer* InstructionsLayer::initInstructionsLayer() {
     auto* layer = new InstructionsLayer();
@@ -64,14 +64,14 @@ void InstructionsLayer::loadMainHelpScreen() {
 
 void InstructionsLayer::onRight(eng::Ref*) {
     if (pageIndex > 1) return;
-    GameScene::sharedScene()->playButtonSound();
+    Shell::current()->playButtonSound();
     ++pageIndex;
     showPage();
 }
 
 void InstructionsLayer::onLeft(eng::Ref*) {
     if (pageIndex < 1) return;
-    GameScene::sharedScene()->playButtonSound();
+    Shell::current()->playButtonSound();
     --pageIndex;
     showPage();
 }
@@ -86,7 +86,7 @@ void InstructionsLayer::showPage() {
 }
 
 void InstructionsLayer::onBack(eng::Ref*) {
-    GameScene::sharedScene()->playButtonSound();
+    Shell::current()->playButtonSound();
     MySingleton::sharedGameManager()->isHelpOpen = false;
     removeFromParent(true);
 }

@@ -1,16 +1,17 @@
 #include "screens/menu_layer.h"
 
 #include "bridge/host_calls.h"
-#include "bridge/rate_app_k4.h"
 #include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
+#include "model/sound_files.h"
 #include "screens/instructions_layer.h"
-#include "shell/game_scene.h"
-#include "shell/my_singleton.h"
-#include "shell/screen_layout.h"
-#include "shell/sound_files.h"
+#include "screens/rate_app_k4.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
+#include "session/shell.h"
+#include "ui/screen_layout.h"
 
 namespace {
 constexpr float kButtonX = 240;
@@ -28,7 +29,7 @@ MenuLayer* MenuLayer::initMenuLayer() {
 
 MenuLayer* MenuLayer::initLayer() {
     eng::Director* director = eng::Director::get();
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
     const eng::Size w = director->getWinSize();
 
@@ -37,19 +38,19 @@ MenuLayer* MenuLayer::initLayer() {
     topMargin = screen_layout::isListedFrame(director->getFrameSize()) ? ((w.height > 820 && w.height < 860) ? 27 : 0)
                                                                        : screen_layout::unlistedTopMargin(w.height);
 
-    if (root->isSoundOn) {
+    if (session->isSoundOn) {
         eng::Audio::get()->stopBackgroundMusic();
         eng::Audio::get()->playBackgroundMusic(sounds::kMusic.file, true);
     }
 
-    root->readGameData();
-    root->writeGameData();
+    session->readGameData();
+    session->writeGameData();
 
-    root->isGameRunning = false;
+    session->isGameRunning = false;
     manager->isExitConfirmOpen = false;
     manager->isPopupOpen = false;
     manager->isStartingGame = false;
-    root->leaderboardFromMenu = true;
+    session->leaderboardFromMenu = true;
 
     const float frameHeight = director->getFrameSize().height;
     eng::Sprite* background =
@@ -64,7 +65,7 @@ MenuLayer* MenuLayer::initLayer() {
 
     removeChildByTag(kSoundOnTag, true);
     removeChildByTag(kSoundOffTag, true);
-    addSoundButton(root->isSoundOn);
+    addSoundButton(session->isSoundOn);
 
     eng::Menu* help = eng::Menu::create({eng::MenuItemImage::create("Menu_btn_I_1.png", "Menu_btn_I_2.png",
                                                                     eng::menuHandler(this, &MenuLayer::onHelp))});
@@ -92,18 +93,19 @@ void MenuLayer::addSoundButton(bool soundOn) {
 void MenuLayer::onPlay(eng::Ref*) {
     MySingleton* manager = MySingleton::sharedGameManager();
     if (manager->isExitConfirmOpen || manager->isHelpOpen) return;
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
 
     manager->isStartingGame = true;
     root->playButtonSound();
     eng::Audio::get()->stopBackgroundMusic();
     manager->isGameActive = true;
-    root->writeGameData();
+    session->writeGameData();
     stopAllActions();
     unscheduleAllSelectors();
     removeAllChildren(true);
     root->addGameLayer(nullptr);  // replaces this menu with a new board
-    root->writeGameData();
+    session->writeGameData();
     manager->currentScore = 0;
     manager->isStartingGame = false;
 }
@@ -112,18 +114,18 @@ void MenuLayer::onPlay(eng::Ref*) {
 void MenuLayer::onSettings(eng::Ref*) {
     MySingleton* manager = MySingleton::sharedGameManager();
     if (manager->isExitConfirmOpen || manager->isHelpOpen) return;
-    GameScene* root = GameScene::sharedScene();
+    Session* session = Session::current();
     eng::Audio* audio = eng::Audio::get();
 
-    if (root->isSoundOn) {
-        root->isSoundOn = false;
+    if (session->isSoundOn) {
+        session->isSoundOn = false;
         removeChildByTag(kSoundOffTag, true);
         removeChildByTag(kSoundOnTag, true);
         addSoundButton(false);
         audio->pauseAllEffects();
         audio->pauseBackgroundMusic();
     } else {
-        root->isSoundOn = true;
+        session->isSoundOn = true;
         removeChildByTag(kSoundOnTag, true);
         removeChildByTag(kSoundOffTag, true);
         addSoundButton(true);
@@ -136,7 +138,7 @@ void MenuLayer::onHelp(eng::Ref*) {
     MySingleton* manager = MySingleton::sharedGameManager();
     if (manager->isExitConfirmOpen || manager->isHelpOpen) return;
     manager->isHelpOpen = true;
-    GameScene::sharedScene()->playButtonSound();
+    Shell::current()->playButtonSound();
     addChild(InstructionsLayer::initInstructionsLayer(), 10);
 }
 

@@ -6,9 +6,10 @@
 #include "eng/director.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
-#include "powerups/power_tile_kinds.h"
-#include "shell/game_scene.h"
-#include "shell/my_singleton.h"
+#include "model/power_tile_kinds.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
+#include "session/shell.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ PauseLayer* PauseLayer::initLayer() {
     addChild(pausePanel, 1);
 
     // Both states take 1001 here; only the switch tells them apart by tag.
-    addSoundButton(GameScene::sharedScene()->isSoundOn, kButtonZ, kSoundOffTag);
+    addSoundButton(Session::current()->isSoundOn, kButtonZ, kSoundOffTag);
 
     const float x = pausePanel->getContentSize().width / 2;
     struct Button {
@@ -77,7 +78,8 @@ void PauseLayer::addSoundButton(bool soundOn, int z, int tag) {
 }
 
 void PauseLayer::resumeRound() {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
     root->playButtonSound();
@@ -98,8 +100,8 @@ void PauseLayer::resumeRound() {
         }
     }
 
-    root->isPaused = false;
-    root->isGameRunning = true;
+    session->isPaused = false;
+    session->isGameRunning = true;
     if (board) board->resumeSchedulerAndActions();
     removeFromParent(true);
 }
@@ -113,36 +115,38 @@ void PauseLayer::onBackKey() {
 }
 
 void PauseLayer::onSettings(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     eng::Audio* audio = eng::Audio::get();
 
     // Heard when switching off, silent when switching on.
     root->playButtonSound();
-    if (root->isSoundOn) {
-        root->isSoundOn = false;
+    if (session->isSoundOn) {
+        session->isSoundOn = false;
         pausePanel->removeChildByTag(kSoundOffTag, true);
         pausePanel->removeChildByTag(kSoundOnTag, true);
         addSoundButton(false, kButtonZ, kSoundOffTag);
         audio->pauseAllEffects();
         audio->pauseBackgroundMusic();
     } else {
-        root->isSoundOn = true;
+        session->isSoundOn = true;
         pausePanel->removeChildByTag(kSoundOnTag, true);
         pausePanel->removeChildByTag(kSoundOffTag, true);
         addSoundButton(true, kButtonZ, kSoundOnTag);
         audio->resumeAllEffects();
         audio->resumeBackgroundMusic();
     }
-    root->writeGameData();
+    session->writeGameData();
 }
 
 // Leaves without banking the round.
 void PauseLayer::onMainMenu(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
     root->playButtonSound();
-    clearPowerUpSwitches(*root);
+    clearPowerUpSwitches(session->switches);
     manager->isPopupOpen = false;
     manager->isGameActive = true;
     if (InGameMainLayer* board = InGameMainLayer::sharedScene()) board->removeFromParent(true);
@@ -152,13 +156,14 @@ void PauseLayer::onMainMenu(eng::Ref*) {
 }
 
 void PauseLayer::onRetry(eng::Ref*) {
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
+    Session* session = Session::current();
     MySingleton* manager = MySingleton::sharedGameManager();
 
     root->playButtonSound();
-    root->isPaused = false;
-    root->isGameRunning = true;
-    clearPowerUpSwitches(*root);
+    session->isPaused = false;
+    session->isGameRunning = true;
+    clearPowerUpSwitches(session->switches);
     manager->isPopupOpen = false;
     manager->isGameActive = true;
     manager->currentScore = 0;
@@ -166,7 +171,7 @@ void PauseLayer::onRetry(eng::Ref*) {
     removeAllChildren(true);
     pausePanel = nullptr;
     // The root's switch takes the board and this overlay with it.
-    if (root->global_Life > 0) {
+    if (session->progress.global_Life > 0) {
         root->addGameLayer(nullptr);
     } else {
         root->addMenuLayer(nullptr);

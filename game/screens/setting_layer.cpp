@@ -8,8 +8,9 @@
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "eng/touch.h"
-#include "shell/game_scene.h"
-#include "shell/screen_layout.h"
+#include "session/session.h"
+#include "session/shell.h"
+#include "ui/screen_layout.h"
 
 SettingLayer* SettingLayer::initSettingLayer() {
     auto* layer = new SettingLayer();
@@ -74,7 +75,7 @@ void SettingLayer::addSlider(float y, float volume, eng::Sprite*& knob, eng::Spr
 
 void SettingLayer::onBack(eng::Ref*) {
     eng::RefGuard keep(this);
-    GameScene* root = GameScene::sharedScene();
+    Shell* root = Shell::current();
     root->playButtonSound();
     removeAllChildren(true);
     background = musicKnob = effectsKnob = musicKnobPressed = effectsKnobPressed = nullptr;
@@ -123,8 +124,7 @@ void SettingLayer::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
         effectsKnobRect.x = int(x - effectsKnob->getContentSize().width / 2);
         audio->setEffectsVolume(CalculateSoundValue(int(x)));
         // The player hears the new effects volume at each move.
-        GameScene* root = GameScene::sharedScene();
-        if (root->isSoundOn) root->playButtonSound();
+        if (Session::current()->isSoundOn) Shell::current()->playButtonSound();
     }
 }
 

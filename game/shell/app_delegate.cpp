@@ -5,9 +5,9 @@
 #include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
-#include "screens/pause_layer.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 const Resource smallResource = {{320, 480}, "and480x320"};
 const Resource mediumResource = {{480, 800}, "and800x480"};
@@ -55,14 +55,15 @@ void AppDelegate::applicationDidEnterBackground() {
     eng::Audio::get()->pauseBackgroundMusic();
 
     GameScene* root = GameScene::sharedScene();
-    if (root && root->isGameRunning) {
+    Session* session = Session::current();
+    if (root && session->isGameRunning) {
         MySingleton* gm = MySingleton::sharedGameManager();
         gm->isPopupOpen = true;
         gm->isGameActive = false;
         if (InGameMainLayer* board = InGameMainLayer::sharedScene()) board->endTouchOnPause();
-        root->addChild(PauseLayer::initPauseLayer());
-        root->isPaused = true;
-        root->isGameRunning = false;
+        root->openPauseOverlay();
+        session->isPaused = true;
+        session->isGameRunning = false;
         d->pause();
     }
 }
@@ -71,5 +72,6 @@ void AppDelegate::applicationWillEnterForeground() {
     host_calls::showVServe("showvserve");
     eng::Director::get()->startAnimation();
     GameScene* root = GameScene::sharedScene();
-    if (root && root->isSoundOn) eng::Audio::get()->resumeBackgroundMusic();
+    Session* session = Session::current();
+    if (root && session->isSoundOn) eng::Audio::get()->resumeBackgroundMusic();
 }

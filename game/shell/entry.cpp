@@ -2,18 +2,18 @@
 
 #include <memory>
 
-#include "bridge/facebook_leaderboard.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/notification_center.h"
 #include "eng/texture.h"
+#include "session/session.h"
 #include "shell/app_delegate.h"
-#include "shell/pictures_ahead.h"
+#include "ui/pictures_ahead.h"
 
 namespace {
-std::unique_ptr<AppDelegate>& app() {
-    static std::unique_ptr<AppDelegate> a;
-    return a;
+eng::Application* app() {
+    Session* s = Session::current();
+    return s ? s->app.get() : nullptr;
 }
 }  // namespace
 
@@ -21,8 +21,9 @@ void shellSurfaceCreated(int width, int height) {
     eng::Director* d = eng::Director::get();
     if (!d->hasView() || !app()) {
         d->setFrameSize(float(width), float(height));
-        app() = std::make_unique<AppDelegate>();
-        app()->run();
+        Session& session = Session::open();
+        session.app = std::make_unique<AppDelegate>();
+        session.app->run();
         return;
     }
     eng::TextureCache::get()->reloadAllTextures();
@@ -48,10 +49,7 @@ void shellEnterForeground() {
     if (app()) app()->applicationWillEnterForeground();
 }
 
-void shellShutdown() {
-    FacebookLeaderboard::releaseBareInstance();
-    app().reset();
-}
+void shellShutdown() { Session::close(); }
 
 bool shellStarted() { return app() != nullptr; }
 

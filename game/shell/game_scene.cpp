@@ -1,7 +1,6 @@
 #include "shell/game_scene.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "board/in_game_main_layer.h"
 #include "bridge/host_calls.h"
@@ -13,15 +12,16 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "eng/user_default.h"
-#include "powerups/power_tile_kinds.h"
+#include "model/power_tile_kinds.h"
+#include "model/sound_files.h"
+#include "screens/game_over_layer.h"
 #include "screens/menu_layer.h"
-#include "shell/pictures_ahead.h"
-#include "shell/screen_layout.h"
-#include "shell/sound_files.h"
+#include "screens/pause_layer.h"
+#include "session/session.h"
+#include "ui/pictures_ahead.h"
+#include "ui/screen_layout.h"
 
 namespace {
-GameScene* g_root = nullptr;
-
 constexpr int kLogoTag = 1000;
 
 // The groups of files a host may still be bringing in as the boot goes on (a browser streams
@@ -45,19 +45,23 @@ eng::Scene* GameScene::scene() {
     return s;
 }
 
-GameScene* GameScene::sharedScene() { return g_root; }
+GameScene* GameScene::sharedScene() {
+    Session* s = Session::current();
+    return s ? static_cast<GameScene*>(s->root) : nullptr;
+}
 
 GameScene::GameScene() {
+    Session& session = *Session::current();
     // Before anything else: the workers decode what the boot and the screens after it show
     // while the rest of the set-up runs.
-    preparePicturesForTheGame(*this);
+    preparePicturesForTheGame(session);
 
-    userDefault = eng::userDefault();
-    readGameData();
+    session.userDefault = eng::userDefault();
+    session.readGameData();
 
-    isSoundOn = true;
-    isPaused = false;
-    isGameRunning = false;
+    session.isSoundOn = true;
+    session.isPaused = false;
+    session.isGameRunning = false;
 
     // The effect atlases: the board looks their frames up by name in the frame cache.
     addChild(eng::SpriteBatchNode::create("Effects1.png", 100), 0, 6);
@@ -74,22 +78,26 @@ GameScene::GameScene() {
         }
     }
 
-    g_root = this;
+    session.root = this;
+    session.shell = this;
 
     startBootSequence();
 
-    resetPowerUpSwitches(*this);
-    tipIndex = 0;
-    loadHintIndexArray();
+    resetPowerUpSwitches(session.switches);
+    session.tipIndex = 0;
+    session.loadHintIndexArray();
 
-    userDefault->flush();
-    readGameData();
+    session.userDefault->flush();
+    session.readGameData();
 }
 
 GameScene::~GameScene() {
-    // The root layer lives as long as the process; clearing the pointer only matters
-    // when an engine is torn down and built again in the same process.
-    if (g_root == this) g_root = nullptr;
+    // The root layer lives as long as its session; it goes first when the game is torn down.
+    Session* s = Session::current();
+    if (s && s->root == this) {
+        s->root = nullptr;
+        s->shell = nullptr;
+    }
 }
 
 void GameScene::startBootSequence() {
@@ -146,31 +154,6 @@ void GameScene::afterFilesIn(eng::Node* boot, const std::vector<std::string>& gr
     });
 }
 
-std::string GameScene::tipPictureName(int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "tips_%d.png", number);
-    return name;
-}
-
-void GameScene::loadHintIndexArray() {
-    for (int& v : hintIndexArray) v = -1;
-    int value = 1;
-    for (int pos = 0; pos < 7; ++pos) {
-        bool present = true;
-        while (present) {
-            present = false;
-            for (int v : hintIndexArray) {
-                if (v == value) {
-                    present = true;
-                    ++value;
-                    break;
-                }
-            }
-        }
-        hintIndexArray[pos] = value++;
-    }
-}
-
 void GameScene::addMenuLayer(eng::Ref*) {
     eng::RefGuard keep(this);
     removeAllChildren(true);
@@ -185,7 +168,11 @@ void GameScene::addGameLayer(eng::Ref*) {
 }
 
 void GameScene::playButtonSound() {
-    if (isSoundOn) eng::Audio::get()->playEffect(sounds::kButtonClick.file);
+    if (Session::current()->isSoundOn) eng::Audio::get()->playEffect(sounds::kButtonClick.file);
 }
 
 void GameScene::callRateMe() { host_calls::goToRate(""); }
+
+void GameScene::openPauseOverlay() { addChild(PauseLayer::initPauseLayer()); }
+
+void GameScene::showRoundResult(int score) { addChild(GameOverLayer::init(score), 10); }

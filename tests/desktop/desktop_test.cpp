@@ -32,9 +32,9 @@
 #include "run_desktop.h"
 #include "screens/setting_layer.h"
 #include "script/script.h"
+#include "session/my_singleton.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace fs = std::filesystem;
 
@@ -217,13 +217,11 @@ public:
         runtime_ = std::make_unique<df::headless::Runtime>(o);
         runtime_->host().version = df::sdl::DesktopHost::buildVersion();
         eng::Director::get()->setRenderer(&keeper_);
-        MySingleton::resetForTests();
         shellSurfaceCreated(w, h);
     }
     ~HeadlessGame() {
         shellShutdown();
         runtime_.reset();
-        MySingleton::resetForTests();
     }
     df::headless::Runtime& rt() { return *runtime_; }
     Capture capture() const { return ::capture(keeper_); }
@@ -429,7 +427,6 @@ TEST(DesktopPlayer, MouseKeysAndFocusBecomeAReplayableScript) {
 
     std::vector<std::string> log;
     eng::setLogSink([&](const std::string& line) { log.push_back(line); });
-    MySingleton::resetForTests();
     const int rc = runDesktopWith(
         {"--assets", assetsRoot(), "--data", tmp / "data", "--scale", "0.5", "--record", tmp / "play.txt"});
     eng::setLogSink(nullptr);

@@ -127,4 +127,47 @@ TEST(ContextTest, DestroyingReleasesTheSceneAndEveryTexture) {
     EXPECT_EQ(renderer.live, std::set<uint32_t>{heldId});
 }
 
+// An application's state belongs to its context: each context answers its own, a new one
+// replaces the old, and destroying the context destroys the state first, while the scene
+// and the services it holds on to are still there.
+class NotedState : public eng::AppState {
+public:
+    NotedState(std::vector<std::string>& notes, std::string name) : notes_(notes), name_(std::move(name)) {}
+    ~NotedState() override {
+        const bool sceneThere = eng::Director::get()->getRunningScene() != nullptr;
+        notes_.push_back(name_ + (sceneThere ? " went, the scene still there" : " went, no scene"));
+        notes_.push_back(std::string("current then: ") + (eng::appState() == this ? "itself" : "not itself"));
+    }
+
+private:
+    std::vector<std::string>& notes_;
+    std::string name_;
+};
+
+TEST(ContextTest, AnApplicationStateBelongsToItsContext) {
+    std::vector<std::string> notes;
+    eng::Context* first = eng::createContext({});
+    EXPECT_EQ(eng::appState(), nullptr);
+    eng::setAppState(std::make_unique<NotedState>(notes, "a"));
+    eng::AppState* a = eng::appState();
+    eng::Director::get()->setFrameSize(480, 800);
+    eng::Director::get()->runWithScene(eng::Scene::create());
+
+    eng::Context* second = eng::createContext({});
+    EXPECT_EQ(eng::appState(), nullptr) << "a new context holds none";
+    eng::setAppState(std::make_unique<NotedState>(notes, "b"));
+    eng::setAppState(std::make_unique<NotedState>(notes, "c"));
+    EXPECT_EQ(notes, (std::vector<std::string>{"b went, no scene", "current then: not itself"}));
+    notes.clear();
+    eng::destroyContext(second);
+    EXPECT_EQ(notes, (std::vector<std::string>{"c went, no scene", "current then: not itself"}));
+    notes.clear();
+
+    eng::setCurrentContext(first);
+    EXPECT_EQ(eng::appState(), a);
+    eng::destroyContext(first);
+    EXPECT_EQ(notes, (std::vector<std::string>{"a went, the scene still there", "current then: not itself"}));
+    EXPECT_EQ(eng::appState(), nullptr);
+}
+
 }  // namespace

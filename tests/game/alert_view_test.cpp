@@ -5,7 +5,7 @@
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "game_fixture.h"
-#include "screens/alert_view.h"
+#include "ui/alert_view.h"
 
 namespace {
 

@@ -11,10 +11,26 @@
 #include "board/in_game_main_layer.h"
 #include "eng/sprite.h"
 #include "game_fixture.h"
+#include "model/round.h"
+#include "model/tile_kinds.h"
 
 class BoardTest : public GameTest {
 protected:
     using Cell = std::pair<int, int>;
+
+    // The cells whose sprite holds a point, as a lifted finger's.
+    class UnderPoint final : public Round::CellTest {
+    public:
+        UnderPoint(const InGameMainLayer* board, eng::Vec2 at) : board_(board), at_(at) {}
+        bool covers(int column, int row) const override {
+            const Box* t = board_->grid[column][row];
+            return t && t->getBoundingBox().containsPoint(at_);
+        }
+
+    private:
+        const InGameMainLayer* board_;
+        eng::Vec2 at_;
+    };
 
     // Boots to the menu, opens a board and runs it until play begins ("go").
     void startRound(int w = 480, int h = 800, long long clock = 1700000000) {
@@ -38,25 +54,40 @@ protected:
     }
     // Runs until the clock has ticked n more times (at most a few seconds past).
     void ticks(int n) {
-        const int target = board()->elapsedSeconds + n;
-        for (int i = 0; i < (n + 2) * 60 && board()->elapsedSeconds != target; ++i) frames(1);
-        ASSERT_EQ(board()->elapsedSeconds, target);
+        const int target = round().elapsedSeconds + n;
+        for (int i = 0; i < (n + 2) * 60 && round().elapsedSeconds != target; ++i) frames(1);
+        ASSERT_EQ(round().elapsedSeconds, target);
     }
 
     InGameMainLayer* board() { return InGameMainLayer::sharedScene(); }
+    Round& round() { return board()->round(); }
+    // A cell's tile: its sprite on the board, and the tile itself in the round.
     Box* tile(int c, int r) { return board()->grid[c][r]; }
+    Tile* roundTile(int c, int r) { return round().grid.at(c, r); }
     eng::Vec2 centre(int c, int r) { return board()->cellPosition(tile(c, r), c, r); }
 
     // Replaces the tile of a cell by a new tile of the named kind, placed on its cell.
-    Box* place(int c, int r, const char* name) {
+    Box* place(int c, int r, const char* name, int powerKind = Tile::kPlain) {
         InGameMainLayer* b = board();
         b->removeTileAt(c, r);
+        b->round().grid.put(c, r, Tile::made(*findTileKind(name), powerKind));
         Box* t = Box::box(name, true, true);
         b->grid[c][r] = t;
         t->setPosition(b->cellPosition(t, c, r));
         t->setVisible(r != InGameMainLayer::kSpawnRow);
         b->addChild(t, 0);
         return t;
+    }
+
+    // A rule of the round run by hand, and what it reported shown on the board.
+    template <class Rule>
+    void run(Rule rule) {
+        rule(round());
+        board()->showRoundEvents();
+    }
+    // The tap step of a touch end lifted at a point.
+    void tapDispatch(eng::Vec2 at) {
+        run([this, at](Round& r) { r.tapDispatch(UnderPoint(board(), at)); });
     }
     static const char* colourName(char letter) {
         switch (letter) {

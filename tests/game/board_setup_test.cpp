@@ -46,8 +46,8 @@ TEST_F(BoardSetupTest, TheFillIsTheFirst63DrawsOfTheCurrentSecondColumnByColumn)
                 const long draw = lrand48() % 4;
                 ASSERT_NE(tile(c, r), nullptr);
                 EXPECT_EQ(tile(c, r)->kindName(), names[draw]) << c << "," << r;
-                EXPECT_EQ(tile(c, r)->colourId, draw + 1);
-                EXPECT_EQ(tile(c, r)->powerKind, 0);
+                EXPECT_EQ(roundTile(c, r)->colourId, draw + 1);
+                EXPECT_EQ(roundTile(c, r)->powerKind, 0);
             }
         }
     }
@@ -184,7 +184,7 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
     EXPECT_EQ(b->getChildByTag(InGameMainLayer::kTipShadeTag), b->tipShade);
     EXPECT_EQ(b->getChildByTag(InGameMainLayer::kTipPictureTag), b->tipPicture);
     EXPECT_EQ(b->tipPicture->imageName(), "tips_1.png");
-    EXPECT_FALSE(root()->isGameRunning);
+    EXPECT_FALSE(session()->isGameRunning);
 
     // The tip: 2.5 s, then a 0.5 s fade.
     frames(179);
@@ -194,17 +194,17 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
     ASSERT_NE(tile(0, 0), nullptr);
     EXPECT_EQ(b->getChildByTag(InGameMainLayer::kTipPictureTag), nullptr);
     EXPECT_EQ(b->getChildByTag(InGameMainLayer::kTipShadeTag), nullptr);
-    EXPECT_EQ(root()->tipIndex, 1);
+    EXPECT_EQ(session()->tipIndex, 1);
 
     // Nothing answers a touch or the back key during the drop-in and the ready cue.
     int frame = 0;
     while (!b->isTouchEnabled() && frame < 200) {
         EXPECT_FALSE(b->isBackKeyEnabled());
-        EXPECT_FALSE(root()->isGameRunning);
+        EXPECT_FALSE(session()->isGameRunning);
         EXPECT_FALSE(runtime->backKey());
         runtime->touchDown(1, centre(3, 3));
         runtime->touchUp(1, centre(3, 3));
-        EXPECT_EQ(tile(3, 3)->visited, false);
+        EXPECT_EQ(roundTile(3, 3)->visited, false);
         EXPECT_EQ(b->glowSprites.size(), 0u);
         frames(1);
         ++frame;
@@ -218,11 +218,11 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
     // 0.75 s of drop-in, then "ready" for 0.9 s; play begins as "go" starts.
     EXPECT_EQ(frame, 100);
     EXPECT_TRUE(b->isBackKeyEnabled());
-    EXPECT_TRUE(root()->isGameRunning);
+    EXPECT_TRUE(session()->isGameRunning);
     EXPECT_EQ(manager()->currentScore, 0);
     EXPECT_TRUE(b->isScheduled("countDown"));
     EXPECT_EQ(store->getInteger("GameRounds", 0), (storedRounds == 0 ? 1 : storedRounds) + 1);
-    EXPECT_EQ(root()->global_GameRounds, store->getInteger("GameRounds", 0));
+    EXPECT_EQ(session()->progress.global_GameRounds, store->getInteger("GameRounds", 0));
     for (const char* cue : {"ready.png", "go.png"}) {
         SCOPED_TRACE(cue);
         for (eng::Node* n : b->getChildren()) {
@@ -235,9 +235,9 @@ TEST_F(BoardSetupTest, TipThenSetUpThenReadyThenGoWithInputOffUntilGo) {
 
     // The first tick comes a second after play begins.
     frames(59);
-    EXPECT_EQ(b->elapsedSeconds, 0);
+    EXPECT_EQ(b->round().elapsedSeconds, 0);
     frames(1);
-    EXPECT_EQ(b->elapsedSeconds, 1);
+    EXPECT_EQ(b->round().elapsedSeconds, 1);
 
     // Both cues stay, transparent; a further drop-in count starts no second cue.
     frames(60);
@@ -270,25 +270,25 @@ TEST_F(BoardSetupTest, SetUpResetsTheRoundStateLeftBeforeIt) {
     root()->addGameLayer(nullptr);
     InGameMainLayer* b = board();
     // Values from anywhere before the set-up: all go back to zero.
-    b->elapsedSeconds = 9;
-    b->successStreak = 3;
-    b->timerStreak = 2;
-    b->laneCharge = 0.5f;
-    b->insaneBonusOn = true;
-    b->ticksAfterStreak = 1;
-    b->timerTileOnBoard = true;
-    b->chainBroken = true;
+    b->round().elapsedSeconds = 9;
+    b->round().successStreak = 3;
+    b->round().timerStreak = 2;
+    b->round().laneCharge = 0.5f;
+    b->round().insaneBonusOn = true;
+    b->round().ticksAfterStreak = 1;
+    b->round().timerTileOnBoard = true;
+    b->round().chainBroken = true;
     manager()->isPopupOpen = true;
     manager()->roundCoins = 7;
     runUntilPlay();
-    EXPECT_EQ(b->elapsedSeconds, 0);
-    EXPECT_EQ(b->successStreak, 0);
-    EXPECT_EQ(b->timerStreak, 0);
-    EXPECT_EQ(b->laneCharge, 0);
-    EXPECT_FALSE(b->insaneBonusOn);
-    EXPECT_EQ(b->ticksAfterStreak, 0);
-    EXPECT_FALSE(b->timerTileOnBoard);
-    EXPECT_FALSE(b->chainBroken);
+    EXPECT_EQ(b->round().elapsedSeconds, 0);
+    EXPECT_EQ(b->round().successStreak, 0);
+    EXPECT_EQ(b->round().timerStreak, 0);
+    EXPECT_EQ(b->round().laneCharge, 0);
+    EXPECT_FALSE(b->round().insaneBonusOn);
+    EXPECT_EQ(b->round().ticksAfterStreak, 0);
+    EXPECT_FALSE(b->round().timerTileOnBoard);
+    EXPECT_FALSE(b->round().chainBroken);
     EXPECT_FALSE(manager()->isPopupOpen);
     EXPECT_EQ(manager()->roundCoins, 0);
 }

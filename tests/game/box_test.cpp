@@ -4,7 +4,8 @@
 #include "eng/particle_system.h"
 #include "eng/ref.h"
 #include "game_fixture.h"
-#include "screens/k4_animation.h"
+#include "model/tile.h"
+#include "ui/k4_animation.h"
 
 namespace {
 
@@ -55,12 +56,16 @@ TEST_F(BoxTest, EveryKindByNameWithItsIdAndPicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Box* b = Box::box(c.name, true, true);
-        EXPECT_EQ(b->colourId, c.colourId);
+        ASSERT_NE(b->kind(), nullptr);
+        EXPECT_EQ(b->kind()->colourId, c.colourId);
         EXPECT_EQ(b->imageName(), c.image);
         EXPECT_EQ(b->kindName(), c.name);
-        EXPECT_EQ(b->powerKind, 0);
-        EXPECT_EQ(b->inChain, 0);
-        EXPECT_FALSE(b->visited);
+        // A tile made of the kind starts plain and unmarked.
+        const Tile made = Tile::made(*b->kind());
+        EXPECT_EQ(made.colourId, c.colourId);
+        EXPECT_EQ(made.powerKind, 0);
+        EXPECT_EQ(made.inChain, 0);
+        EXPECT_FALSE(made.visited);
         EXPECT_EQ(b->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
         EXPECT_EQ(b->getContentSize(), eng::Size(55, 55));
     }
@@ -70,7 +75,7 @@ TEST_F(BoxTest, NamesAreComparedExactlyAndUnknownOnesStayBlank) {
     for (const char* name : {"Red", "redsuper", "RedColorRemovedTile", "", "timertile"}) {
         SCOPED_TRACE(name);
         Box* b = Box::box(name, true, true);
-        EXPECT_EQ(b->colourId, 0);
+        EXPECT_EQ(b->kind(), nullptr);
         EXPECT_EQ(b->imageName(), "");
         EXPECT_EQ(b->getContentSize(), eng::Size());
         EXPECT_TRUE(b->getChildren().empty());
@@ -112,7 +117,7 @@ TEST_F(BoxTest, SuperWithoutGlowLooksLikeThePlainTile) {
     Box* plain = Box::box("red", true, true);
     Box* super = Box::box("redSuper", true, false);
     EXPECT_EQ(super->imageName(), plain->imageName());
-    EXPECT_EQ(super->colourId, plain->colourId);
+    EXPECT_EQ(super->kind()->colourId, plain->kind()->colourId);
     EXPECT_TRUE(super->getChildren().empty());
     for (eng::Sprite* g : super->superGlow) EXPECT_EQ(g, nullptr);
 }
@@ -146,7 +151,7 @@ TEST_F(BoxTest, SparklesOnLaneClearerAndBomberPlayForEverAtTheCentre) {
 
 TEST_F(BoxTest, TimerTileCarriesItsParticlesAtTheExactCentre) {
     Box* b = Box::box("TimerTile", true, true);
-    EXPECT_EQ(b->colourId, 0);
+    EXPECT_EQ(b->kind()->colourId, 0);
     ASSERT_EQ(b->getChildren().size(), 1u);
     auto* p = dynamic_cast<eng::ParticleSystem*>(b->getChildren()[0]);
     ASSERT_NE(p, nullptr);
@@ -158,7 +163,7 @@ TEST_F(BoxTest, PurpleAndGreenShareAPictureButNeverAnId) {
     Box* purple = Box::box("purple", true, true);
     Box* green = Box::box("green", true, true);
     EXPECT_EQ(purple->imageName(), green->imageName());
-    EXPECT_NE(purple->colourId, green->colourId);
+    EXPECT_NE(purple->kind()->colourId, green->kind()->colourId);
 }
 
 TEST_F(BoxTest, ATileNobodyTakesIsFreedAtTheEndOfTheFrame) {

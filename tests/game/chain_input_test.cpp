@@ -16,25 +16,26 @@ protected:
         startRound();
         paintWithoutGroups();
     }
-    Cells where(bool (*pred)(const Box*)) {
+    template <class Pred>
+    Cells where(Pred pred) {
         Cells s;
         for (int c = 0; c < 7; ++c) {
             for (int r = 0; r < 9; ++r) {
-                if (pred(tile(c, r))) s.insert({c, r});
+                if (pred(c, r)) s.insert({c, r});
             }
         }
         return s;
     }
     Cells inChain() {
-        return where([](const Box* t) { return t->inChain == 1; });
+        return where([this](int c, int r) { return roundTile(c, r)->inChain == 1; });
     }
     Cells visited() {
-        return where([](const Box* t) { return t->visited; });
+        return where([this](int c, int r) { return roundTile(c, r)->visited; });
     }
     Cells shrunk() {
-        return where([](const Box* t) { return t->getScale() != 1.0f; });
+        return where([this](int c, int r) { return tile(c, r)->getScale() != 1.0f; });
     }
-    eng::Vec2 lastCell() { return board()->lastCell; }
+    eng::Vec2 lastCell() { return round().lastCell; }
 };
 
 struct DragCase {
@@ -161,16 +162,16 @@ TEST_F(ChainInputTest, DrawingAChain) {
         runtime->touchDown(1, points.front());
         for (size_t i = 1; i < points.size(); ++i) runtime->touchMove(1, points[i]);
 
-        EXPECT_EQ(board()->chainLength, c.chainLength);
+        EXPECT_EQ(round().chainLength, c.chainLength);
         EXPECT_EQ(inChain(), c.inChain);
         EXPECT_EQ(visited(), c.visited);
         EXPECT_EQ(shrunk(), c.shrunk);
         for (const Cell& s : c.shrunk) EXPECT_FLOAT_EQ(tile(s.first, s.second)->getScale(), 0.6f);
-        EXPECT_EQ(board()->tapArmed, c.tapArmed);
-        EXPECT_EQ(board()->chainBroken, c.chainBroken);
-        EXPECT_TRUE(board()->touchActive);
+        EXPECT_EQ(round().tapArmed, c.tapArmed);
+        EXPECT_EQ(round().chainBroken, c.chainBroken);
+        EXPECT_TRUE(round().touchActive);
         EXPECT_EQ(lastCell(), eng::Vec2(float(c.lastCell.first), float(c.lastCell.second)));
-        EXPECT_EQ(board()->chainColour, 1);
+        EXPECT_EQ(round().chainColour, 1);
         // One glow marker behind every tile the drag took in.
         ASSERT_EQ(board()->glowSprites.size(), c.shrunk.size());
         for (eng::Sprite* g : board()->glowSprites) {
@@ -187,16 +188,16 @@ TEST_F(ChainInputTest, LeavingThePlayAreaClearsTheChainAndTheFingerCanDrawAgain)
     for (int r = 0; r < 4; ++r) place(0, r, "red");
     runtime->touchDown(1, centre(0, 0));
     runtime->touchMove(1, centre(0, 1));
-    ASSERT_EQ(board()->chainLength, 2);
+    ASSERT_EQ(round().chainLength, 2);
     runtime->touchMove(1, {10, centre(0, 1).y});  // x <= 21
-    EXPECT_EQ(board()->chainLength, 0);
+    EXPECT_EQ(round().chainLength, 0);
     EXPECT_TRUE(inChain().empty());
     EXPECT_TRUE(visited().empty());
     EXPECT_TRUE(shrunk().empty());
     EXPECT_TRUE(board()->glowSprites.empty());
-    EXPECT_FALSE(board()->chainBroken);
-    EXPECT_FALSE(board()->tapArmed);  // kept from before the cancel
-    EXPECT_TRUE(board()->touchActive);
+    EXPECT_FALSE(round().chainBroken);
+    EXPECT_FALSE(round().tapArmed);  // kept from before the cancel
+    EXPECT_TRUE(round().touchActive);
     EXPECT_EQ(lastCell(), eng::Vec2(0, 1));
 
     // Back in, in line with the kept last cell: a new chain of the same colour.
@@ -204,7 +205,7 @@ TEST_F(ChainInputTest, LeavingThePlayAreaClearsTheChainAndTheFingerCanDrawAgain)
     runtime->touchMove(1, centre(0, 1));
     runtime->touchMove(1, centre(0, 2));
     runtime->touchMove(1, centre(0, 3));
-    EXPECT_EQ(board()->chainLength, 3);
+    EXPECT_EQ(round().chainLength, 3);
     runtime->touchUp(1, centre(0, 3));
     // The three redrawn tiles went; the first fell into row 0's place untouched.
     EXPECT_EQ(tile(0, 0), first);
@@ -268,10 +269,10 @@ TEST_F(ChainInputTest, NoTouchIsTakenWhileTheRoundIsNotActive) {
     manager()->isGameActive = false;
     runtime->touchDown(1, centre(0, 0));
     runtime->touchMove(1, centre(0, 1));
-    EXPECT_EQ(board()->chainLength, 0);
+    EXPECT_EQ(round().chainLength, 0);
     EXPECT_TRUE(visited().empty());
     EXPECT_TRUE(board()->glowSprites.empty());
-    EXPECT_FALSE(board()->touchActive);
+    EXPECT_FALSE(round().touchActive);
 }
 
 TEST_F(ChainInputTest, ACancelledTouchLeavesTheChainAsItWas) {
@@ -280,7 +281,7 @@ TEST_F(ChainInputTest, ACancelledTouchLeavesTheChainAsItWas) {
     runtime->touchDown(1, centre(0, 0));
     runtime->touchMove(1, centre(0, 1));
     runtime->touchCancel(1, centre(0, 1));
-    EXPECT_EQ(board()->chainLength, 2);
+    EXPECT_EQ(round().chainLength, 2);
     EXPECT_EQ(inChain(), (Cells{{0, 0}, {0, 1}}));
     EXPECT_EQ(board()->glowSprites.size(), 2u);
 }

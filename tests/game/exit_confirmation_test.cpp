@@ -107,7 +107,7 @@ TEST_F(ExitConfirmationTest, NoClosesSilentlyAndTheBackKeyAsksAgain) {
 TEST_F(ExitConfirmationTest, YesClearsTheMenuAndEndsWithoutSaving) {
     bootToMenu();
     runtime->backKey();
-    root()->global_HighScore = 999;  // unsaved
+    session()->progress.global_HighScore = 999;  // unsaved
     tapButton("PU_btnY.png");
     EXPECT_TRUE(director()->hasEnded());
     EXPECT_EQ(menu()->getChildrenCount(), 0u);

@@ -2,8 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "bridge/facebook_leaderboard.h"
-#include "bridge/native_entry.h"
 #include "eng/label.h"
 #include "eng/log.h"
 #include "eng/menu.h"
@@ -13,8 +11,10 @@
 #include "eng/texture.h"
 #include "game_fixture.h"
 #include "jpeg_writer.h"
+#include "screens/facebook_leaderboard.h"
 #include "screens/game_over_layer.h"
-#include "screens/k4_animation.h"
+#include "shell/native_entry.h"
+#include "ui/k4_animation.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST_F(FacebookLeaderboardTest, BuildsBackgroundBackButtonAndHoldsTheBackKey) {
     bootToMenu();
     FacebookLeaderboard* board = FacebookLeaderboard::initFacebookLeaderboard();
     root()->addChild(board, 5);
-    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, board);
+    EXPECT_EQ(FacebookLeaderboard::heldInstance(), board);
     EXPECT_EQ(FacebookLeaderboard::sharedInstance(), board);
     ASSERT_NE(board->background, nullptr);
     EXPECT_EQ(board->background->imageName(), "leaderboard.png");
@@ -108,7 +108,7 @@ TEST_F(FacebookLeaderboardTest, BuildsBackgroundBackButtonAndHoldsTheBackKey) {
 
 TEST_F(FacebookLeaderboardTest, LoginShowsTheSpinnerAndPollsOnceASecond) {
     bootToMenu();
-    root()->friendCountReceived = true;  // a count from an earlier login is forgotten
+    session()->mailbox.friendCountReceived = true;  // a count from an earlier login is forgotten
     FacebookLeaderboard* board = openAndLogIn();
     EXPECT_EQ(screens(), "MenuLayer FacebookLeaderboard");
 
@@ -127,7 +127,7 @@ TEST_F(FacebookLeaderboardTest, LoginShowsTheSpinnerAndPollsOnceASecond) {
     EXPECT_EQ(board->loadingAnimation->getPosition(), eng::Vec2(240, 410));
     EXPECT_EQ(board->loadingAnimation->sprite->imageName(), "Loading_0001.png");
     EXPECT_TRUE(board->isScheduled("tick"));
-    EXPECT_FALSE(root()->friendCountReceived);
+    EXPECT_FALSE(session()->mailbox.friendCountReceived);
 
     advance(3.0);
     EXPECT_EQ(board->listLayer, nullptr);  // still waiting for the count
@@ -242,8 +242,8 @@ TEST_F(FacebookLeaderboardTest, RowsWithAndWithoutAPhoto) {
     EXPECT_EQ(static_cast<eng::Label*>(name)->fontSize(), 20);
     EXPECT_EQ(name->getColor(), eng::Color3B(255, 242, 107));
     // The mailbox's bytes are freed once decoded.
-    EXPECT_TRUE(root()->friendPhotoData.empty());
-    EXPECT_EQ(root()->friendPhotoLength, 0);
+    EXPECT_TRUE(session()->mailbox.friendPhotoData.empty());
+    EXPECT_EQ(session()->mailbox.friendPhotoLength, 0);
 
     nativeFbFriendInfo(2, "Bo", "800");
     frames(1);
@@ -321,8 +321,8 @@ TEST_F(FacebookLeaderboardTest, PhotoLengthsAndBadBytesNeverBreakARow) {
         frames(1);
         const std::vector<eng::Node*> row = rowAt(board, 320 - 40 - float(rank - 1) * 80);
         EXPECT_EQ(row.size(), c.photoShown ? 5u : 4u);
-        EXPECT_TRUE(root()->friendPhotoData.empty());
-        EXPECT_EQ(root()->friendPhotoLength, 0);
+        EXPECT_TRUE(session()->mailbox.friendPhotoData.empty());
+        EXPECT_EQ(session()->mailbox.friendPhotoLength, 0);
     }
     EXPECT_EQ(board->rowsAdded, int(std::size(cases)));
     EXPECT_EQ(logLinesWith("photo is not a usable JPEG"), 1u);
@@ -359,7 +359,7 @@ TEST_F(FacebookLeaderboardTest, CountZeroGivesAnEmptyListAndKeepsTheKeyHeld) {
     bootToMenu();
     FacebookLeaderboard* board = openAndLogIn();
     nativeGetcountLayer(0);
-    EXPECT_TRUE(root()->friendCountReceived);
+    EXPECT_TRUE(session()->mailbox.friendCountReceived);
     advance(1.0);
     ASSERT_NE(board->listLayer, nullptr);
     EXPECT_EQ(board->listLayer->getContentSize(), eng::Size(520, 0));
@@ -408,8 +408,8 @@ TEST_F(FacebookLeaderboardTest, BackKeyWaitsForTheLastAnnouncedFriend) {
     // Over the menu, back rebuilds it; the leaderboard is gone and shared no more.
     EXPECT_EQ(screens(), "MenuLayer");
     EXPECT_NE(root()->getChildren().front(), before);
-    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);
-    EXPECT_FALSE(root()->friendCountReceived);
+    EXPECT_EQ(FacebookLeaderboard::heldInstance(), nullptr);
+    EXPECT_FALSE(session()->mailbox.friendCountReceived);
     EXPECT_EQ(runtime->audio().effectPlays("Sounds/MATCH 3 BUTTON.mp3"), clicks + 1);
 }
 
@@ -485,11 +485,11 @@ TEST_F(FacebookLeaderboardTest, ABareLeaderboardWaitsAndGivesWayToABuiltOne) {
     const size_t built = eng::Node::liveNodes() - empty;
     root()->getChildren().back()->removeFromParent(true);
     frames(1);
-    ASSERT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);  // the destroyed one is not handed out
+    ASSERT_EQ(FacebookLeaderboard::heldInstance(), nullptr);  // the destroyed one is not handed out
     ASSERT_EQ(eng::Node::liveNodes(), empty);
 
     nativeFbFriendInfo(1, "Ann", "10");
-    FacebookLeaderboard* bare = FacebookLeaderboard::m_mySingleton;
+    FacebookLeaderboard* bare = FacebookLeaderboard::heldInstance();
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->getParent(), nullptr);
     frames(5);
@@ -499,7 +499,7 @@ TEST_F(FacebookLeaderboardTest, ABareLeaderboardWaitsAndGivesWayToABuiltOne) {
     FacebookLeaderboard* board = FacebookLeaderboard::initFacebookLeaderboard();
     root()->addChild(board, 5);
     frames(1);
-    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, board);
+    EXPECT_EQ(FacebookLeaderboard::heldInstance(), board);
     EXPECT_EQ(board->rowsAdded, 0);
     EXPECT_EQ(eng::Node::liveNodes(), empty + built);  // the bare one is gone
 }

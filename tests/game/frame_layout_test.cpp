@@ -12,7 +12,7 @@
 #include "eng/menu.h"
 #include "eng/progress_timer.h"
 #include "frames_fixture.h"
-#include "shell/screen_layout.h"
+#include "ui/screen_layout.h"
 
 namespace {
 

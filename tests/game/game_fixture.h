@@ -13,9 +13,10 @@
 #include "eng/director.h"
 #include "eng/log.h"
 #include "eng/menu.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 inline const std::string kClick = "Sounds/MATCH 3 BUTTON.mp3";
 
@@ -72,7 +73,6 @@ protected:
         runtime = std::make_unique<df::headless::Runtime>(o);
         // Each boot makes a new engine context; the capture goes on in it.
         if (capturingLog_) captureLog();
-        MySingleton::resetForTests();
         shellSurfaceCreated(w, h);
     }
     void stop() {
@@ -89,6 +89,7 @@ protected:
     void frames(int n) { runtime->frames(n); }
     void advance(double s) { runtime->advance(s); }
     GameScene* root() { return GameScene::sharedScene(); }
+    Session* session() { return Session::current(); }
     MySingleton* manager() { return MySingleton::sharedGameManager(); }
     eng::Director* director() { return eng::Director::get(); }
     // The class names of the root layer's children, bottom first, joined by spaces.

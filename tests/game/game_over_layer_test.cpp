@@ -20,9 +20,9 @@ protected:
     }
     // The saved progress holds this high score and coin count.
     void saved(int high, int coins) {
-        root()->global_HighScore = high;
-        root()->global_TotalCoins = coins;
-        root()->writeGameData();
+        session()->progress.global_HighScore = high;
+        session()->progress.global_TotalCoins = coins;
+        session()->writeGameData();
     }
     // What the board does at the end of the round's fireworks.
     void showResult(int score, int roundCoins) {
@@ -123,21 +123,23 @@ TEST_F(GameOverLayerTest, BuildingBanksTheRoundOnce) {
         SCOPED_TRACE(testing::Message() << "score " << c.score << " over " << c.high);
         startRound();
         saved(c.high, c.coins);
-        root()->global_TotalCoins = 7777;  // unsaved: the screen reads the progress first
-        root()->timerBonusOn = root()->splashBonusOn = root()->starBonusOn = root()->destroyerBonusOn = true;
-        root()->isPaused = root()->isGameRunning = root()->leaderboardFromMenu = true;
+        session()->progress.global_TotalCoins = 7777;  // unsaved: the screen reads the progress first
+        session()->switches.timerBonusOn = session()->switches.splashBonusOn = session()->switches.starBonusOn =
+            session()->switches.destroyerBonusOn = true;
+        session()->isPaused = session()->isGameRunning = session()->leaderboardFromMenu = true;
         showResult(c.score, c.roundCoins);
         GameOverLayer* g = result();
 
-        EXPECT_EQ(root()->lastScore, c.score);
-        EXPECT_EQ(root()->global_TotalCoins, c.coins + c.roundCoins);
-        EXPECT_EQ(root()->global_HighScore, c.highAfter);
+        EXPECT_EQ(session()->lastScore, c.score);
+        EXPECT_EQ(session()->progress.global_TotalCoins, c.coins + c.roundCoins);
+        EXPECT_EQ(session()->progress.global_HighScore, c.highAfter);
         EXPECT_EQ(stored("TotalCoins"), c.coins + c.roundCoins);
         EXPECT_EQ(stored("HighScore"), c.highAfter);
         EXPECT_EQ(g->finalScoreLabel->getString(), std::to_string(c.score));
         EXPECT_EQ(g->highScoreLabel->getString(), std::to_string(c.highAfter));
-        EXPECT_FALSE(root()->timerBonusOn || root()->splashBonusOn || root()->starBonusOn || root()->destroyerBonusOn);
-        EXPECT_FALSE(root()->isPaused || root()->isGameRunning || root()->leaderboardFromMenu);
+        EXPECT_FALSE(session()->switches.timerBonusOn || session()->switches.splashBonusOn ||
+                     session()->switches.starBonusOn || session()->switches.destroyerBonusOn);
+        EXPECT_FALSE(session()->isPaused || session()->isGameRunning || session()->leaderboardFromMenu);
 
         // Share changes nothing saved; leaving saves what was banked, without adding again.
         tapButton("gameO_btn_fb_1.png");
@@ -152,7 +154,7 @@ TEST_F(GameOverLayerTest, RetrySavesAndStartsANewRound) {
     startRound();
     manager()->currentScore = 2500;
     showResult(2500, 25);
-    root()->global_GoldBricks = 33;  // reaches the disk only through Retry's save
+    session()->progress.global_GoldBricks = 33;  // reaches the disk only through Retry's save
     const size_t before = clicks();
     tapButton("gameO_btn_P_1.png");
     EXPECT_EQ(screens(), "InGameMainLayer");

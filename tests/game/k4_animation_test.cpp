@@ -4,7 +4,7 @@
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "game_fixture.h"
-#include "screens/k4_animation.h"
+#include "ui/k4_animation.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <string>
 
-#include "bridge/rate_app_k4.h"
 #include "eng/audio.h"
 #include "eng/key_value_store.h"
 #include "eng/menu.h"
 #include "game_fixture.h"
 #include "screens/menu_layer.h"
+#include "screens/rate_app_k4.h"
 
 namespace {
 
@@ -86,8 +86,8 @@ TEST_F(MenuTest, BuildPlaysMusicSavesResetsFlagsAndHostsThePrompt) {
     const size_t before = runtime->audio().events.size();
     const size_t adverts = runtime->host().callsTo("showVServe");
     manager()->isPopupOpen = manager()->isExitConfirmOpen = manager()->isStartingGame = true;
-    root()->isGameRunning = true;
-    root()->leaderboardFromMenu = false;
+    session()->isGameRunning = true;
+    session()->leaderboardFromMenu = false;
     frames(1);
     ASSERT_NE(menu(), nullptr);
 
@@ -98,8 +98,8 @@ TEST_F(MenuTest, BuildPlaysMusicSavesResetsFlagsAndHostsThePrompt) {
                 ev[before + 1].loop);
     EXPECT_EQ(eng::KeyValueStore(dataDir).getInteger("GameRounds"), 1);  // a first run made permanent
     EXPECT_FALSE(manager()->isPopupOpen || manager()->isExitConfirmOpen || manager()->isStartingGame);
-    EXPECT_FALSE(root()->isGameRunning);
-    EXPECT_TRUE(root()->leaderboardFromMenu);
+    EXPECT_FALSE(session()->isGameRunning);
+    EXPECT_TRUE(session()->leaderboardFromMenu);
     EXPECT_TRUE(menu()->backKeyEnabled);
     EXPECT_TRUE(menu()->isBackKeyEnabled());
     EXPECT_EQ(runtime->host().callsTo("showVServe"), adverts + 1);
@@ -115,7 +115,7 @@ TEST_F(MenuTest, PlayReplacesTheMenuWithABoard) {
     bootToMenu();
     manager()->currentScore = 55;
     manager()->isGameActive = false;
-    root()->global_HighScore = 4321;  // reaches the disk only through Play's saves
+    session()->progress.global_HighScore = 4321;  // reaches the disk only through Play's saves
     const size_t clicks = runtime->audio().effectPlays(kClick);
     tapButton("Menu_btn_P_1.png");
     EXPECT_EQ(screens(), "InGameMainLayer");
@@ -141,7 +141,7 @@ TEST_F(MenuTest, SoundSwitchTogglesWithoutAClick) {
         SCOPED_TRACE(s.soundAfter);
         const size_t before = runtime->audio().events.size();
         tapButton(s.soundAfter ? "Menu_btn_SOff_1.png" : "Menu_btn_SOn_1.png");
-        EXPECT_EQ(root()->isSoundOn, s.soundAfter);
+        EXPECT_EQ(session()->isSoundOn, s.soundAfter);
         ASSERT_NE(menu()->getChildByTag(s.shownTag), nullptr);
         EXPECT_EQ(menu()->getChildByTag(s.goneTag), nullptr);
         EXPECT_EQ(menu()->getChildByTag(s.shownTag)->getZOrder(), 2);
@@ -160,14 +160,14 @@ TEST_F(MenuTest, SoundSwitchTogglesWithoutAClick) {
 TEST_F(MenuTest, MenuBuiltWithSoundOffStartsNoMusicAndSwitchingOnResumesNothing) {
     bootToMenu();
     eng::Audio::get()->stopBackgroundMusic();  // as Play leaves it
-    root()->isSoundOn = false;
+    session()->isSoundOn = false;
     const size_t before = runtime->audio().events.size();
     root()->addMenuLayer(nullptr);
     EXPECT_EQ(musicPlaysSince(before), 0u);
     EXPECT_NE(menu()->getChildByTag(1001), nullptr);
     EXPECT_EQ(menu()->getChildByTag(1000), nullptr);
     tapButton("Menu_btn_SOff_1.png");
-    EXPECT_TRUE(root()->isSoundOn);
+    EXPECT_TRUE(session()->isSoundOn);
     EXPECT_FALSE(runtime->audio().musicPlaying());
     root()->addMenuLayer(nullptr);  // the next menu with sound on starts it
     EXPECT_TRUE(runtime->audio().musicPlaying());
@@ -195,7 +195,7 @@ TEST_F(MenuTest, ButtonsDoNothingWhileHelpOrTheExitConfirmationIsUp) {
             frames(1);
             EXPECT_EQ(screens(), "MenuLayer");
             EXPECT_EQ(menu()->getChildrenCount(), children);
-            EXPECT_TRUE(root()->isSoundOn);
+            EXPECT_TRUE(session()->isSoundOn);
             EXPECT_EQ(runtime->audio().events.size(), events);
             EXPECT_FALSE(manager()->isStartingGame);
         }

@@ -2,10 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "bridge/facebook_leaderboard.h"
-#include "bridge/native_entry.h"
 #include "eng/log.h"
 #include "game_fixture.h"
+#include "screens/facebook_leaderboard.h"
+#include "session/session.h"
+#include "shell/native_entry.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
     // A leaderboard on screen, where the scheduled addNextFriend can run.
     FacebookLeaderboard* showLeaderboard() {
         auto* board = new FacebookLeaderboard();
-        FacebookLeaderboard::m_mySingleton = board;
+        Session::current()->leaderboard = board;
         root()->addChild(board);
         board->release();
         return board;
@@ -59,14 +60,14 @@ TEST_F(NativeEntryTest, nativeFbFriendDataCopiesAtMostTheArray) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         deliverPhoto(3, kPhoto, c.photoLength);
-        EXPECT_EQ(root()->friendPhotoData, Bytes(kPhoto.begin(), kPhoto.begin() + long(c.expectedBytes)));
-        EXPECT_EQ(root()->friendPhotoLength, int(c.expectedBytes));
-        EXPECT_EQ(root()->friendRank, 3);
-        EXPECT_EQ(root()->friendPhotoWidth, 48);
-        EXPECT_EQ(root()->friendPhotoHeight, 32);
-        EXPECT_EQ(root()->friendPhotoFlag, 1);
-        EXPECT_EQ(root()->friendName, "Ann");
-        EXPECT_EQ(root()->friendScore, "1200");
+        EXPECT_EQ(session()->mailbox.friendPhotoData, Bytes(kPhoto.begin(), kPhoto.begin() + long(c.expectedBytes)));
+        EXPECT_EQ(session()->mailbox.friendPhotoLength, int(c.expectedBytes));
+        EXPECT_EQ(session()->mailbox.friendRank, 3);
+        EXPECT_EQ(session()->mailbox.friendPhotoWidth, 48);
+        EXPECT_EQ(session()->mailbox.friendPhotoHeight, 32);
+        EXPECT_EQ(session()->mailbox.friendPhotoFlag, 1);
+        EXPECT_EQ(session()->mailbox.friendName, "Ann");
+        EXPECT_EQ(session()->mailbox.friendScore, "1200");
     }
 }
 
@@ -74,9 +75,9 @@ TEST_F(NativeEntryTest, nativeFbFriendDataWithNoArrayStoresAnEmptyPhoto) {
     boot();
     deliverPhoto(1, kPhoto, int(kPhoto.size()));
     nativeFbFriendData(2, "Bo", "10", nullptr, 0, 500, 8, 8, 0);
-    EXPECT_TRUE(root()->friendPhotoData.empty());
-    EXPECT_EQ(root()->friendPhotoLength, 0);
-    EXPECT_EQ(root()->friendPhotoFlag, 0);
+    EXPECT_TRUE(session()->mailbox.friendPhotoData.empty());
+    EXPECT_EQ(session()->mailbox.friendPhotoLength, 0);
+    EXPECT_EQ(session()->mailbox.friendPhotoFlag, 0);
 }
 
 TEST_F(NativeEntryTest, nativeFbFriendDataWithFlagMinusOneLeavesTheBytesAlone) {
@@ -85,36 +86,36 @@ TEST_F(NativeEntryTest, nativeFbFriendDataWithFlagMinusOneLeavesTheBytesAlone) {
     // An address that must never be read: flag -1 means there is no photo.
     const auto* untouchable = reinterpret_cast<const uint8_t*>(uintptr_t(16));
     nativeFbFriendData(2, "Bo", "900", untouchable, 4096, 4096, 5, 6, -1);
-    EXPECT_EQ(root()->friendPhotoFlag, -1);
-    EXPECT_EQ(root()->friendPhotoData, kPhoto);  // the earlier buffer is kept, unread
-    EXPECT_LE(size_t(root()->friendPhotoLength), root()->friendPhotoData.size());
-    EXPECT_EQ(root()->friendRank, 2);
-    EXPECT_EQ(root()->friendPhotoWidth, 5);
-    EXPECT_EQ(root()->friendPhotoHeight, 6);
-    EXPECT_EQ(root()->friendName, "Bo");
+    EXPECT_EQ(session()->mailbox.friendPhotoFlag, -1);
+    EXPECT_EQ(session()->mailbox.friendPhotoData, kPhoto);  // the earlier buffer is kept, unread
+    EXPECT_LE(size_t(session()->mailbox.friendPhotoLength), session()->mailbox.friendPhotoData.size());
+    EXPECT_EQ(session()->mailbox.friendRank, 2);
+    EXPECT_EQ(session()->mailbox.friendPhotoWidth, 5);
+    EXPECT_EQ(session()->mailbox.friendPhotoHeight, 6);
+    EXPECT_EQ(session()->mailbox.friendName, "Bo");
 }
 
 TEST_F(NativeEntryTest, nativeFbFriendInfoAfterAPhotoGivesARowWithout) {
     boot();
     deliverPhoto(1, kPhoto, int(kPhoto.size()));
     nativeFbFriendInfo(4, "Cy", "77");
-    EXPECT_EQ(root()->friendRank, 4);
-    EXPECT_EQ(root()->friendName, "Cy");
-    EXPECT_EQ(root()->friendScore, "77");
-    EXPECT_EQ(root()->friendPhotoFlag, -1);
-    EXPECT_EQ(root()->friendPhotoWidth, 48);  // the other photo fields keep their values
-    EXPECT_EQ(root()->friendPhotoLength, int(kPhoto.size()));
+    EXPECT_EQ(session()->mailbox.friendRank, 4);
+    EXPECT_EQ(session()->mailbox.friendName, "Cy");
+    EXPECT_EQ(session()->mailbox.friendScore, "77");
+    EXPECT_EQ(session()->mailbox.friendPhotoFlag, -1);
+    EXPECT_EQ(session()->mailbox.friendPhotoWidth, 48);  // the other photo fields keep their values
+    EXPECT_EQ(session()->mailbox.friendPhotoLength, int(kPhoto.size()));
 }
 
 TEST_F(NativeEntryTest, nativeDeliveriesStoreEmptyTexts) {
     boot();
     nativeFbFriendData(1, "", "", kPhoto.data(), kPhoto.size(), 2, 1, 1, 0);
-    EXPECT_EQ(root()->friendName, "");
-    EXPECT_EQ(root()->friendScore, "");
+    EXPECT_EQ(session()->mailbox.friendName, "");
+    EXPECT_EQ(session()->mailbox.friendScore, "");
     nativeFbFriendInfo(2, "Di", "5");
     nativeFbFriendInfo(2, "", "");
-    EXPECT_EQ(root()->friendName, "");
-    EXPECT_EQ(root()->friendScore, "");
+    EXPECT_EQ(session()->mailbox.friendName, "");
+    EXPECT_EQ(session()->mailbox.friendScore, "");
 }
 
 TEST_F(NativeEntryTest, nativeDeliveriesInOneFrameAddOneFriendTheLater) {
@@ -125,8 +126,8 @@ TEST_F(NativeEntryTest, nativeDeliveriesInOneFrameAddOneFriendTheLater) {
     EXPECT_TRUE(board->isScheduled("addNextFriend"));
     frames(1);
     EXPECT_EQ(board->rowsAdded, 1);
-    EXPECT_EQ(root()->friendRank, 2);
-    EXPECT_EQ(root()->friendPhotoFlag, -1);
+    EXPECT_EQ(session()->mailbox.friendRank, 2);
+    EXPECT_EQ(session()->mailbox.friendPhotoFlag, -1);
     EXPECT_FALSE(board->isScheduled("addNextFriend"));
     frames(5);
     EXPECT_EQ(board->rowsAdded, 1);
@@ -138,9 +139,9 @@ TEST_F(NativeEntryTest, nativeDeliveriesInOneFrameAddOneFriendTheLater) {
 
 TEST_F(NativeEntryTest, nativeDeliveryWithoutALeaderboardWaitsOnABareOne) {
     boot();
-    ASSERT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);
+    ASSERT_EQ(FacebookLeaderboard::heldInstance(), nullptr);
     nativeFbFriendInfo(1, "Ann", "10");
-    FacebookLeaderboard* board = FacebookLeaderboard::m_mySingleton;
+    FacebookLeaderboard* board = FacebookLeaderboard::heldInstance();
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->getParent(), nullptr);
     frames(10);
@@ -150,14 +151,14 @@ TEST_F(NativeEntryTest, nativeDeliveryWithoutALeaderboardWaitsOnABareOne) {
 
 TEST_F(NativeEntryTest, nativeGetcountLayerMarksTheCountReceived) {
     boot();
-    EXPECT_FALSE(root()->friendCountReceived);
+    EXPECT_FALSE(session()->mailbox.friendCountReceived);
     for (int count : {3, 0, -2}) {
         SCOPED_TRACE(count);
-        root()->friendCountReceived = false;
+        session()->mailbox.friendCountReceived = false;
         log.clear();
         nativeGetcountLayer(count);
-        EXPECT_EQ(root()->friendCount, count);
-        EXPECT_TRUE(root()->friendCountReceived);
+        EXPECT_EQ(session()->mailbox.friendCount, count);
+        EXPECT_TRUE(session()->mailbox.friendCountReceived);
         EXPECT_EQ(logLinesWith("nativeGetcountLayer: " + std::to_string(count)), 1u);
     }
 }
@@ -186,12 +187,12 @@ TEST_F(NativeEntryTest, nativeCallsBeforeTheRootAreIgnored) {
     nativeFbFriendData(1, "Ann", "10", kPhoto.data(), kPhoto.size(), int(kPhoto.size()), 1, 1, 0);
     nativeFbFriendInfo(2, "Bo", "20");
     EXPECT_EQ(logLinesWith("before the root layer exists"), 1u);
-    EXPECT_EQ(FacebookLeaderboard::m_mySingleton, nullptr);  // nothing was scheduled
+    EXPECT_EQ(FacebookLeaderboard::heldInstance(), nullptr);  // nothing was scheduled
 
     boot();
-    EXPECT_FALSE(root()->friendCountReceived);
-    EXPECT_EQ(root()->friendRank, 0);
-    EXPECT_TRUE(root()->friendPhotoData.empty());
+    EXPECT_FALSE(session()->mailbox.friendCountReceived);
+    EXPECT_EQ(session()->mailbox.friendRank, 0);
+    EXPECT_TRUE(session()->mailbox.friendPhotoData.empty());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(PauseLayerTest, PanelAndButtonColumnByFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.soundOn ? " on" : " off"));
         startRound(c.w, c.h);
-        root()->isSoundOn = c.soundOn;
+        session()->isSoundOn = c.soundOn;
         open(Opener::Button);
         PauseLayer* p = overlay();
         EXPECT_TRUE(p->isBackKeyEnabled());
@@ -112,14 +112,14 @@ TEST_F(PauseLayerTest, EachOpenerFreezesTheClockUntilResume) {
         open(c.how);
         EXPECT_EQ(screens(), "InGameMainLayer PauseLayer");
         EXPECT_TRUE(director()->isPaused());
-        EXPECT_TRUE(root()->isPaused);
-        EXPECT_FALSE(root()->isGameRunning);
+        EXPECT_TRUE(session()->isPaused);
+        EXPECT_FALSE(session()->isGameRunning);
         EXPECT_FALSE(manager()->isGameActive);
         EXPECT_EQ(manager()->isPopupOpen, c.popup);
 
         const float bar = board()->timerBar->getPercentage();
         advance(4.0);
-        EXPECT_EQ(board()->elapsedSeconds, 2);
+        EXPECT_EQ(round().elapsedSeconds, 2);
         EXPECT_EQ(board()->timerBar->getPercentage(), bar);
 
         const size_t before = clicks();
@@ -128,8 +128,8 @@ TEST_F(PauseLayerTest, EachOpenerFreezesTheClockUntilResume) {
         EXPECT_EQ(screens(), "InGameMainLayer");
         EXPECT_FALSE(director()->isPaused());
         EXPECT_FALSE(director()->scheduler().isTargetPaused(board()));
-        EXPECT_FALSE(root()->isPaused);
-        EXPECT_TRUE(root()->isGameRunning);
+        EXPECT_FALSE(session()->isPaused);
+        EXPECT_TRUE(session()->isGameRunning);
         EXPECT_TRUE(manager()->isGameActive);
         EXPECT_FALSE(manager()->isPopupOpen);
         ticks(2);  // the clock runs again
@@ -188,19 +188,19 @@ TEST_F(PauseLayerTest, APauseEndsTheTouchInProgressWithoutScoringIt) {
         Box* second = tile(1, 0);
         runtime->touchDown(1, centre(0, 0));
         runtime->touchMove(1, centre(1, 0));
-        ASSERT_EQ(board()->chainLength, 2);
+        ASSERT_EQ(round().chainLength, 2);
         open(o.how);
 
-        EXPECT_EQ(board()->chainLength, 0);
-        EXPECT_EQ(board()->chargeChainLength, 0);
-        EXPECT_FALSE(board()->touchActive);
-        EXPECT_FALSE(board()->tapArmed);
+        EXPECT_EQ(round().chainLength, 0);
+        EXPECT_EQ(round().chargeChainLength, 0);
+        EXPECT_FALSE(round().touchActive);
+        EXPECT_FALSE(round().tapArmed);
         EXPECT_TRUE(board()->glowSprites.empty());
         EXPECT_EQ(childrenShowing<eng::Sprite>(kGlow), 0u);
-        for (Box* t : {first, second}) {
-            EXPECT_EQ(t->inChain, 0);
-            EXPECT_FALSE(t->visited);
-            EXPECT_EQ(t->getScale(), 1.f);
+        for (int c : {0, 1}) {
+            EXPECT_EQ(roundTile(c, 0)->inChain, 0);
+            EXPECT_FALSE(roundTile(c, 0)->visited);
+            EXPECT_EQ(tile(c, 0)->getScale(), 1.f);
         }
 
         runtime->touchUp(1, centre(1, 0));
@@ -211,7 +211,7 @@ TEST_F(PauseLayerTest, APauseEndsTheTouchInProgressWithoutScoringIt) {
         EXPECT_EQ(manager()->currentScore, 0);
         EXPECT_EQ(tile(0, 0), first);
         EXPECT_EQ(tile(1, 0), second);
-        EXPECT_EQ(board()->successStreak, 0);
+        EXPECT_EQ(round().successStreak, 0);
     }
 }
 
@@ -249,12 +249,13 @@ TEST_F(PauseLayerTest, RetryAndMenuLeaveWithoutBankingTheRound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.button << " life " << c.life);
         startRound();
-        root()->global_Life = c.life;
-        const int coins = root()->global_TotalCoins;
-        const int high = root()->global_HighScore;
+        session()->progress.global_Life = c.life;
+        const int coins = session()->progress.global_TotalCoins;
+        const int high = session()->progress.global_HighScore;
         manager()->roundCoins = 40;
         manager()->currentScore = 9000;
-        root()->splashBonusOn = root()->starBonusOn = root()->destroyerBonusOn = true;
+        session()->switches.splashBonusOn = session()->switches.starBonusOn = session()->switches.destroyerBonusOn =
+            true;
         open(Opener::BackKey);
         ASSERT_EQ(screens(), "InGameMainLayer PauseLayer");
         const bool retry = std::string(c.button) == "paused_btn_rst_1.png";
@@ -266,21 +267,22 @@ TEST_F(PauseLayerTest, RetryAndMenuLeaveWithoutBankingTheRound) {
         EXPECT_FALSE(director()->isPaused());
         EXPECT_FALSE(manager()->isPopupOpen);
         EXPECT_TRUE(manager()->isGameActive);
-        EXPECT_FALSE(root()->splashBonusOn || root()->starBonusOn || root()->destroyerBonusOn);
+        EXPECT_FALSE(session()->switches.splashBonusOn || session()->switches.starBonusOn ||
+                     session()->switches.destroyerBonusOn);
         // A new board turns the timer switch back on when it is built.
-        EXPECT_EQ(root()->timerBonusOn, c.newBoard);
+        EXPECT_EQ(session()->switches.timerBonusOn, c.newBoard);
         EXPECT_EQ(board() != nullptr, c.newBoard);
         if (c.newBoard) {
             EXPECT_NE(board()->tipPicture, nullptr);  // a fresh board shows its tip
         }
         if (retry) {
             EXPECT_EQ(manager()->currentScore, 0);
-            EXPECT_FALSE(root()->isPaused);
+            EXPECT_FALSE(session()->isPaused);
         } else {
-            EXPECT_TRUE(root()->isPaused);  // left for the next board to clear
+            EXPECT_TRUE(session()->isPaused);  // left for the next board to clear
         }
-        EXPECT_EQ(root()->global_TotalCoins, coins);
-        EXPECT_EQ(root()->global_HighScore, high);
+        EXPECT_EQ(session()->progress.global_TotalCoins, coins);
+        EXPECT_EQ(session()->progress.global_HighScore, high);
         EXPECT_EQ(stored(dataDir, "TotalCoins"), coins);
         EXPECT_EQ(stored(dataDir, "HighScore"), high);
     }
@@ -305,10 +307,10 @@ TEST_F(PauseLayerTest, SoundSwitchPressedTwiceSavesEachTimeAndKeepsTheOverlay) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.soundAfter ? "on again" : "off");
         // A changed mirror shows on disk only if this press saved.
-        root()->global_GoldBricks = s.bricks;
+        session()->progress.global_GoldBricks = s.bricks;
         const size_t before = runtime->audio().events.size();
-        tapButton(root()->isSoundOn ? "paused_btn_SOn_1.png" : "paused_btn_SOff_1.png");
-        EXPECT_EQ(root()->isSoundOn, s.soundAfter);
+        tapButton(session()->isSoundOn ? "paused_btn_SOn_1.png" : "paused_btn_SOff_1.png");
+        EXPECT_EQ(session()->isSoundOn, s.soundAfter);
         EXPECT_EQ(stored(dataDir, "GoldBricks"), s.bricks);
 
         eng::Sprite* panel = overlay()->pausePanel;

@@ -44,7 +44,6 @@ protected:
         o.dataDir = dataDir;
         runtime = std::make_unique<df::headless::Runtime>(o);
         eng::Director::get()->setRenderer(&gpu_);
-        MySingleton::resetForTests();
         if (lookAheadFirst) {
             shellLookAhead(w, h);
             lookedAhead_ = eng::TextureCache::get()->pendingCount();

@@ -15,15 +15,11 @@ protected:
         BoardTest::SetUp();
         startRound();
     }
-    Box* placeKind(int c, int r, const char* name, int kind) {
-        Box* t = place(c, r, name);
-        t->powerKind = kind;
-        return t;
-    }
+    Box* placeKind(int c, int r, const char* name, int kind) { return place(c, r, name, kind); }
     int countKind(int kind) {
         int n = 0;
         for (int c = 0; c < 7; ++c)
-            for (int r = 0; r < 9; ++r) n += (tile(c, r) && tile(c, r)->powerKind == kind) ? 1 : 0;
+            for (int r = 0; r < 9; ++r) n += (tile(c, r) && roundTile(c, r)->powerKind == kind) ? 1 : 0;
         return n;
     }
     int score() { return manager()->currentScore; }
@@ -38,18 +34,18 @@ protected:
 
 TEST_F(PowerUpsTest, FourSuccessesMakeOneTimerTileAtATime) {
     for (int i = 0; i < 3; ++i) chainOfThree();
-    EXPECT_EQ(countKind(Box::kTimer), 0);
+    EXPECT_EQ(countKind(Tile::kTimer), 0);
     chainOfThree();
-    EXPECT_EQ(countKind(Box::kTimer), 1);
-    EXPECT_TRUE(board()->timerTileOnBoard);
-    EXPECT_EQ(board()->timerTileSecond, board()->elapsedSeconds);
+    EXPECT_EQ(countKind(Tile::kTimer), 1);
+    EXPECT_TRUE(round().timerTileOnBoard);
+    EXPECT_EQ(round().timerTileSecond, round().elapsedSeconds);
     EXPECT_EQ(runtime->audio().effectPlays("Sounds/MATCH 3 BEGNING FX OPT 2.mp3"), 1u);
     EXPECT_FLOAT_EQ(eng::Audio::get()->getEffectsVolume(), 1.0f);
     // Earned again while it is on the board: announced and spent, but no second tile.
-    board()->timerStreak = 4;
-    board()->powerUpChecks();
-    EXPECT_EQ(countKind(Box::kTimer), 1);
-    EXPECT_EQ(board()->timerStreak, 0);
+    round().timerStreak = 4;
+    run([](Round& r) { r.powerUpChecks(); });
+    EXPECT_EQ(countKind(Tile::kTimer), 1);
+    EXPECT_EQ(round().timerStreak, 0);
     EXPECT_EQ(runtime->audio().effectPlays("Sounds/MATCH 3 BEGNING FX OPT 2.mp3"), 2u);
 }
 
@@ -66,9 +62,9 @@ TEST_F(PowerUpsTest, AChainOfFiveMakesASuperTileAndFourDoesNot) {
         paint({".......", ".......", ".......", ".......", ".......", ".......", ".......", c.row});
         std::vector<Cell> cells;
         for (int i = 0; i < c.length; ++i) cells.push_back({i, 0});
-        const int before = countKind(Box::kSuper);
+        const int before = countKind(Tile::kSuper);
         drag(cells);
-        EXPECT_EQ(countKind(Box::kSuper) - before, c.supers);
+        EXPECT_EQ(countKind(Tile::kSuper) - before, c.supers);
     }
 }
 
@@ -83,35 +79,35 @@ TEST_F(PowerUpsTest, TwoSuperTilesInOneChainMakeABomberAndOneBonus) {
         SCOPED_TRACE(c.supers);
         paintWithoutGroups();
         paint({".......", ".......", ".......", ".......", ".......", ".......", ".......", "rrr...."});
-        for (int i = 0; i < c.supers; ++i) placeKind(i, 0, "redSuper", Box::kSuper);
-        const int bombersBefore = countKind(Box::kBomber);
+        for (int i = 0; i < c.supers; ++i) placeKind(i, 0, "redSuper", Tile::kSuper);
+        const int bombersBefore = countKind(Tile::kBomber);
         const int before = score();
-        board()->insaneBonusOn = false;
+        round().insaneBonusOn = false;
         drag({{0, 0}, {1, 0}, {2, 0}});
-        EXPECT_EQ(countKind(Box::kBomber) - bombersBefore, c.bombers);
+        EXPECT_EQ(countKind(Tile::kBomber) - bombersBefore, c.bombers);
         EXPECT_EQ(score() - before, 180 + c.bonus);
     }
 }
 
 TEST_F(PowerUpsTest, TwentyChainsOfThreeChargeALaneClearerForTheNextTick) {
     for (int i = 0; i < 19; ++i) chainOfThree();
-    EXPECT_LT(board()->laneCharge, 1.0f);
+    EXPECT_LT(round().laneCharge, 1.0f);
     chainOfThree();
-    EXPECT_GE(board()->laneCharge, 1.0f);
-    EXPECT_EQ(countKind(Box::kLaneClearer), 0);  // not at the touch end
+    EXPECT_GE(round().laneCharge, 1.0f);
+    EXPECT_EQ(countKind(Tile::kLaneClearer), 0);  // not at the touch end
     ticks(1);
-    EXPECT_EQ(countKind(Box::kLaneClearer), 1);
-    EXPECT_FLOAT_EQ(board()->laneCharge, 0.0f);
+    EXPECT_EQ(countKind(Tile::kLaneClearer), 1);
+    EXPECT_FLOAT_EQ(round().laneCharge, 0.0f);
 }
 
 TEST_F(PowerUpsTest, ATapWithoutAChainLowersAPositiveCharge) {
-    board()->laneCharge = 0.3f;
+    round().laneCharge = 0.3f;
     paintWithoutGroups();
     tapCell(3, 3);
-    EXPECT_FLOAT_EQ(board()->laneCharge, 0.3f - 0.05f);
-    board()->laneCharge = 0;
+    EXPECT_FLOAT_EQ(round().laneCharge, 0.3f - 0.05f);
+    round().laneCharge = 0;
     tapCell(3, 3);
-    EXPECT_FLOAT_EQ(board()->laneCharge, 0.0f);
+    EXPECT_FLOAT_EQ(round().laneCharge, 0.0f);
 }
 
 TEST_F(PowerUpsTest, BomberBlastsItsBlockAndPays) {
@@ -124,34 +120,34 @@ TEST_F(PowerUpsTest, BomberBlastsItsBlockAndPays) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.c << "," << k.r << (k.insane ? " insane" : ""));
         paintWithoutGroups();
-        placeKind(k.c, k.r, "bomberTile", Box::kBomber);
-        board()->insaneBonusOn = k.insane;
+        placeKind(k.c, k.r, "bomberTile", Tile::kBomber);
+        round().insaneBonusOn = k.insane;
         const int before = score();
         tapCell(k.c, k.r);
         EXPECT_EQ(score() - before, k.cleared * (k.insane ? 6000 : 600));
-        EXPECT_EQ(board()->bombFired, 0);  // cleared with the touch
+        EXPECT_EQ(round().bombFired, 0);  // cleared with the touch
     }
 }
 
 TEST_F(PowerUpsTest, BomberBlastCountsAndLeavesTheSpawnRow) {
     paintWithoutGroups();
     Box* spawn = tile(3, 8);
-    placeKind(3, 7, "bomberTile", Box::kBomber);
-    board()->tapArmed = true;
-    board()->tapDispatch(centre(3, 7));
-    EXPECT_EQ(board()->bombClearedCount, 6);
+    placeKind(3, 7, "bomberTile", Tile::kBomber);
+    round().tapArmed = true;
+    tapDispatch(centre(3, 7));
+    EXPECT_EQ(round().bombClearedCount, 6);
     EXPECT_EQ(tile(3, 8), spawn);
     EXPECT_EQ(tile(3, 7), nullptr);
 }
 
 TEST_F(PowerUpsTest, TwoAdjacentBombersClearTwelveAndPayTheRunningCountTwice) {
     paintWithoutGroups();
-    placeKind(2, 3, "bomberTile", Box::kBomber);
-    placeKind(3, 3, "bomberTile", Box::kBomber);
+    placeKind(2, 3, "bomberTile", Tile::kBomber);
+    placeKind(3, 3, "bomberTile", Tile::kBomber);
     const int before = score();
-    board()->tapArmed = true;
-    board()->tapDispatch(centre(2, 3));
-    EXPECT_EQ(board()->bombClearedCount, 12);
+    round().tapArmed = true;
+    tapDispatch(centre(2, 3));
+    EXPECT_EQ(round().bombClearedCount, 12);
     EXPECT_EQ(score() - before, 12 * 600 * 2);
 }
 
@@ -159,118 +155,117 @@ TEST_F(PowerUpsTest, LaneClearerSweepsItsRowThenItsColumn) {
     for (bool insane : {false, true}) {
         SCOPED_TRACE(insane);
         paintWithoutGroups();
-        placeKind(3, 4, "laneClearer", Box::kLaneClearer);
-        board()->insaneBonusOn = insane;
-        const int lanes = root()->global_CountLaneClear;
+        placeKind(3, 4, "laneClearer", Tile::kLaneClearer);
+        round().insaneBonusOn = insane;
+        const int lanes = session()->progress.global_CountLaneClear;
         const int before = score();
-        board()->tapArmed = true;
-        board()->tapDispatch(centre(3, 4));
-        EXPECT_EQ(board()->laneClearedCount, 14);
+        round().tapArmed = true;
+        tapDispatch(centre(3, 4));
+        EXPECT_EQ(round().laneClearedCount, 14);
         EXPECT_EQ(score() - before, 14 * (insane ? 2400 : 240));
-        EXPECT_EQ(root()->global_CountLaneClear, lanes + 1);
-        board()->laneClearedCount = 0;
-        board()->DroppingTiles();
+        EXPECT_EQ(session()->progress.global_CountLaneClear, lanes + 1);
+        round().laneClearedCount = 0;
+        run([](Round& r) { r.DroppingTiles(); });
     }
 }
 
 // A saved counter read from the store may already sit at the top of the range.
 TEST_F(PowerUpsTest, SavedCountersStopAtTheTopOfTheRange) {
     paintWithoutGroups();
-    placeKind(3, 4, "laneClearer", Box::kLaneClearer);
-    root()->global_CountLaneClear = INT_MAX;
-    board()->tapArmed = true;
-    board()->tapDispatch(centre(3, 4));
-    EXPECT_EQ(board()->laneClearedCount, 14);
-    EXPECT_EQ(root()->global_CountLaneClear, INT_MAX);
+    placeKind(3, 4, "laneClearer", Tile::kLaneClearer);
+    session()->progress.global_CountLaneClear = INT_MAX;
+    round().tapArmed = true;
+    tapDispatch(centre(3, 4));
+    EXPECT_EQ(round().laneClearedCount, 14);
+    EXPECT_EQ(session()->progress.global_CountLaneClear, INT_MAX);
 }
 
 TEST_F(PowerUpsTest, TimedTilesStayInSweepsButGoInBlasts) {
     paintWithoutGroups();
-    placeKind(3, 4, "laneClearer", Box::kLaneClearer);
-    Box* star = placeKind(0, 4, "StarPowerTile", Box::kStar);
-    board()->starTileOnBoard = true;
-    board()->tapArmed = true;
-    board()->tapDispatch(centre(3, 4));
+    placeKind(3, 4, "laneClearer", Tile::kLaneClearer);
+    Box* star = placeKind(0, 4, "StarPowerTile", Tile::kStar);
+    round().starTileOnBoard = true;
+    round().tapArmed = true;
+    tapDispatch(centre(3, 4));
     EXPECT_EQ(tile(0, 4), star);
-    board()->DroppingTiles();
+    run([](Round& r) { r.DroppingTiles(); });
 
-    placeKind(5, 5, "bomberTile", Box::kBomber);
-    placeKind(5, 6, "StarPowerTile", Box::kStar);
-    board()->bombClearedCount = 0;
-    board()->tapDispatch(centre(5, 5));
-    EXPECT_EQ(board()->bombClearedCount, 9);
-    EXPECT_TRUE(board()->starTileOnBoard);  // its flag stays until its expiry tick
+    placeKind(5, 5, "bomberTile", Tile::kBomber);
+    placeKind(5, 6, "StarPowerTile", Tile::kStar);
+    round().bombClearedCount = 0;
+    tapDispatch(centre(5, 5));
+    EXPECT_EQ(round().bombClearedCount, 9);
+    EXPECT_TRUE(round().starTileOnBoard);  // its flag stays until its expiry tick
 }
 
 TEST_F(PowerUpsTest, ATimerInsideABlastFires) {
     paintWithoutGroups();
-    placeKind(3, 3, "bomberTile", Box::kBomber);
-    placeKind(4, 4, "TimerTile", Box::kTimer);
-    board()->timerTileOnBoard = true;
-    board()->timerStreak = 3;
-    board()->elapsedSeconds = 20;
-    const int used = root()->global_CountTimerUsed;
-    board()->tapArmed = true;
-    board()->tapDispatch(centre(3, 3));
-    EXPECT_EQ(board()->elapsedSeconds, 13);
-    EXPECT_EQ(board()->timerStreak, 0);
-    EXPECT_FALSE(board()->timerTileOnBoard);
-    EXPECT_EQ(board()->timerFired, Box::kTimer);
-    EXPECT_EQ(board()->bombClearedCount, 8);  // the timer goes by its own effect, not counted
-    EXPECT_EQ(root()->global_CountTimerUsed, used + 1);
+    placeKind(3, 3, "bomberTile", Tile::kBomber);
+    placeKind(4, 4, "TimerTile", Tile::kTimer);
+    round().timerTileOnBoard = true;
+    round().timerStreak = 3;
+    round().elapsedSeconds = 20;
+    const int used = session()->progress.global_CountTimerUsed;
+    round().tapArmed = true;
+    tapDispatch(centre(3, 3));
+    EXPECT_EQ(round().elapsedSeconds, 13);
+    EXPECT_EQ(round().timerStreak, 0);
+    EXPECT_FALSE(round().timerTileOnBoard);
+    EXPECT_EQ(round().timerFired, Tile::kTimer);
+    EXPECT_EQ(round().bombClearedCount, 8);  // the timer goes by its own effect, not counted
+    EXPECT_EQ(session()->progress.global_CountTimerUsed, used + 1);
 }
 
 TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
     struct Case {
         const char* name;
         int kind;
-        int InGameMainLayer::*streak;  // null: the kind keeps none
+        int Round::*streak;  // null: the kind keeps none
         bool streakKept;
-        int InGameMainLayer::*fired;  // null: the kind marks none
-        bool InGameMainLayer::*onBoard;
-        int GameScene::*saved;  // null: no saved counter counts it
+        int Round::*fired;  // null: the kind marks none
+        bool Round::*onBoard;
+        int Progress::*saved;  // null: no saved counter counts it
     };
     const Case cases[] = {
-        {"StarPowerTile", Box::kStar, &InGameMainLayer::starStreak, true, nullptr, &InGameMainLayer::starTileOnBoard,
-         nullptr},
-        {"RedColorRemonedTile", Box::kColourRemover, &InGameMainLayer::removerStreak, false,
-         &InGameMainLayer::removerFired, &InGameMainLayer::removerTileOnBoard, nullptr},
-        {"BigBombTileSilver", Box::kSplash, &InGameMainLayer::splashStreak, false, &InGameMainLayer::splashFired,
-         &InGameMainLayer::splashTileOnBoard, &GameScene::global_CountSplashUsed},
-        {"TimerTile", Box::kTimer, &InGameMainLayer::timerStreak, false, &InGameMainLayer::timerFired,
-         &InGameMainLayer::timerTileOnBoard, &GameScene::global_CountTimerUsed},
-        {"bomberTile", Box::kBomber, nullptr, false, &InGameMainLayer::bombFired, nullptr, nullptr},
-        {"laneClearer", Box::kLaneClearer, nullptr, false, &InGameMainLayer::laneFired, nullptr,
-         &GameScene::global_CountLaneClear},
+        {"StarPowerTile", Tile::kStar, &Round::starStreak, true, nullptr, &Round::starTileOnBoard, nullptr},
+        {"RedColorRemonedTile", Tile::kColourRemover, &Round::removerStreak, false, &Round::removerFired,
+         &Round::removerTileOnBoard, nullptr},
+        {"BigBombTileSilver", Tile::kSplash, &Round::splashStreak, false, &Round::splashFired,
+         &Round::splashTileOnBoard, &Progress::global_CountSplashUsed},
+        {"TimerTile", Tile::kTimer, &Round::timerStreak, false, &Round::timerFired, &Round::timerTileOnBoard,
+         &Progress::global_CountTimerUsed},
+        {"bomberTile", Tile::kBomber, nullptr, false, &Round::bombFired, nullptr, nullptr},
+        {"laneClearer", Tile::kLaneClearer, nullptr, false, &Round::laneFired, nullptr,
+         &Progress::global_CountLaneClear},
     };
-    const int GameScene::*counters[] = {&GameScene::global_CountLaneClear, &GameScene::global_CountTimerUsed,
-                                        &GameScene::global_CountStarUsed, &GameScene::global_CountSplashUsed};
+    const int Progress::*counters[] = {&Progress::global_CountLaneClear, &Progress::global_CountTimerUsed,
+                                       &Progress::global_CountStarUsed, &Progress::global_CountSplashUsed};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         paintWithoutGroups();
         placeKind(2, 2, k.name, k.kind);
-        if (k.streak) board()->*k.streak = 3;
-        if (k.onBoard) board()->*k.onBoard = true;
+        if (k.streak) round().*k.streak = 3;
+        if (k.onBoard) round().*k.onBoard = true;
         int before[4];
-        for (int i = 0; i < 4; ++i) before[i] = root()->*counters[i];
-        board()->elapsedSeconds = 20;
-        board()->tapArmed = true;
-        board()->tapDispatch(centre(2, 2));
+        for (int i = 0; i < 4; ++i) before[i] = session()->progress.*counters[i];
+        round().elapsedSeconds = 20;
+        round().tapArmed = true;
+        tapDispatch(centre(2, 2));
         if (k.streak) {
-            EXPECT_EQ(board()->*k.streak, k.streakKept ? 3 : 0);
+            EXPECT_EQ(round().*k.streak, k.streakKept ? 3 : 0);
         }
         if (k.fired) {
-            EXPECT_EQ(board()->*k.fired, k.kind);
+            EXPECT_EQ(round().*k.fired, k.kind);
         }
         if (k.onBoard) {
-            EXPECT_FALSE(board()->*k.onBoard);
+            EXPECT_FALSE(round().*k.onBoard);
         }
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(root()->*counters[i] - before[i], counters[i] == k.saved ? 1 : 0) << "counter " << i;
+            EXPECT_EQ(session()->progress.*counters[i] - before[i], counters[i] == k.saved ? 1 : 0) << "counter " << i;
         }
-        board()->DroppingTiles();
-        for (int* f : {&board()->bombFired, &board()->splashFired, &board()->laneFired, &board()->removerFired,
-                       &board()->timerFired}) {
+        run([](Round& r) { r.DroppingTiles(); });
+        for (int* f : {&round().bombFired, &round().splashFired, &round().laneFired, &round().removerFired,
+                       &round().timerFired}) {
             *f = 0;
         }
     }
@@ -278,17 +273,17 @@ TEST_F(PowerUpsTest, WhatATapOnEachKindSetsBackAndCounts) {
 
 TEST_F(PowerUpsTest, ALaneClearerReachedByABlastSweepsButIsNoTap) {
     paintWithoutGroups();
-    placeKind(3, 3, "bomberTile", Box::kBomber);
-    placeKind(4, 4, "laneClearer", Box::kLaneClearer);
-    const int lanes = root()->global_CountLaneClear;
-    board()->tapArmed = true;
-    board()->tapDispatch(centre(3, 3));
-    EXPECT_EQ(board()->laneFired, Box::kLaneClearer);
-    EXPECT_EQ(root()->global_CountLaneClear, lanes);  // only the player's taps count
+    placeKind(3, 3, "bomberTile", Tile::kBomber);
+    placeKind(4, 4, "laneClearer", Tile::kLaneClearer);
+    const int lanes = session()->progress.global_CountLaneClear;
+    round().tapArmed = true;
+    tapDispatch(centre(3, 3));
+    EXPECT_EQ(round().laneFired, Tile::kLaneClearer);
+    EXPECT_EQ(session()->progress.global_CountLaneClear, lanes);  // only the player's taps count
     // The row and column of the lane clearer are swept, beyond the bomber's block.
     EXPECT_EQ(tile(0, 4), nullptr);
     EXPECT_EQ(tile(4, 0), nullptr);
-    EXPECT_GT(board()->laneClearedCount, 0);
+    EXPECT_GT(round().laneClearedCount, 0);
 }
 
 TEST_F(PowerUpsTest, StarClearsBothDiagonals) {
@@ -300,25 +295,26 @@ TEST_F(PowerUpsTest, StarClearsBothDiagonals) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.c << "," << k.r);
         paintWithoutGroups();
-        placeKind(k.c, k.r, "StarPowerTile", Box::kStar);
-        board()->starTileOnBoard = true;
-        board()->insaneBonusOn = k.insane;
+        placeKind(k.c, k.r, "StarPowerTile", Tile::kStar);
+        round().starTileOnBoard = true;
+        round().insaneBonusOn = k.insane;
         const int before = score();
         tapCell(k.c, k.r);
         EXPECT_EQ(score() - before, k.cleared * (k.insane ? 18000 : 1800));
-        EXPECT_FALSE(board()->starTileOnBoard);
+        EXPECT_FALSE(round().starTileOnBoard);
     }
 }
 
 TEST_F(PowerUpsTest, StarLeavesOtherPowerTilesOnItsDiagonals) {
     paintWithoutGroups();
-    placeKind(2, 1, "StarPowerTile", Box::kStar);
-    Box* bomber = placeKind(4, 3, "bomberTile", Box::kBomber);
-    board()->tapArmed = true;
-    board()->tapDispatch(centre(2, 1));
-    EXPECT_EQ(board()->starClearedCount, 8);
-    EXPECT_EQ(bomber->powerKind, Box::kBomber);
-    EXPECT_EQ(board()->bombFired, 0);
+    placeKind(2, 1, "StarPowerTile", Tile::kStar);
+    Box* bomber = placeKind(4, 3, "bomberTile", Tile::kBomber);
+    round().tapArmed = true;
+    tapDispatch(centre(2, 1));
+    EXPECT_EQ(round().starClearedCount, 8);
+    EXPECT_EQ(tile(4, 3), bomber);
+    EXPECT_EQ(roundTile(4, 3)->powerKind, Tile::kBomber);
+    EXPECT_EQ(round().bombFired, 0);
 }
 
 TEST_F(PowerUpsTest, ColourRemoverClearsItsColourOrOnlyItself) {
@@ -340,15 +336,15 @@ TEST_F(PowerUpsTest, ColourRemoverClearsItsColourOrOnlyItself) {
         for (int c = 0; c < 7; ++c) place(c, 8, colourName(other));
         const std::string three = std::string(3, k.target) + std::string(4, other);
         paint({three, full, full, full, full, full, full, full});
-        placeKind(6, 0, k.name, Box::kColourRemover);
+        placeKind(6, 0, k.name, Tile::kColourRemover);
         const int before = score();
         tapCell(6, 0);
         EXPECT_EQ(score() - before, 4 * 1200);
     }
     paint({"rrrrrrr", "rrrrrrr", "rrrrrrr", "rrrrrrr", "rrrrrrr", "rrrrrrr", "rrrrrrr", "rrrrrrr"});
     for (int c = 0; c < 7; ++c) place(c, 8, "red");
-    placeKind(3, 3, "PurpleColorRemonedTile", Box::kColourRemover);
-    board()->insaneBonusOn = false;
+    placeKind(3, 3, "PurpleColorRemonedTile", Tile::kColourRemover);
+    round().insaneBonusOn = false;
     const int before = score();
     tapCell(3, 3);
     EXPECT_EQ(score() - before, 1200);
@@ -362,13 +358,13 @@ TEST_F(PowerUpsTest, SplashAtOneOneClearsItsTwoBlocksAndPaints) {
     std::set<std::set<Cell>> seen;
     for (int attempt = 0; attempt < 12 && seen.size() < 2; ++attempt) {
         paintWithoutGroups();
-        placeKind(1, 1, "BigBombTileBrown", Box::kSplash);  // paints brown
+        placeKind(1, 1, "BigBombTileBrown", Tile::kSplash);  // paints brown
         // Held so that no new tile can take a cleared tile's address.
         eng::RefPtr<Box> before[7][9];
         for (int c = 0; c < 7; ++c)
             for (int r = 0; r < 9; ++r) before[c][r] = tile(c, r);
-        board()->tapArmed = true;
-        board()->tapDispatch(centre(1, 1));
+        round().tapArmed = true;
+        tapDispatch(centre(1, 1));
         std::set<Cell> changed;
         for (int c = 0; c < 7; ++c) {
             for (int r = 0; r < 9; ++r) {
@@ -381,18 +377,18 @@ TEST_F(PowerUpsTest, SplashAtOneOneClearsItsTwoBlocksAndPaints) {
         }
         EXPECT_TRUE(changed == flat || changed == upright);
         seen.insert(changed);
-        EXPECT_EQ(board()->splashDepth, 0);
+        EXPECT_EQ(round().splashDepth, 0);
     }
     EXPECT_EQ(seen.size(), 2u);  // both second blocks come up
 }
 
 TEST_F(PowerUpsTest, ATimerFiredAtFiftyEightEndsTheRoundNineTicksLater) {
-    board()->elapsedSeconds = 58;
+    round().elapsedSeconds = 58;
     paintWithoutGroups();
-    placeKind(3, 3, "TimerTile", Box::kTimer);
+    placeKind(3, 3, "TimerTile", Tile::kTimer);
     board()->timerBar->setPercentage(50);
     tapCell(3, 3);
-    EXPECT_EQ(board()->elapsedSeconds, 51);
+    EXPECT_EQ(round().elapsedSeconds, 51);
     EXPECT_NEAR(board()->timerBar->getPercentage(), 50 + 35.0 / 3, 1e-4);
     ticks(8);
     EXPECT_TRUE(manager()->isGameActive);
@@ -402,18 +398,18 @@ TEST_F(PowerUpsTest, ATimerFiredAtFiftyEightEndsTheRoundNineTicksLater) {
 
 TEST_F(PowerUpsTest, TimedTilesRetireAfterTheirTicks) {
     struct Case {
-        void (InGameMainLayer::*generate)();
+        void (Round::*generate)();
         int kind;
         int lifetime;
     };
-    const Case cases[] = {{&InGameMainLayer::GenerateTimerPower, Box::kTimer, 5},
-                          {&InGameMainLayer::GenerateStarPower, Box::kStar, 3},
-                          {&InGameMainLayer::GenerateSpalshPower, Box::kSplash, 3},
-                          {&InGameMainLayer::GenerateSameTileRemove, Box::kColourRemover, 3}};
+    const Case cases[] = {{&Round::GenerateTimerPower, Tile::kTimer, 5},
+                          {&Round::GenerateStarPower, Tile::kStar, 3},
+                          {&Round::GenerateSpalshPower, Tile::kSplash, 3},
+                          {&Round::GenerateSameTileRemove, Tile::kColourRemover, 3}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind);
         paintWithoutGroups();
-        (board()->*k.generate)();
+        run([&k](Round& r) { (r.*k.generate)(); });
         ASSERT_EQ(countKind(k.kind), 1);
         ticks(k.lifetime - 1);
         EXPECT_EQ(countKind(k.kind), 1);
@@ -426,28 +422,28 @@ TEST_F(PowerUpsTest, TimedTilesRetireAfterTheirTicks) {
 
 TEST_F(PowerUpsTest, SwitchesGateTheTimedKinds) {
     struct Case {
-        bool GameScene::*sw;
-        int InGameMainLayer::*streak;
+        bool PowerUpSwitches::*sw;
+        int Round::*streak;
         int at;
         int kind;
     };
-    const Case cases[] = {{&GameScene::timerBonusOn, &InGameMainLayer::timerStreak, 4, Box::kTimer},
-                          {&GameScene::splashBonusOn, &InGameMainLayer::splashStreak, 5, Box::kSplash},
-                          {&GameScene::starBonusOn, &InGameMainLayer::starStreak, 4, Box::kStar},
-                          {&GameScene::destroyerBonusOn, &InGameMainLayer::removerStreak, 6, Box::kColourRemover}};
+    const Case cases[] = {{&PowerUpSwitches::timerBonusOn, &Round::timerStreak, 4, Tile::kTimer},
+                          {&PowerUpSwitches::splashBonusOn, &Round::splashStreak, 5, Tile::kSplash},
+                          {&PowerUpSwitches::starBonusOn, &Round::starStreak, 4, Tile::kStar},
+                          {&PowerUpSwitches::destroyerBonusOn, &Round::removerStreak, 6, Tile::kColourRemover}};
     for (const Case& k : cases) {
         for (bool on : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.kind << (on ? " on" : " off"));
             paintWithoutGroups();
-            board()->timerTileOnBoard = board()->splashTileOnBoard = false;
-            board()->starTileOnBoard = board()->removerTileOnBoard = false;
-            root()->*k.sw = on;
-            board()->*k.streak = k.at;
-            board()->chainLength = 0;
-            board()->superTilesCleared = 0;
-            board()->powerUpChecks();
+            round().timerTileOnBoard = round().splashTileOnBoard = false;
+            round().starTileOnBoard = round().removerTileOnBoard = false;
+            session()->switches.*k.sw = on;
+            round().*k.streak = k.at;
+            round().chainLength = 0;
+            round().superTilesCleared = 0;
+            run([](Round& r) { r.powerUpChecks(); });
             EXPECT_EQ(countKind(k.kind), on ? 1 : 0);
-            EXPECT_EQ(board()->*k.streak, on ? 0 : k.at);
+            EXPECT_EQ(round().*k.streak, on ? 0 : k.at);
         }
     }
 }
@@ -455,29 +451,29 @@ TEST_F(PowerUpsTest, SwitchesGateTheTimedKinds) {
 TEST_F(PowerUpsTest, AGeneratorWithNoPlainTileInRangeMakesNothing) {
     paintWithoutGroups();
     for (int c = 0; c < 6; ++c)
-        for (int r = 0; r < 5; ++r) placeKind(c, r, "laneClearer", Box::kLaneClearer);
-    board()->GenerateStarPower();
-    EXPECT_EQ(countKind(Box::kStar), 0);
-    EXPECT_FALSE(board()->starTileOnBoard);
+        for (int r = 0; r < 5; ++r) placeKind(c, r, "laneClearer", Tile::kLaneClearer);
+    run([](Round& r) { r.GenerateStarPower(); });
+    EXPECT_EQ(countKind(Tile::kStar), 0);
+    EXPECT_FALSE(round().starTileOnBoard);
 }
 
 TEST_F(PowerUpsTest, ATapOnASharedEdgeSetsOffOneTile) {
     paintWithoutGroups();
-    placeKind(2, 3, "TimerTile", Box::kTimer);
-    placeKind(3, 3, "TimerTile", Box::kTimer);
-    board()->elapsedSeconds = 30;
+    placeKind(2, 3, "TimerTile", Tile::kTimer);
+    placeKind(3, 3, "TimerTile", Tile::kTimer);
+    round().elapsedSeconds = 30;
     const eng::Vec2 edge = (centre(2, 3) + centre(3, 3)) * 0.5f;
-    board()->tapArmed = true;
-    board()->tapDispatch(edge);
-    EXPECT_EQ(board()->elapsedSeconds, 23);
-    EXPECT_EQ(countKind(Box::kTimer), 1);
+    round().tapArmed = true;
+    tapDispatch(edge);
+    EXPECT_EQ(round().elapsedSeconds, 23);
+    EXPECT_EQ(countKind(Tile::kTimer), 1);
 }
 
 TEST_F(PowerUpsTest, InsaneSuperBonus) {
     paintWithoutGroups();
     paint({".......", ".......", ".......", ".......", ".......", ".......", ".......", "rrr...."});
-    placeKind(0, 0, "redSuper", Box::kSuper);
-    board()->insaneBonusOn = true;
+    placeKind(0, 0, "redSuper", Tile::kSuper);
+    round().insaneBonusOn = true;
     const int before = score();
     drag({{0, 0}, {1, 0}, {2, 0}});
     EXPECT_EQ(score() - before, 360 + 1500);

@@ -1,15 +1,15 @@
 #include <set>
 #include <string>
 
-#include "bridge/rate_app_k4.h"
 #include "eng/key_value_store.h"
 #include "eng/menu.h"
 #include "eng/sprite.h"
 #include "eng/touch.h"
 #include "eng/touch_dispatcher.h"
 #include "game_fixture.h"
-#include "screens/alert_view.h"
 #include "screens/menu_layer.h"
+#include "screens/rate_app_k4.h"
+#include "ui/alert_view.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ protected:
     }
     RateAppK4* prompt() { return menu() ? dynamic_cast<RateAppK4*>(menu()->getChildByTag(99)) : nullptr; }
     AlertView* popup() { return prompt() ? dynamic_cast<AlertView*>(prompt()->getChildByTag(100)) : nullptr; }
-    eng::KeyValueStore* store() { return root()->userDefault; }
+    eng::KeyValueStore* store() { return session()->userDefault; }
     bool asking() { return popup() && director()->touchDispatcher().hasHandlersOf(prompt()); }
     // One more visit to the menu, the n-th of this version.
     void visit(int n) {
@@ -225,7 +225,7 @@ TEST_F(RateAppTest, HandlerSwallowsTouchesOutsideTheWindowOnly) {
     eng::MenuItem* sound = findButton(menu(), "Menu_btn_SOn_1.png");
     ASSERT_FALSE(r.containsPoint(worldCentre(sound)));
     runtime->tap(worldCentre(sound));
-    EXPECT_TRUE(root()->isSoundOn);
+    EXPECT_TRUE(session()->isSoundOn);
     frames(1);
     EXPECT_TRUE(asking());
 }

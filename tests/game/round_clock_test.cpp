@@ -17,7 +17,7 @@ class RoundClockTest : public BoardTest {
 protected:
     // Runs the clock to just before the sixtieth tick, then through it.
     void runToTimeUp() {
-        board()->elapsedSeconds = 59;
+        round().elapsedSeconds = 59;
         ticks(1);
     }
     size_t flurry() { return runtime->host().callsTo("sendFlurryEvent"); }
@@ -87,8 +87,8 @@ TEST_F(RoundClockTest, ARoundOnAListedFrameEmptiesTheBar) {
 TEST_F(RoundClockTest, AClockSetBackBySevenAtTheThirdTickRunsSixtyFourMore) {
     startRound();
     ticks(3);
-    board()->elapsedSeconds -= 7;
-    ASSERT_EQ(board()->elapsedSeconds, -4);
+    round().elapsedSeconds -= 7;
+    ASSERT_EQ(round().elapsedSeconds, -4);
     int more = 0;
     while (flurry() == 0 && more < 100) {
         ticks(1);
@@ -101,19 +101,19 @@ TEST_F(RoundClockTest, TimeUpEndsTheRoundAndSavesIt) {
     startRound();
     manager()->roundCoins = 12;
     manager()->currentScore = 777;
-    root()->global_HighScore = 31;  // a mirror the time-up saves and reads back
+    session()->progress.global_HighScore = 31;  // a mirror the time-up saves and reads back
     runToTimeUp();
     InGameMainLayer* b = board();
     EXPECT_EQ(lastFlurry(), "0 to 50000");
     EXPECT_EQ(b->insaneIndicator, nullptr);
     EXPECT_EQ(childrenShowing<eng::Sprite>("ingame_PU_in.png"), 0u);
     EXPECT_FALSE(manager()->isGameActive);
-    EXPECT_FALSE(root()->isGameRunning);
+    EXPECT_FALSE(session()->isGameRunning);
     EXPECT_FALSE(b->isScheduled("countDown"));
-    EXPECT_EQ(b->coinReward, 25);
+    EXPECT_EQ(b->round().coinReward, 25);
     EXPECT_EQ(manager()->roundCoins, 25);
     EXPECT_EQ(eng::userDefault()->getInteger("HighScore", 0), 31);
-    EXPECT_EQ(root()->global_HighScore, 31);
+    EXPECT_EQ(session()->progress.global_HighScore, 31);
 
     bool found = false;
     for (eng::Node* n : b->getChildren()) {
@@ -128,7 +128,7 @@ TEST_F(RoundClockTest, TimeUpEndsTheRoundAndSavesIt) {
     // The round takes no more touches.
     place(0, 0, "red");
     runtime->touchDown(1, centre(0, 0));
-    EXPECT_FALSE(tile(0, 0)->visited);
+    EXPECT_FALSE(roundTile(0, 0)->visited);
     runtime->touchUp(1, centre(0, 0));
 }
 
@@ -167,7 +167,7 @@ TEST_F(RoundClockTest, CoinsAndScoreBandsAtTheirEdges) {
 
 TEST_F(RoundClockTest, TheSweepTakesTheVisibleTilesOnePerFrameThenFireworksThenTheResult) {
     startRound();
-    root()->isSoundOn = false;  // the fireworks play all the same
+    session()->isSoundOn = false;  // the fireworks play all the same
     manager()->currentScore = 4321;
     std::vector<Box*> spawn;
     for (int c = 0; c < 7; ++c) spawn.push_back(tile(c, 8));
@@ -253,16 +253,16 @@ TEST_F(RoundClockTest, FiveSuccessfulTouchesInARowStartTheInsaneBonusASecondLate
     startRound();
     InGameMainLayer* b = board();
     for (int i = 0; i < 4; ++i) succeed();
-    EXPECT_EQ(b->successStreak, 4);
+    EXPECT_EQ(b->round().successStreak, 4);
     EXPECT_FALSE(b->isScheduled("extraCountDown"));
     succeed();
     EXPECT_TRUE(b->isScheduled("extraCountDown"));
-    EXPECT_FALSE(b->insaneBonusOn);
-    EXPECT_EQ(b->streakFirstSecond, 0);
+    EXPECT_FALSE(b->round().insaneBonusOn);
+    EXPECT_EQ(b->round().streakFirstSecond, 0);
     frames(59);
-    EXPECT_FALSE(b->insaneBonusOn);
+    EXPECT_FALSE(b->round().insaneBonusOn);
     frames(1);
-    EXPECT_TRUE(b->insaneBonusOn);
+    EXPECT_TRUE(b->round().insaneBonusOn);
     EXPECT_TRUE(b->insaneIndicator->isVisible());
     EXPECT_NE(b->insaneBlink, nullptr);
     EXPECT_EQ(runtime->audio().effectPlays(kInsaneSound), 1u);
@@ -279,13 +279,13 @@ TEST_F(RoundClockTest, TheFifthSuccessfulTouchStartsTheBonusWhateverTheClockSays
         SCOPED_TRACE(clock);
         startRound();
         InGameMainLayer* b = board();
-        b->elapsedSeconds = clock;
+        b->round().elapsedSeconds = clock;
         for (int i = 0; i < 5; ++i) succeed();
-        EXPECT_EQ(b->successStreak, 5);
-        EXPECT_EQ(b->streakFirstSecond, clock);
+        EXPECT_EQ(b->round().successStreak, 5);
+        EXPECT_EQ(b->round().streakFirstSecond, clock);
         EXPECT_TRUE(b->isScheduled("extraCountDown"));
         frames(60);
-        EXPECT_TRUE(b->insaneBonusOn);
+        EXPECT_TRUE(b->round().insaneBonusOn);
     }
 }
 
@@ -295,41 +295,41 @@ TEST_F(RoundClockTest, TheBonusEndsAtTheFifthTickWithoutATouchEnd) {
     for (int i = 0; i < 5; ++i) succeed();
     const size_t stopsBefore = effectStops();
     frames(60);
-    ASSERT_TRUE(b->insaneBonusOn);
+    ASSERT_TRUE(b->round().insaneBonusOn);
     frames(60 * 3);
-    EXPECT_TRUE(b->insaneBonusOn);
+    EXPECT_TRUE(b->round().insaneBonusOn);
     EXPECT_EQ(runtime->audio().effectPlays(kInsaneSound), 4u);  // again at every tick
     frames(60);
-    EXPECT_FALSE(b->insaneBonusOn);
+    EXPECT_FALSE(b->round().insaneBonusOn);
     EXPECT_FALSE(b->isScheduled("extraCountDown"));
     EXPECT_FALSE(b->insaneIndicator->isVisible());
     EXPECT_EQ(b->insaneBlink, nullptr);
     EXPECT_EQ(b->insaneIndicator->getNumberOfRunningActions(), 0u);
-    EXPECT_EQ(b->successStreak, 0);
+    EXPECT_EQ(b->round().successStreak, 0);
     EXPECT_EQ(effectStops() - stopsBefore, 1u);
     // It can start again in the same round.
     for (int i = 0; i < 5; ++i) succeed();
     frames(60);
-    EXPECT_TRUE(b->insaneBonusOn);
+    EXPECT_TRUE(b->round().insaneBonusOn);
 }
 
 TEST_F(RoundClockTest, AFailedTouchEndsTheBonusAtTheSecondTickAfterIt) {
     for (bool soundOn : {true, false}) {
         SCOPED_TRACE(soundOn ? "sound on" : "sound off");
         startRound();
-        root()->isSoundOn = soundOn;
+        session()->isSoundOn = soundOn;
         InGameMainLayer* b = board();
         for (int i = 0; i < 5; ++i) succeed();
         frames(60);
-        ASSERT_TRUE(b->insaneBonusOn);
+        ASSERT_TRUE(b->round().insaneBonusOn);
         fail();
         const size_t stopsBefore = effectStops();
         frames(60);
-        EXPECT_TRUE(b->insaneBonusOn);
-        EXPECT_EQ(b->ticksAfterStreak, 1);
+        EXPECT_TRUE(b->round().insaneBonusOn);
+        EXPECT_EQ(b->round().ticksAfterStreak, 1);
         frames(60);
-        EXPECT_FALSE(b->insaneBonusOn);
-        EXPECT_EQ(b->ticksAfterStreak, 0);
+        EXPECT_FALSE(b->round().insaneBonusOn);
+        EXPECT_EQ(b->round().ticksAfterStreak, 0);
         EXPECT_FALSE(b->insaneIndicator->isVisible());
         // This ending stops the sound whatever the switch says.
         EXPECT_EQ(effectStops() - stopsBefore, 1u);
@@ -343,14 +343,14 @@ TEST_F(RoundClockTest, ACountLeftAtOneEndsTheNextBreaksBonusAtItsFirstTick) {
     frames(60);
     fail();
     frames(60);
-    ASSERT_EQ(b->ticksAfterStreak, 1);
+    ASSERT_EQ(b->round().ticksAfterStreak, 1);
     succeed();  // the streak starts again and the count stays
     frames(60);
-    EXPECT_TRUE(b->insaneBonusOn);
-    EXPECT_EQ(b->ticksAfterStreak, 1);
+    EXPECT_TRUE(b->round().insaneBonusOn);
+    EXPECT_EQ(b->round().ticksAfterStreak, 1);
     fail();
     frames(60);
-    EXPECT_FALSE(b->insaneBonusOn);
+    EXPECT_FALSE(b->round().insaneBonusOn);
 }
 
 TEST_F(RoundClockTest, ABonusRunningAtTimeUpStopsAndItsIndicatorGoes) {
@@ -358,7 +358,7 @@ TEST_F(RoundClockTest, ABonusRunningAtTimeUpStopsAndItsIndicatorGoes) {
     InGameMainLayer* b = board();
     for (int i = 0; i < 5; ++i) succeed();
     frames(60);
-    ASSERT_TRUE(b->insaneBonusOn);
+    ASSERT_TRUE(b->round().insaneBonusOn);
     runToTimeUp();
     EXPECT_FALSE(b->isScheduled("extraCountDown"));
     EXPECT_EQ(b->insaneIndicator, nullptr);

@@ -22,6 +22,7 @@ using Cell = std::pair<int, int>;
 class RoundEndToEndTest : public GameTest {
 protected:
     InGameMainLayer* board() { return InGameMainLayer::sharedScene(); }
+    Round& round() { return board()->round(); }
     GameOverLayer* result() {
         for (eng::Node* c : root()->getChildren()) {
             if (auto* g = dynamic_cast<GameOverLayer*>(c)) return g;
@@ -39,8 +40,8 @@ protected:
         return board()->cellPosition(t, cell.first, cell.second);
     }
     bool plain(int c, int r) {
-        Box* t = board()->grid[c][r];
-        return t && t->powerKind == Box::kPlain;
+        const Tile* t = round().grid.at(c, r);
+        return t && t->powerKind == Tile::kPlain;
     }
     // Waits for falling tiles to land (a few frames at most).
     void settle() {
@@ -60,7 +61,7 @@ protected:
             for (int r = 0; r < InGameMainLayer::kVisibleRows; ++r) {
                 if (!plain(c, r)) continue;
                 std::vector<Cell> path{{c, r}};
-                if (extend(path, board()->grid[c][r]->colourId) && path.size() >= 3) return path;
+                if (extend(path, round().grid.at(c, r)->colourId) && path.size() >= 3) return path;
             }
         }
         return {};
@@ -74,7 +75,8 @@ protected:
             if (next.first < 0 || next.first >= InGameMainLayer::kColumns || next.second < 0 ||
                 next.second >= InGameMainLayer::kVisibleRows)
                 continue;
-            if (!plain(next.first, next.second) || board()->grid[next.first][next.second]->colourId != colour) continue;
+            if (!plain(next.first, next.second) || round().grid.at(next.first, next.second)->colourId != colour)
+                continue;
             if (std::find(path.begin(), path.end(), next) != path.end()) continue;
             path.push_back(next);
             if (extend(path, colour)) return true;
@@ -85,8 +87,8 @@ protected:
     bool findTimerTile(Cell& out) {
         for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
             for (int r = 0; r < InGameMainLayer::kVisibleRows; ++r) {
-                Box* t = board()->grid[c][r];
-                if (t && t->powerKind == Box::kTimer) {
+                const Tile* t = round().grid.at(c, r);
+                if (t && t->powerKind == Tile::kTimer) {
                     out = {c, r};
                     return true;
                 }
@@ -114,7 +116,7 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
     ASSERT_TRUE(boardHasChild("go.png"));
     frames(1);  // the cue's first step starts play
     ASSERT_TRUE(board()->isTouchEnabled());
-    ASSERT_TRUE(root()->isGameRunning);
+    ASSERT_TRUE(session()->isGameRunning);
 
     int successes = 0;
     bool insaneSeen = false;
@@ -126,19 +128,19 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
         ASSERT_NE(b, nullptr);
         settle();
         if (!manager()->isGameActive) break;
-        if (b->timerStreak > 4) timerRulesIdle = true;
+        if (b->round().timerStreak > 4) timerRulesIdle = true;
 
         Cell timer;
         if (!timerFired && findTimerTile(timer)) {
             // Tapping the timer tile gives the clock seven seconds back.
             timerTileSeen = true;
-            const int before = b->elapsedSeconds;
-            const int used = root()->global_CountTimerUsed;
+            const int before = b->round().elapsedSeconds;
+            const int used = session()->progress.global_CountTimerUsed;
             runtime->tap(at(timer));
-            EXPECT_GE(b->elapsedSeconds, before - 7);
-            EXPECT_LE(b->elapsedSeconds, before - 6);
-            EXPECT_EQ(root()->global_CountTimerUsed, used + 1);
-            EXPECT_FALSE(b->timerTileOnBoard);
+            EXPECT_GE(b->round().elapsedSeconds, before - 7);
+            EXPECT_LE(b->round().elapsedSeconds, before - 6);
+            EXPECT_EQ(session()->progress.global_CountTimerUsed, used + 1);
+            EXPECT_FALSE(b->round().timerTileOnBoard);
             timerFired = true;
             ++successes;
         } else if (std::vector<Cell> chain = findChain(); !chain.empty()) {
@@ -155,14 +157,14 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
             frames(30);  // a blocked board is shuffled by the clock
             continue;
         }
-        if (b->insaneBonusOn) {
+        if (b->round().insaneBonusOn) {
             insaneSeen = true;
             EXPECT_TRUE(b->insaneIndicator && b->insaneIndicator->getNumberOfRunningActions() > 0);  // blinking
         }
         advance(0.4);
     }
     ASSERT_NE(board(), nullptr);
-    EXPECT_EQ(board()->elapsedSeconds, 60);
+    EXPECT_EQ(round().elapsedSeconds, 60);
     EXPECT_TRUE(insaneSeen);
     EXPECT_GE(runtime->audio().effectPlays(kInsaneSound), 1u);
     ASSERT_GE(successes, 45);  // the top of the coin table
@@ -176,8 +178,8 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
     EXPECT_EQ(screens(), "InGameMainLayer GameOverLayer");
     EXPECT_EQ(result()->finalScoreLabel->getString(), std::to_string(score));
     EXPECT_EQ(result()->highScoreLabel->getString(), std::to_string(score));
-    EXPECT_EQ(root()->global_TotalCoins, 125);
-    const int timersUsed = root()->global_CountTimerUsed;
+    EXPECT_EQ(session()->progress.global_TotalCoins, 125);
+    const int timersUsed = session()->progress.global_CountTimerUsed;
 
     // A fresh launch on the same data folder finds the round saved.
     stop();
@@ -190,10 +192,10 @@ TEST_F(RoundEndToEndTest, AWholeRoundIsBankedAndSurvivesARelaunch) {
     }
     bootToMenu();
     EXPECT_EQ(screens(), "MenuLayer");
-    EXPECT_EQ(root()->global_HighScore, score);
-    EXPECT_EQ(root()->global_TotalCoins, 125);
-    EXPECT_EQ(root()->global_GameRounds, 2);
-    EXPECT_EQ(root()->global_CountTimerUsed, timersUsed);
+    EXPECT_EQ(session()->progress.global_HighScore, score);
+    EXPECT_EQ(session()->progress.global_TotalCoins, 125);
+    EXPECT_EQ(session()->progress.global_GameRounds, 2);
+    EXPECT_EQ(session()->progress.global_CountTimerUsed, timersUsed);
 
     EXPECT_TRUE(timerTileSeen);
     EXPECT_FALSE(timerRulesIdle);

@@ -5,8 +5,8 @@
 #include "board_fixture.h"
 #include "eng/key_value_store.h"
 #include "eng/user_default.h"
+#include "model/saturating_add.h"
 #include "screens/game_over_layer.h"
-#include "shell/saturating_add.h"
 
 namespace {
 
@@ -74,13 +74,13 @@ TEST_F(StoredCountsTest, CountsAtTheTopOfTheRangeStayThere) {
             manager()->isGameActive = false;
             manager()->roundCoins = 25;
             root()->addChild(GameOverLayer::init(100), 10);
-            mirror = root()->global_TotalCoins;
+            mirror = session()->progress.global_TotalCoins;
         } else if (c.play == Play::StartRound) {
             newRound();
-            mirror = root()->global_GameRounds;
+            mirror = session()->progress.global_GameRounds;
         } else if (c.play == Play::BuyBricks) {
-            root()->addCoin(1);
-            mirror = root()->global_GoldBricks;
+            session()->addCoin(1);
+            mirror = session()->progress.global_GoldBricks;
         } else {
             mirror = eng::userDefault()->getInteger(c.key);
         }

@@ -1,9 +1,10 @@
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
 #include "eng/ref_array.h"
+#include "model/random48.h"
+#include "session/session.h"
 
 namespace {
 
@@ -16,18 +17,7 @@ protected:
         startRound();
         paintWithoutGroups();
     }
-    std::vector<Cell> hintCells() {
-        std::vector<Cell> cells;
-        for (size_t i = 0; i < board()->hintTiles->count(); ++i) {
-            Box* t = board()->hintTiles->atAs<Box>(i);
-            for (int c = 0; c < 7; ++c) {
-                for (int r = 0; r < 9; ++r) {
-                    if (tile(c, r) == t) cells.push_back({c, r});
-                }
-            }
-        }
-        return cells;
-    }
+    std::vector<Cell> hintCells() { return round().hintTiles; }
     bool blinking(int c, int r) { return tile(c, r)->getNumberOfRunningActions() > 0; }
     // A shuffle waits on the board layer itself.
     bool shuffleWaiting() { return board()->getNumberOfRunningActions() > 0; }
@@ -45,9 +35,9 @@ TEST_F(ScoringTest, ChainScoresByLengthAndDoubleInTheInsaneBonus) {
         for (bool insane : {false, true}) {
             SCOPED_TRACE(std::to_string(c.n) + (insane ? " insane" : ""));
             manager()->currentScore = 1000;
-            board()->insaneBonusOn = insane;
-            board()->scoredChainLength = c.n;
-            board()->ScoreValue();
+            round().insaneBonusOn = insane;
+            round().scoredChainLength = c.n;
+            run([](Round& r) { r.ScoreValue(); });
             EXPECT_EQ(manager()->currentScore, 1000 + (insane ? c.insane : c.normal));
         }
     }
@@ -64,10 +54,10 @@ TEST_F(ScoringTest, ADrawnChainOfTwentyScores) {
         SCOPED_TRACE(insane ? "insane" : "normal");
         manager()->currentScore = 0;
         for (const Cell& c : path) place(c.first, c.second, "brown");
-        board()->insaneBonusOn = insane;
+        round().insaneBonusOn = insane;
         drag(path);
         EXPECT_EQ(manager()->currentScore, insane ? 4400 : 2200);
-        board()->insaneBonusOn = false;
+        round().insaneBonusOn = false;
     }
 }
 
@@ -98,7 +88,7 @@ TEST_F(ScoringTest, GroupsOfThreeAndBlockedBoards) {
         paintWithoutGroups();
         for (const auto& [cell, name] : c.tiles) place(cell.first, cell.second, name);
         board()->stopAllActions();
-        board()->checkgridIsBlockd(0);
+        run([](Round& r) { r.checkgridIsBlockd(0); });
         EXPECT_EQ(hintCells(), c.hint);
         EXPECT_EQ(shuffleWaiting(), !c.group);
     }
@@ -117,15 +107,15 @@ TEST_F(ScoringTest, TheHintBlinksAfterFiveIdleSecondsAndNotDuringATouch) {
         place(0, 0, "red");
         place(0, 1, "red");
         place(0, 2, "red");
-        board()->lastTouchEndSecond = 10;
-        board()->elapsedSeconds = 10 + c.idle;
-        board()->touchActive = c.touching;
-        board()->checkgridIsBlockd(0);
+        round().lastTouchEndSecond = 10;
+        round().elapsedSeconds = 10 + c.idle;
+        round().touchActive = c.touching;
+        run([](Round& r) { r.checkgridIsBlockd(0); });
         for (const Cell& cell : std::vector<Cell>{{0, 0}, {0, 1}, {0, 2}}) {
             EXPECT_EQ(blinking(cell.first, cell.second), c.blinks);
         }
         EXPECT_FALSE(blinking(0, 3));
-        board()->touchActive = false;
+        round().touchActive = false;
     }
 }
 
@@ -149,22 +139,23 @@ TEST_F(ScoringTest, TheClockShowsTheHintFromTheFifthIdleTick) {
 
 TEST_F(ScoringTest, ABlockedBoardIsShuffledWithinEachColumn0_8SecondsLater) {
     paintWithoutGroups();
-    board()->checkgridIsBlockd(0);
+    run([](Round& r) { r.checkgridIsBlockd(0); });
     ASSERT_TRUE(shuffleWaiting());
     Box* before[7][9];
     for (int c = 0; c < 7; ++c) {
         for (int r = 0; r < 9; ++r) before[c][r] = tile(c, r);
     }
-    srand48(4242);  // so the shuffle's draws can be replayed here
+    Session::current()->random.seed(4242);  // so the shuffle's draws can be replayed here
     frames(47);
     EXPECT_EQ(tile(0, 0), before[0][0]);
     frames(1);
 
-    srand48(4242);
+    Random48 replay;
+    replay.seed(4242);
     Box* expected[7][9];
     std::copy(&before[0][0], &before[0][0] + 63, &expected[0][0]);
     for (int c = 0; c < 7; ++c) {
-        for (int r = 0; r < 8; ++r) std::swap(expected[c][r], expected[c][lrand48() % 8]);
+        for (int r = 0; r < 8; ++r) std::swap(expected[c][r], expected[c][replay.next() % 8]);
     }
     bool moved = false;
     for (int c = 0; c < 7; ++c) {

@@ -3,13 +3,13 @@
 #include <set>
 
 #include "board_fixture.h"
-#include "bridge/facebook_leaderboard.h"
 #include "frames_fixture.h"
 #include "screens/about_layer.h"
-#include "screens/alert_view.h"
+#include "screens/facebook_leaderboard.h"
 #include "screens/game_over_layer.h"
 #include "screens/menu_layer.h"
 #include "screens/setting_layer.h"
+#include "ui/alert_view.h"
 
 namespace {
 

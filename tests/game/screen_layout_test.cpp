@@ -2,15 +2,15 @@
 // which are centred on the window, as they have them on the listed frames.
 #include <map>
 
-#include "bridge/facebook_leaderboard.h"
 #include "eng/director.h"
 #include "eng/scroll_view.h"
 #include "frames_fixture.h"
 #include "game_fixture.h"
 #include "screens/about_layer.h"
+#include "screens/facebook_leaderboard.h"
 #include "screens/menu_layer.h"
 #include "screens/setting_layer.h"
-#include "shell/screen_layout.h"
+#include "ui/screen_layout.h"
 
 namespace {
 
@@ -110,8 +110,8 @@ TEST_F(ScreenLayoutTest, TheLeaderboardsListAndInviteButtonStayOnItsPanel) {
         root()->removeAllChildren(true);
         auto* board = FacebookLeaderboard::initFacebookLeaderboard();
         root()->addChild(board);
-        root()->friendCount = 3;
-        root()->friendCountReceived = true;
+        session()->mailbox.friendCount = 3;
+        session()->mailbox.friendCountReceived = true;
         board->tick(1);
         const float centre = director()->getWinSize().height / 2;
         ASSERT_NE(board->scrollView, nullptr);

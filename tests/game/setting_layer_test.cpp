@@ -215,7 +215,7 @@ TEST_F(SettingLayerTest, EffectsMovesClickOnlyWithSoundOn) {
     for (bool soundOn : {true, false}) {
         SCOPED_TRACE(soundOn);
         SettingLayer* page = open();
-        root()->isSoundOn = soundOn;
+        session()->isSoundOn = soundOn;
         const float y = page->effectsKnob->getPositionY();
         runtime->touchDown(1, centre(page->effectsKnobRect));
         const size_t clicks = runtime->audio().effectPlays(kClick);

@@ -1,7 +1,4 @@
-#include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "eng/audio.h"
 #include "eng/file_utils.h"
@@ -10,7 +7,6 @@
 #include "eng/sprite.h"
 #include "game_fixture.h"
 #include "shell/app_delegate.h"
-#include "store_file.h"
 
 namespace {
 
@@ -118,10 +114,11 @@ TEST_F(ShellTest, BootTimelineAndPicturesByFrameHeight) {
 
 TEST_F(ShellTest, HintOrderIsOneToSeven) {
     boot();
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(root()->hintIndexArray[i], i + 1);
-    EXPECT_EQ(root()->tipIndex, 0);
-    EXPECT_TRUE(root()->timerBonusOn);
-    EXPECT_FALSE(root()->splashBonusOn || root()->starBonusOn || root()->destroyerBonusOn);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(session()->hintIndexArray[i], i + 1);
+    EXPECT_EQ(session()->tipIndex, 0);
+    EXPECT_TRUE(session()->switches.timerBonusOn);
+    EXPECT_FALSE(session()->switches.splashBonusOn || session()->switches.starBonusOn ||
+                 session()->switches.destroyerBonusOn);
 }
 
 TEST_F(ShellTest, FirstRunStoresFirstRunValuesWhileTheMirrorSaysOneRound) {
@@ -133,9 +130,9 @@ TEST_F(ShellTest, FirstRunStoresFirstRunValuesWhileTheMirrorSaysOneRound) {
     EXPECT_TRUE(stored.getBool("TimerBonus", false));
     EXPECT_FALSE(stored.getBool("SplashBonus", true));
     EXPECT_FALSE(stored.contains("StartTime"));
-    EXPECT_EQ(root()->global_GameRounds, 1);
-    EXPECT_EQ(root()->global_Life, 10);
-    EXPECT_EQ(root()->global_CurrentLevel, 1);
+    EXPECT_EQ(session()->progress.global_GameRounds, 1);
+    EXPECT_EQ(session()->progress.global_Life, 10);
+    EXPECT_EQ(session()->progress.global_CurrentLevel, 1);
 }
 
 TEST_F(ShellTest, ReturningPlayerWithOnlyARoundCountReadsZeros) {
@@ -145,93 +142,29 @@ TEST_F(ShellTest, ReturningPlayerWithOnlyARoundCountReadsZeros) {
         ASSERT_TRUE(s.flush());
     }
     boot();
-    EXPECT_EQ(root()->global_GameRounds, 4);
-    EXPECT_EQ(root()->global_Life, 0);
-    EXPECT_EQ(root()->global_CurrentLevel, 0);
-    EXPECT_FALSE(root()->global_InfiniteLife);
-    EXPECT_FALSE(root()->userDefault->contains("Life"));  // the first-run branch did not run
-}
-
-TEST_F(ShellTest, AnUnusableRoundCountRestartsTheCountAndKeepsEveryOtherValue) {
-    // Progress worth keeping under every other key; the round count written over by hand.
-    struct Case {
-        const char* name;
-        std::optional<nlohmann::json> rounds;  // nothing: no round count at all
-    };
-    const Case cases[] = {{"out of range", nlohmann::json{{"int", 2147483648LL}}},
-                          {"a double", nlohmann::json{{"double", 2.5}}},
-                          {"a text", nlohmann::json{{"string", "7"}}},
-                          {"negative", nlohmann::json{{"int", -1}}},
-                          {"missing", std::nullopt}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        {
-            eng::KeyValueStore s(dataDir);
-            s.setInteger("GameRounds", 9);
-            s.setInteger("HighScore", 4321);
-            s.setInteger("TotalCoins", 250);
-            s.setInteger("Life", 3);
-            s.setInteger("CountLaneClear", 6);
-            s.setBool("InfiniteLife", true);
-            s.setBool("TimerBonus", false);
-            s.setInteger("StartTime", 1234);
-            ASSERT_TRUE(s.flush());
-        }
-        const std::string file = dataDir + "/progress.store";
-        nlohmann::json doc = nlohmann::json::parse(readTextFile(file));
-        if (c.rounds) {
-            doc["values"]["GameRounds"] = *c.rounds;
-        } else {
-            doc["values"].erase("GameRounds");
-        }
-        writeTextFile(file, resealedStoreFile(doc));
-
-        boot();
-        GameScene* g = root();
-        EXPECT_EQ(g->global_GameRounds, 1);  // as after a first run
-        EXPECT_EQ(g->global_HighScore, 4321);
-        EXPECT_EQ(g->global_TotalCoins, 250);
-        EXPECT_EQ(g->global_Life, 3);
-        EXPECT_EQ(g->global_CountLaneClear, 6);
-        EXPECT_TRUE(g->global_InfiniteLife);
-        EXPECT_DOUBLE_EQ(g->global_StartTime, 1234);
-        EXPECT_EQ(g->global_CurrentLevel, 1);  // a key the store lacked takes its first-run value
-
-        eng::KeyValueStore stored(dataDir);  // what reached the disk
-        EXPECT_EQ(stored.getInteger("GameRounds", -1), 0);
-        EXPECT_EQ(stored.getInteger("HighScore"), 4321);
-        EXPECT_EQ(stored.getInteger("TotalCoins"), 250);
-        EXPECT_EQ(stored.getInteger("Life"), 3);
-        EXPECT_FALSE(stored.getBool("TimerBonus", true));
-        EXPECT_EQ(stored.getInteger("CurrentLevel"), 1);
-
-        // The next start reads the same progress; a round counts from there.
-        g->writeGameData();
-        g->readGameData();
-        EXPECT_EQ(g->global_HighScore, 4321);
-        EXPECT_EQ(g->global_TotalCoins, 250);
-        EXPECT_EQ(eng::KeyValueStore(dataDir).getInteger("GameRounds"), 1);
-    }
+    EXPECT_EQ(session()->progress.global_GameRounds, 4);
+    EXPECT_EQ(session()->progress.global_Life, 0);
+    EXPECT_EQ(session()->progress.global_CurrentLevel, 0);
+    EXPECT_FALSE(session()->progress.global_InfiniteLife);
+    EXPECT_FALSE(session()->userDefault->contains("Life"));  // the first-run branch did not run
 }
 
 TEST_F(ShellTest, WriteThenReadKeepsEveryMirror) {
     boot();
-    GameScene* g = root();
-    g->global_HighScore = 12345;
-    g->global_TotalCoins = 77;
-    g->global_CountTimerUsed = 3;
-    g->global_InfiniteLife = true;
-    g->global_StartTime = -2.9;
+    Session* g = session();
+    g->progress.global_HighScore = 12345;
+    g->progress.global_TotalCoins = 77;
+    g->progress.global_CountTimerUsed = 3;
+    g->progress.global_InfiniteLife = true;
+    g->progress.global_StartTime = -2.9;
     g->writeGameData();
-    g->global_HighScore = 0;
+    g->progress.global_HighScore = 0;
     g->readGameData();
-    EXPECT_EQ(g->global_HighScore, 12345);
-    EXPECT_EQ(g->global_TotalCoins, 77);
-    EXPECT_EQ(g->global_CountTimerUsed, 3);
-    EXPECT_TRUE(g->global_InfiniteLife);
-    EXPECT_DOUBLE_EQ(g->global_StartTime, -2);  // truncated toward zero
+    EXPECT_EQ(g->progress.global_HighScore, 12345);
+    EXPECT_EQ(g->progress.global_TotalCoins, 77);
+    EXPECT_EQ(g->progress.global_CountTimerUsed, 3);
+    EXPECT_TRUE(g->progress.global_InfiniteLife);
+    EXPECT_DOUBLE_EQ(g->progress.global_StartTime, -2);  // truncated toward zero
     g->resetGameData();
     EXPECT_EQ(eng::KeyValueStore(dataDir).getInteger("HighScore"), 12345);
 }
@@ -280,28 +213,28 @@ TEST_F(ShellTest, FirstRunStoresEveryFirstRunValueUnderItsKey) {
 
 TEST_F(ShellTest, EveryMirrorIsWrittenUnderItsOwnKeyAndReadBack) {
     boot();
-    GameScene* g = root();
+    Session* g = session();
     struct Case {
         const char* key;
-        int GameScene::*mirror;
+        int Progress::*mirror;
     };
-    const Case ints[] = {{"GameRounds", &GameScene::global_GameRounds},
-                         {"CurrentLevel", &GameScene::global_CurrentLevel},
-                         {"HighScore", &GameScene::global_HighScore},
-                         {"TotalStar", &GameScene::global_TotalStar},
-                         {"CurrentLevelStarCount", &GameScene::global_CurrentLevelStarCount},
-                         {"TotalCoins", &GameScene::global_TotalCoins},
-                         {"GoldBricks", &GameScene::global_GoldBricks},
-                         {"Life", &GameScene::global_Life},
-                         {"isTimeAdded", &GameScene::global_isTimeAdded},
-                         {"CountLaneClear", &GameScene::global_CountLaneClear},
-                         {"CountTimerUsed", &GameScene::global_CountTimerUsed},
-                         {"CountStarUsed", &GameScene::global_CountStarUsed},
-                         {"CountSplashUsed", &GameScene::global_CountSplashUsed}};
+    const Case ints[] = {{"GameRounds", &Progress::global_GameRounds},
+                         {"CurrentLevel", &Progress::global_CurrentLevel},
+                         {"HighScore", &Progress::global_HighScore},
+                         {"TotalStar", &Progress::global_TotalStar},
+                         {"CurrentLevelStarCount", &Progress::global_CurrentLevelStarCount},
+                         {"TotalCoins", &Progress::global_TotalCoins},
+                         {"GoldBricks", &Progress::global_GoldBricks},
+                         {"Life", &Progress::global_Life},
+                         {"isTimeAdded", &Progress::global_isTimeAdded},
+                         {"CountLaneClear", &Progress::global_CountLaneClear},
+                         {"CountTimerUsed", &Progress::global_CountTimerUsed},
+                         {"CountStarUsed", &Progress::global_CountStarUsed},
+                         {"CountSplashUsed", &Progress::global_CountSplashUsed}};
     // A value of its own for every mirror, so that two keys crossed show.
-    for (size_t i = 0; i < std::size(ints); ++i) g->*ints[i].mirror = 101 + int(i);
-    g->global_InfiniteLife = true;
-    g->global_StartTime = 7.9;
+    for (size_t i = 0; i < std::size(ints); ++i) g->progress.*ints[i].mirror = 101 + int(i);
+    g->progress.global_InfiniteLife = true;
+    g->progress.global_StartTime = 7.9;
     g->writeGameData();
 
     eng::KeyValueStore stored(dataDir);
@@ -315,16 +248,16 @@ TEST_F(ShellTest, EveryMirrorIsWrittenUnderItsOwnKeyAndReadBack) {
     EXPECT_TRUE(stored.getBool("TimerBonus", false));
     EXPECT_FALSE(stored.getBool("SplashBonus", true));
 
-    for (const Case& c : ints) g->*c.mirror = 0;
-    g->global_InfiniteLife = false;
-    g->global_StartTime = 0;
+    for (const Case& c : ints) g->progress.*c.mirror = 0;
+    g->progress.global_InfiniteLife = false;
+    g->progress.global_StartTime = 0;
     g->readGameData();
     for (size_t i = 0; i < std::size(ints); ++i) {
         SCOPED_TRACE(ints[i].key);
-        EXPECT_EQ(g->*ints[i].mirror, 101 + int(i));
+        EXPECT_EQ(g->progress.*ints[i].mirror, 101 + int(i));
     }
-    EXPECT_TRUE(g->global_InfiniteLife);
-    EXPECT_DOUBLE_EQ(g->global_StartTime, 7);
+    EXPECT_TRUE(g->progress.global_InfiniteLife);
+    EXPECT_DOUBLE_EQ(g->progress.global_StartTime, 7);
 }
 
 TEST_F(ShellTest, AddCoinByPackType) {
@@ -332,14 +265,14 @@ TEST_F(ShellTest, AddCoinByPackType) {
     const int expected[] = {0, 30, 100, 250, 650, 0};
     for (int type = 0; type <= 5; ++type) {
         SCOPED_TRACE(type);
-        root()->global_GoldBricks = 0;
-        root()->writeGameData();
-        root()->global_GameRounds = 100 + type;  // unsaved: only a save by addCoin would store it
-        root()->addCoin(type);
-        EXPECT_EQ(root()->global_GoldBricks, expected[type]);
+        session()->progress.global_GoldBricks = 0;
+        session()->writeGameData();
+        session()->progress.global_GameRounds = 100 + type;  // unsaved: only a save by addCoin would store it
+        session()->addCoin(type);
+        EXPECT_EQ(session()->progress.global_GoldBricks, expected[type]);
         const bool saved = eng::KeyValueStore(dataDir).getInteger("GameRounds") == 100 + type;
         EXPECT_EQ(saved, expected[type] != 0);
-        root()->readGameData();
+        session()->readGameData();
     }
 }
 
@@ -358,7 +291,7 @@ TEST_F(ShellTest, BackgroundAndForegroundOutsideARound) {
 
 TEST_F(ShellTest, ComingBackWithSoundOffLeavesTheMusicPaused) {
     bootToMenu();
-    root()->isSoundOn = false;
+    session()->isSoundOn = false;
     shellEnterBackground();
     const size_t before = runtime->audio().events.size();
     shellEnterForeground();
@@ -370,7 +303,7 @@ TEST_F(ShellTest, ComingBackWithSoundOffLeavesTheMusicPaused) {
 TEST_F(ShellTest, ScreenSwitchRemovesEveryChildAndNeverSaves) {
     bootToMenu();
     root()->addChild(eng::Sprite::create("blank.png"), 50);
-    root()->global_HighScore = 999;  // unsaved
+    session()->progress.global_HighScore = 999;  // unsaved
     root()->addGameLayer(nullptr);
     EXPECT_EQ(screens(), "InGameMainLayer");
     root()->addMenuLayer(nullptr);
@@ -381,7 +314,7 @@ TEST_F(ShellTest, ClickSoundOnlyWithSoundOn) {
     boot();
     root()->playButtonSound();
     EXPECT_EQ(runtime->audio().effectPlays("Sounds/MATCH 3 BUTTON.mp3"), 1u);
-    root()->isSoundOn = false;
+    session()->isSoundOn = false;
     root()->playButtonSound();
     EXPECT_EQ(runtime->audio().effectPlays("Sounds/MATCH 3 BUTTON.mp3"), 1u);
 }

@@ -18,8 +18,8 @@ protected:
     eng::Vec2 pauseButton() { return board()->pauseMenu->getPosition(); }
     void expectPaused() {
         EXPECT_EQ(pauseOverlays(), 1u);
-        EXPECT_TRUE(root()->isPaused);
-        EXPECT_FALSE(root()->isGameRunning);
+        EXPECT_TRUE(session()->isPaused);
+        EXPECT_FALSE(session()->isGameRunning);
         EXPECT_FALSE(manager()->isGameActive);
         EXPECT_TRUE(director()->isPaused());
         EXPECT_TRUE(director()->scheduler().isTargetPaused(board()));
@@ -63,7 +63,7 @@ TEST_F(TipsTest, OneTipARoundInACycleOfSeven) {
         const int expected = (round - 1) % 7 + 1;
         EXPECT_EQ(board()->tipPicture->imageName(), "tips_" + std::to_string(expected) + ".png");
         advance(3.1);
-        EXPECT_EQ(root()->tipIndex, round % 7);
+        EXPECT_EQ(session()->tipIndex, round % 7);
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(TipsTest, ThePauseButtonPausesTheRoundOnce) {
     EXPECT_EQ(pauseOverlays(), 1u);
     EXPECT_EQ(runtime->audio().effectPlays(kClick) - clicks, 1u);
     advance(3.0);
-    EXPECT_EQ(board()->elapsedSeconds, 2);
+    EXPECT_EQ(round().elapsedSeconds, 2);
 }
 
 TEST_F(TipsTest, ThePauseButtonDoesNothingWhileTheRoundIsNotActive) {
@@ -90,7 +90,7 @@ TEST_F(TipsTest, ThePauseButtonDoesNothingWhileTheRoundIsNotActive) {
     const size_t clicks = runtime->audio().effectPlays(kClick);
     board()->callPause(nullptr);
     EXPECT_EQ(pauseOverlays(), 0u);
-    EXPECT_FALSE(root()->isPaused);
+    EXPECT_FALSE(session()->isPaused);
     EXPECT_EQ(runtime->audio().effectPlays(kClick), clicks);
 }
 

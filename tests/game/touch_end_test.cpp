@@ -77,15 +77,17 @@ TEST_F(TouchEndTest, ChainsOfThreeOrMoreGoAndAreScored) {
         EXPECT_EQ(manager()->currentScore, c.score);
         EXPECT_EQ(board()->scoreLabel->getString(), std::to_string(c.score));
         expectFullCompactBoard();
-        for (Box* t : children) {
-            EXPECT_EQ(t->inChain, 0);
-            EXPECT_FALSE(t->visited);
-            EXPECT_EQ(t->getScale(), 1.0f);
+        for (int col = 0; col < 7; ++col) {
+            for (int row = 0; row < 9; ++row) {
+                EXPECT_EQ(roundTile(col, row)->inChain, 0);
+                EXPECT_FALSE(roundTile(col, row)->visited);
+                EXPECT_EQ(tile(col, row)->getScale(), 1.0f);
+            }
         }
-        EXPECT_EQ(board()->chainLength, 0);
-        EXPECT_EQ(board()->scoredChainLength, 0);
-        EXPECT_FALSE(board()->touchActive);
-        EXPECT_FALSE(board()->tapArmed);
+        EXPECT_EQ(round().chainLength, 0);
+        EXPECT_EQ(round().scoredChainLength, 0);
+        EXPECT_FALSE(round().touchActive);
+        EXPECT_FALSE(round().tapArmed);
         EXPECT_TRUE(board()->glowSprites.empty());
     }
 }
@@ -116,10 +118,10 @@ TEST_F(TouchEndTest, AColumnThatLostThreeTilesRefillsFromTheTop) {
     for (int c = 1; c < 7; ++c) {
         for (int r = 0; r < 9; ++r) EXPECT_EQ(tile(c, r), others[i++]);
     }
-    for (Box* t : fresh) {
-        EXPECT_EQ(t->powerKind, 0);
-        EXPECT_GE(t->colourId, 1);
-        EXPECT_LE(t->colourId, 4);
+    for (int r = 6; r < 9; ++r) {
+        EXPECT_EQ(roundTile(0, r)->powerKind, 0);
+        EXPECT_GE(roundTile(0, r)->colourId, 1);
+        EXPECT_LE(roundTile(0, r)->colourId, 4);
     }
     // The spawn tile waits one point below the cell above the spawn row; the rest fall
     // into their cells within a few frames.
@@ -145,7 +147,7 @@ TEST_F(TouchEndTest, EveryRemovedTileBurstsByItsColour) {
     for (bool soundOn : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.colour) + (soundOn ? " sound on" : " sound off"));
-            root()->isSoundOn = soundOn;
+            session()->isSoundOn = soundOn;
             paintWithoutGroups();
             for (int r = 0; r < 5; ++r) place(4, r, c.colour);
             std::map<std::string, size_t> particlesBefore;
@@ -160,7 +162,7 @@ TEST_F(TouchEndTest, EveryRemovedTileBurstsByItsColour) {
 
 TEST_F(TouchEndTest, ATouchEndingWhileTheRoundIsNotActiveOnlyTakesTheGlowAway) {
     for (int r = 0; r < 3; ++r) place(0, r, "red");
-    board()->elapsedSeconds = 12;
+    round().elapsedSeconds = 12;
     runtime->touchDown(1, centre(0, 0));
     runtime->touchMove(1, centre(0, 1));
     runtime->touchMove(1, centre(0, 2));
@@ -168,10 +170,10 @@ TEST_F(TouchEndTest, ATouchEndingWhileTheRoundIsNotActiveOnlyTakesTheGlowAway) {
     Box* bottom = tile(0, 0);
     runtime->touchUp(1, centre(0, 2));
     EXPECT_TRUE(board()->glowSprites.empty());
-    EXPECT_EQ(board()->lastTouchEndSecond, 12);
-    EXPECT_EQ(board()->scoredChainLength, 3);
+    EXPECT_EQ(round().lastTouchEndSecond, 12);
+    EXPECT_EQ(round().scoredChainLength, 3);
     EXPECT_EQ(tile(0, 0), bottom);
-    EXPECT_EQ(bottom->inChain, 1);
+    EXPECT_EQ(roundTile(0, 0)->inChain, 1);
     EXPECT_FLOAT_EQ(bottom->getScale(), 0.6f);
     EXPECT_EQ(manager()->currentScore, 0);
     EXPECT_EQ(boxChildren().size(), 63u);
@@ -188,21 +190,21 @@ TEST_F(TouchEndTest, SuccessCountsStreaksAndCoinsAndAFailureClearsThem) {
     const Case cases[] = {
         {"a chain of three", 3, nullptr, true},
         {"a chain of two", 2, nullptr, false},
-        {"a tap that set off a bomber", 1, &b->bombFired, true},
-        {"a tap that set off a lane clearer", 1, &b->laneFired, true},
-        {"a tap that set off a splash", 1, &b->splashFired, true},
-        {"a tap that set off a colour remover", 1, &b->removerFired, true},
-        {"a tap that set off a timer", 1, &b->timerFired, true},
+        {"a tap that set off a bomber", 1, &b->round().bombFired, true},
+        {"a tap that set off a lane clearer", 1, &b->round().laneFired, true},
+        {"a tap that set off a splash", 1, &b->round().splashFired, true},
+        {"a tap that set off a colour remover", 1, &b->round().removerFired, true},
+        {"a tap that set off a timer", 1, &b->round().timerFired, true},
         {"a plain tap", 1, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         paintWithoutGroups();
         for (int r = 0; r < c.chain; ++r) place(5, r, "red");
-        b->successStreak = 2;
+        b->round().successStreak = 2;
         // Low enough that no power tile is earned by this touch.
-        b->timerStreak = b->starStreak = b->splashStreak = b->removerStreak = 1;
-        b->secondsSinceMove = 4;
+        b->round().timerStreak = b->round().starStreak = b->round().splashStreak = b->round().removerStreak = 1;
+        b->round().secondsSinceMove = 4;
         manager()->roundCoins = 10;
         std::vector<Cell> path;
         for (int r = 0; r < c.chain; ++r) path.push_back({5, r});
@@ -211,11 +213,14 @@ TEST_F(TouchEndTest, SuccessCountsStreaksAndCoinsAndAFailureClearsThem) {
         if (c.fired) *c.fired = 2;  // what a power tile under the finger would leave
         runtime->touchUp(1, centre(path.back().first, path.back().second));
         const int streak = c.successful ? 2 : 0;
-        EXPECT_EQ(b->successStreak, c.successful ? 3 : 0);
-        for (int s : {b->timerStreak, b->starStreak, b->splashStreak, b->removerStreak}) EXPECT_EQ(s, streak);
+        EXPECT_EQ(b->round().successStreak, c.successful ? 3 : 0);
+        for (int s : {b->round().timerStreak, b->round().starStreak, b->round().splashStreak, b->round().removerStreak})
+            EXPECT_EQ(s, streak);
         EXPECT_EQ(manager()->roundCoins, c.successful ? 11 : 10);
-        EXPECT_EQ(b->secondsSinceMove, 0);
-        for (int f : {b->bombFired, b->laneFired, b->splashFired, b->removerFired, b->timerFired}) EXPECT_EQ(f, 0);
+        EXPECT_EQ(b->round().secondsSinceMove, 0);
+        for (int f : {b->round().bombFired, b->round().laneFired, b->round().splashFired, b->round().removerFired,
+                      b->round().timerFired})
+            EXPECT_EQ(f, 0);
     }
 }
 
@@ -237,7 +242,7 @@ TEST_F(TouchEndTest, RandomDragsKeepTheBoardWholeAndScoreTheirChains) {
         // Drags as a player makes them: mostly on to a fresh cell in line with the last,
         // usually of the first tile's colour; now and then a diagonal step or a step back.
         Cell at{int(rng() % 7), int(rng() % 8)};
-        const int colour = tile(at.first, at.second)->colourId;
+        const int colour = roundTile(at.first, at.second)->colourId;
         std::vector<Cell> path{at};
         const int steps = int(rng() % 12);
         for (int s = 0; s < steps; ++s) {
@@ -248,7 +253,7 @@ TEST_F(TouchEndTest, RandomDragsKeepTheBoardWholeAndScoreTheirChains) {
                     if ((c != at.first && r != at.second) || cell == at) continue;
                     if (std::find(path.begin(), path.end(), cell) != path.end()) continue;
                     inLine.push_back(cell);
-                    if (tile(c, r)->colourId == colour) sameColour.push_back(cell);
+                    if (roundTile(c, r)->colourId == colour) sameColour.push_back(cell);
                 }
             }
             const unsigned kind = rng() % 20;
@@ -268,16 +273,17 @@ TEST_F(TouchEndTest, RandomDragsKeepTheBoardWholeAndScoreTheirChains) {
         const int scoreBefore = manager()->currentScore;
         runtime->touchDown(1, centre(path[0].first, path[0].second));
         for (size_t i = 1; i < path.size(); ++i) runtime->touchMove(1, centre(path[i].first, path[i].second));
-        const int n = board()->chainLength;
-        const int factor = board()->insaneBonusOn ? 2 : 1;
+        const int n = round().chainLength;
+        const int factor = round().insaneBonusOn ? 2 : 1;
         insaneTouches += factor == 2 ? 1 : 0;
         int supers = 0;
         for (int c = 0; c < 7; ++c)
-            for (int r = 0; r < 9; ++r) supers += (tile(c, r)->inChain == 1 && tile(c, r)->powerKind == Box::kSuper);
+            for (int r = 0; r < 9; ++r)
+                supers += (roundTile(c, r)->inChain == 1 && roundTile(c, r)->powerKind == Tile::kSuper);
         // A tap on a power tile pays that tile's effect instead; those touches are not scored here.
         const Cell last = path.back();
-        const bool firesPowerTile = board()->tapArmed && tile(last.first, last.second)->powerKind != Box::kPlain &&
-                                    tile(last.first, last.second)->powerKind != Box::kSuper;
+        const bool firesPowerTile = round().tapArmed && roundTile(last.first, last.second)->powerKind != Tile::kPlain &&
+                                    roundTile(last.first, last.second)->powerKind != Tile::kSuper;
         runtime->touchUp(1, centre(last.first, last.second));
         int value = n <= 2 ? 0 : factor * (60 * n + (n <= 4 ? 0 : n <= 13 ? 100 * (n - 3) : 1000));
         if (n > 2 && supers > 0) value += factor == 2 ? 1500 : 150;
@@ -289,7 +295,7 @@ TEST_F(TouchEndTest, RandomDragsKeepTheBoardWholeAndScoreTheirChains) {
         // Time passes between touches, so the insane bonus starts and ends now and then;
         // the round itself is kept from running out.
         frames(int(rng() % 30));
-        if (board()->elapsedSeconds > 50) board()->elapsedSeconds = 0;
+        if (round().elapsedSeconds > 50) round().elapsedSeconds = 0;
     }
     EXPECT_GT(insaneTouches, 0) << "the doubled scores never came up";
 }

@@ -10,9 +10,10 @@
 #include "df_headless/runtime.h"
 #include "script/script.h"
 #include "script/script_runner.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 using namespace df::player;
 
@@ -43,7 +44,6 @@ protected:
         const char* assets = std::getenv("DF_ASSETS");
         runtime_ = std::make_unique<df::headless::Runtime>(
             df::headless::RuntimeOptions{480, 800, 1700000000, assets ? assets : "", dir_});
-        MySingleton::resetForTests();
         target_ = std::make_unique<BareTarget>(*runtime_);
         runner_ = std::make_unique<ScriptRunner>(*target_);
     }
@@ -71,15 +71,15 @@ private:
 TEST_F(ScriptRunnerTest, BonusSetsEachSwitchOfTheRootLayer) {
     ASSERT_EQ(run("start"), ScriptRunner::Outcome::Continue);
     ASSERT_EQ(run("advance 7.1"), ScriptRunner::Outcome::Continue);
-    GameScene* root = GameScene::sharedScene();
-    ASSERT_NE(root, nullptr);
+    ASSERT_NE(GameScene::sharedScene(), nullptr);
+    PowerUpSwitches* root = &Session::current()->switches;
     const struct {
         const char* word;
-        bool GameScene::*field;
-    } switches[] = {{"timer", &GameScene::timerBonusOn},
-                    {"splash", &GameScene::splashBonusOn},
-                    {"star", &GameScene::starBonusOn},
-                    {"remover", &GameScene::destroyerBonusOn}};
+        bool PowerUpSwitches::*field;
+    } switches[] = {{"timer", &PowerUpSwitches::timerBonusOn},
+                    {"splash", &PowerUpSwitches::splashBonusOn},
+                    {"star", &PowerUpSwitches::starBonusOn},
+                    {"remover", &PowerUpSwitches::destroyerBonusOn}};
     for (const auto& s : switches) {
         for (const bool on : {true, false, true}) {
             const bool others[] = {root->timerBonusOn, root->splashBonusOn, root->starBonusOn, root->destroyerBonusOn};

@@ -21,10 +21,12 @@
 #include "eng/user_default.h"
 #include "headless_player/headless_options.h"
 #include "headless_player/headless_player.h"
+#include "model/tile.h"
 #include "script/json_state.h"
 #include "script/script.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace soak {
 
@@ -100,21 +102,23 @@ bool payable(int kind, long rest, bool insane) {
     if (rest == 0) return true;
     if (rest < 0) return false;
     switch (kind) {
-        case Box::kBomber:
-        case Box::kLaneClearer:
+        case Tile::kBomber:
+        case Tile::kLaneClearer:
             for (long a = 0; a <= cells; ++a) {
                 const long left = rest - 600 * m * a;
                 if (left < 0) break;
                 if (left % (240 * m) == 0 && a + left / (240 * m) <= cells) return true;
             }
             return false;
-        case Box::kStar: return rest % (1800 * m) == 0 && rest / (1800 * m) <= 15;
-        case Box::kColourRemover: return rest % (1200 * m) == 0 && rest / (1200 * m) <= cells;
+        case Tile::kStar: return rest % (1800 * m) == 0 && rest / (1800 * m) <= 15;
+        case Tile::kColourRemover: return rest % (1200 * m) == 0 && rest / (1200 * m) <= cells;
         default: return false;
     }
 }
 
-bool isTimedKind(int k) { return k == Box::kTimer || k == Box::kSplash || k == Box::kStar || k == Box::kColourRemover; }
+bool isTimedKind(int k) {
+    return k == Tile::kTimer || k == Tile::kSplash || k == Tile::kStar || k == Tile::kColourRemover;
+}
 
 std::string readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -128,7 +132,7 @@ const char* kMirroredInts[] = {"CurrentLevel",   "HighScore",      "TotalStar", 
                                "TotalCoins",     "GoldBricks",     "Life",          "isTimeAdded",
                                "CountLaneClear", "CountTimerUsed", "CountStarUsed", "CountSplashUsed"};
 
-int mirrorOf(const GameScene* g, const std::string& key) {
+int mirrorOf(const Progress* g, const std::string& key) {
     if (key == "CurrentLevel") return g->global_CurrentLevel;
     if (key == "HighScore") return g->global_HighScore;
     if (key == "TotalStar") return g->global_TotalStar;
@@ -245,7 +249,14 @@ private:
     // --- what is on screen ------------------------------------------------------------
 
     static GameScene* root() { return GameScene::sharedScene(); }
-    static MySingleton* gm() { return MySingleton::sharedGameManager(); }
+    // The saved progress's mirrors, once the root layer has read them.
+    static const Progress* progress() { return root() ? &Session::current()->progress : nullptr; }
+    // Before the launch there is no game: a fresh record stands in for its own.
+    static const GameManagerRecord* gm() {
+        static const GameManagerRecord kFresh;
+        const GameManagerRecord* m = MySingleton::sharedGameManager();
+        return m ? m : &kFresh;
+    }
     static InGameMainLayer* board() {
         InGameMainLayer* b = InGameMainLayer::sharedScene();
         return b && root() && b->getParent() == root() ? b : nullptr;
@@ -265,7 +276,8 @@ private:
         if (onRoot("GameOverLayer")) return Ctx::Result;
         if (onRoot("PauseLayer")) return Ctx::Paused;
         if (InGameMainLayer* b = board()) {
-            return gm()->isGameActive && root()->isGameRunning && b->isTouchEnabled() ? Ctx::Play : Ctx::Transit;
+            return gm()->isGameActive && Session::current()->isGameRunning && b->isTouchEnabled() ? Ctx::Play
+                                                                                                  : Ctx::Transit;
         }
         if (onRoot("MenuLayer")) {
             if (gm()->isExitConfirmOpen) return Ctx::ExitConfirm;
@@ -345,8 +357,9 @@ private:
         std::vector<std::pair<int, int>> best;
         for (int attempt = 0; attempt < 12 && int(best.size()) < want; ++attempt) {
             int c = uniform(0, InGameMainLayer::kColumns - 1), r = uniform(0, InGameMainLayer::kVisibleRows - 1);
-            if (!b->grid[c][r] || (b->grid[c][r]->powerKind == Box::kTimer && chance(0.8))) continue;
-            const int colour = b->grid[c][r]->colourId;
+            const Tile* start = b->round().grid.at(c, r);
+            if (!start || (start->powerKind == Tile::kTimer && chance(0.8))) continue;
+            const int colour = start->colourId;
             std::vector<std::pair<int, int>> path{{c, r}};
             for (int step = 1; step < want; ++step) {
                 std::vector<std::pair<int, int>> next;
@@ -355,7 +368,8 @@ private:
                     const int nc = c + v[0], nr = r + v[1];
                     if (nc < 0 || nc >= InGameMainLayer::kColumns || nr < 0 || nr >= InGameMainLayer::kVisibleRows)
                         continue;
-                    if (!b->grid[nc][nr] || b->grid[nc][nr]->colourId != colour) continue;
+                    const Tile* t = b->round().grid.at(nc, nr);
+                    if (!t || t->colourId != colour) continue;
                     if (std::find(path.begin(), path.end(), std::make_pair(nc, nr)) != path.end()) continue;
                     next.push_back({nc, nr});
                 }
@@ -414,11 +428,11 @@ private:
                 std::vector<double> weights;
                 for (int c = 0; c < InGameMainLayer::kColumns; ++c)
                     for (int r = 0; r < InGameMainLayer::kVisibleRows; ++r)
-                        if (const Box* t = b->grid[c][r];
-                            t && t->powerKind != Box::kPlain && t->powerKind != Box::kSuper) {
+                        if (const Tile* t = b->round().grid.at(c, r);
+                            t && t->powerKind != Tile::kPlain && t->powerKind != Tile::kSuper) {
                             power.push_back(cellCentre(b, c, r));
                             // Each timer adds seven seconds; tapping every one makes rounds endless.
-                            weights.push_back(t->powerKind == Box::kTimer ? 0.2 : 1.0);
+                            weights.push_back(t->powerKind == Tile::kTimer ? 0.2 : 1.0);
                         }
                 if (power.empty() || !chance(*std::max_element(weights.begin(), weights.end())))
                     return plan_.push_back(frames(uniform(1, 20)));
@@ -465,7 +479,7 @@ private:
                 return plan_.push_back({Step::Line, 0, 0, 0, 1, host});
             }
         }
-        const bool soundOn = root() && root()->isSoundOn;
+        const bool soundOn = root() && Session::current()->isSoundOn;
         switch (ctx) {
             case Ctx::NotStarted: plan_.push_back(just(Step::Start)); return;
             case Ctx::Background:
@@ -641,7 +655,7 @@ private:
         p.roundCoins = gm()->roundCoins;
         p.result = onRoot("GameOverLayer");
         p.prompt = promptShowing();
-        if (const GameScene* g = root()) {
+        if (const Progress* g = progress()) {
             p.timerUsed = g->global_CountTimerUsed;
             p.splashUsed = g->global_CountSplashUsed;
             p.laneClear = g->global_CountLaneClear;
@@ -650,21 +664,23 @@ private:
         if (!b) return p;
         p.board = b;
         p.active = gm()->isGameActive;
-        p.chainLength = b->chainLength;
-        p.tapArmed = b->tapArmed;
-        p.insane = b->insaneBonusOn;
+        const Round& round = b->round();
+        p.chainLength = round.chainLength;
+        p.tapArmed = round.tapArmed;
+        p.insane = round.insaneBonusOn;
         const bool chainGoes = p.chainLength > 2;
         for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
             for (int r = 0; r < InGameMainLayer::kRows; ++r) {
-                const Box* t = b->grid[c][r];
-                if (!t) continue;
+                const Tile* t = round.grid.at(c, r);
+                const Box* shown = b->grid[c][r];
+                if (!t || !shown) continue;
                 if (chainGoes && t->inChain == 1) {
-                    if (t->powerKind == Box::kSuper) ++p.supersInChain;
+                    if (t->powerKind == Tile::kSuper) ++p.supersInChain;
                     continue;
                 }
                 if (s.kind != Step::Up) continue;
                 // The board sees the point after a round trip through pixels.
-                const eng::Rect bb = t->getBoundingBox();
+                const eng::Rect bb = shown->getBoundingBox();
                 const float e = 0.05f;
                 if (s.x >= bb.minX() - e && s.x <= bb.maxX() + e && s.y >= bb.minY() - e && s.y <= bb.maxY() + e)
                     p.tapKinds.push_back(t->powerKind);
@@ -703,12 +719,13 @@ private:
         bool touchEnd = false;
         // A step that paused the round (its pause button, the back key, the background) ends
         // the touch in progress as a cancel does: no chain is left for the next touch.
-        const bool pausedHere = pre.board && pre.board == b && pre.active && root()->isPaused && !gm()->isGameActive;
-        if (pausedHere && (b->chainLength != 0 || !b->glowSprites.empty() || b->touchActive))
+        const bool pausedHere =
+            pre.board && pre.board == b && pre.active && Session::current()->isPaused && !gm()->isGameActive;
+        if (pausedHere && (b->round().chainLength != 0 || !b->glowSprites.empty() || b->round().touchActive))
             return fail("the pause at '" + line + "' left the touch's chain behind");
 
         if (s.kind == Step::Up && !pausedHere && pre.board && pre.board == b && pre.active &&
-            (pre.chainLength > 0 || pre.tapArmed) && b->chainLength == 0 && !b->tapArmed) {
+            (pre.chainLength > 0 || pre.tapArmed) && b->round().chainLength == 0 && !b->round().tapArmed) {
             touchEnd = true;
             ++f_.touchEnds;
             if (pre.insane) ++f_.insaneTouches;
@@ -729,13 +746,13 @@ private:
             if (delta != 0) ++f_.scoringTouches;
             if (rest != 0) ++f_.powerPayments;
 
-            const GameScene* g = root();
+            const Progress* g = progress();
             const bool fired = rest > 0 || g->global_CountTimerUsed > pre.timerUsed ||
                                g->global_CountSplashUsed > pre.splashUsed || g->global_CountLaneClear > pre.laneClear;
             const bool success = pre.chainLength > 2 || fired;
             // A colour remover with nothing of its colour left pays nothing and still counts.
             const bool maybe =
-                !success && std::count(pre.tapKinds.begin(), pre.tapKinds.end(), int(Box::kColourRemover));
+                !success && std::count(pre.tapKinds.begin(), pre.tapKinds.end(), int(Tile::kColourRemover));
             const int coins = gm()->roundCoins - pre.roundCoins;
             if (coins != (success ? 1 : 0) && !(maybe && coins == 1)) {
                 return fail("roundCoins went " + std::to_string(pre.roundCoins) + " -> " +
@@ -748,16 +765,19 @@ private:
         }
 
         if (b) {
-            if (touchEnd || (gm()->isGameActive && root()->isGameRunning && b->isTouchEnabled())) {
+            if (touchEnd || (gm()->isGameActive && Session::current()->isGameRunning && b->isTouchEnabled())) {
                 if (std::string why = gridProblem(b, touchEnd); !why.empty())
                     return fail(why + (touchEnd ? " after the touch end '" : " after '") + line + "'");
             }
             int timed[32] = {};
-            for (const eng::Node* n : b->getChildren())
-                if (const auto* t = dynamic_cast<const Box*>(n);
-                    t && isTimedKind(t->powerKind) && ++timed[t->powerKind] > 1)
-                    return fail("two timed power tiles of kind " + std::to_string(t->powerKind) + " after '" + line +
-                                "'");
+            for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
+                for (int r = 0; r < InGameMainLayer::kRows; ++r) {
+                    const Tile* t = b->round().grid.at(c, r);
+                    if (t && isTimedKind(t->powerKind) && ++timed[t->powerKind] > 1)
+                        return fail("two timed power tiles of kind " + std::to_string(t->powerKind) + " after '" +
+                                    line + "'");
+                }
+            }
         }
 
         if (!pre.result && onRoot("GameOverLayer")) ++f_.rounds;
@@ -771,8 +791,10 @@ private:
         for (int c = 0; c < InGameMainLayer::kColumns; ++c) {
             for (int r = 0; r < InGameMainLayer::kRows; ++r) {
                 const Box* t = b->grid[c][r];
+                const Tile* held = b->round().grid.at(c, r);
                 const std::string cell = "cell (" + std::to_string(c) + "," + std::to_string(r) + ")";
-                if (!t) return cell + " is empty";
+                if (!t || !held) return cell + (t ? " is empty in the round" : " is empty");
+                if (t->kind() != held->kind) return cell + " shows another kind than the round holds";
                 if (t->getParent() != b) return cell + " holds a tile that is not on the board";
                 if (!seen.insert(t).second) return cell + " holds a tile that is in another cell too";
                 if (spawnHidden && r == InGameMainLayer::kSpawnRow && t->isVisible())
@@ -796,7 +818,7 @@ private:
         std::string which;
         if (!sameEntries(disk.entries(), eng::userDefault()->entries(), which))
             return fail("after '" + line + "' the store on disk and the game's store differ at \"" + which + "\"");
-        const GameScene* g = root();
+        const Progress* g = progress();
         if (!g) return true;
         const int rounds = disk.getInteger("GameRounds", -1);
         // A first run stores 0 rounds while its mirror already says 1.

@@ -47,6 +47,7 @@ import {
   roundCache,
   scriptedRound,
   startOwnChromium,
+  setHidden,
   site,
   browser,
 } from './harness.mjs';
@@ -62,7 +63,7 @@ test('phone: the page loads and shows the menu', async () => {
   eq(info.set, 'and1920x1080', 'art set');
   const d = await dump(page);
   check(d.screens.includes('MenuLayer'), 'no menu: ' + d.screens);
-  eq(d.Director.frameSize.join('x'), '1170x2532', 'the game\'s frame');
+  eq(d.Director.frameSize.join('x'), PHONE_FRAME, 'the game\'s frame');
   figure(`phone: first frame ${info.t.firstFrame} ms, first menu frame ${info.t.firstMenuFrame} ms after navigation ` +
          `(the boot pictures take 7 s of it; program ${info.t.program} ms, art set ${info.t.assets} ms)`);
   await screenshot(page, 'phone-menu.png');
@@ -174,16 +175,6 @@ test('Escape and Backspace open the exit confirmation', async () => {
   await waitDump(other, (d) => d.MySingleton.isExitConfirmOpen, 'the exit confirmation after Backspace');
   await ctx.close();
 });
-
-// Headless Chromium never hides a page by itself (no tab or window is ever occluded), so
-// the test makes the document hidden and sends the event the browser sends.
-async function setHidden(page, hidden) {
-  await page.evaluate((hidden) => {
-    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (hidden ? 'hidden' : 'visible')});
-    Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
 
 test('hiding the page pauses the music, and in a round opens the pause overlay', async () => {
   const ctx = await browser.newContext(PHONE);
@@ -355,54 +346,6 @@ test('after a round a reload keeps the high score and the coins', async () => {
   eq(again.store.TotalCoins, d.store.TotalCoins, 'coins after the reload');
   eq(again.GameScene.global_HighScore, d.store.HighScore, 'the game\'s high score after the reload');
   await ctx.close();
-});
-
-test('Share sends the score through the Web Share API, else the clipboard; the rating call opens the configured page', async () => {
-  const round = await scriptedRound(PHONE_FRAME);
-  const expected = (score) => `I just scored ${score} points in Drummel Foss. Beat my scores! Play Today! Its Free!`;
-  // A browser with the Web Share API (as on phones): what the page hands it.
-  const withShare = await browser.newContext(PHONE);
-  await withShare.addInitScript(() => {
-    window.__shared = [];
-    navigator.share = (data) => (window.__shared.push(data), Promise.resolve());
-  });
-  let page = await openGame(withShare, scriptQuery(round.script));
-  await waitScript(page);
-  const score = (await dump(page)).GameScene.lastScore;
-  check(score > 0, 'no score to share');
-  await tapDesign(page, await buttonAt(page, 'gameO_btn_fb_1.png'));
-  await page.waitForFunction(() => window.__shared.length > 0, null, {timeout: 5000});
-  eq((await page.evaluate(() => window.__shared[0].text)), expected(score), 'shared text');
-  await withShare.close();
-
-  // Without it (desktop Chromium): the clipboard.
-  const noShare = await browser.newContext(PHONE);
-  await noShare.grantPermissions(['clipboard-read', 'clipboard-write']);
-  await noShare.addInitScript(() => {
-    delete Navigator.prototype.share;
-    delete navigator.share;
-  });
-  page = await openGame(noShare, scriptQuery(round.script));
-  await waitScript(page);
-  check(await page.evaluate(() => typeof navigator.share === 'undefined'), 'navigator.share is still there');
-  await tapDesign(page, await buttonAt(page, 'gameO_btn_fb_1.png'));
-  await page.waitForFunction(async () => (await navigator.clipboard.readText()).startsWith('I just scored'), null,
-                             {timeout: 5000, polling: 200});
-  eq(await page.evaluate(() => navigator.clipboard.readText()), expected(score), 'copied text');
-
-  // The rating call: the page's configured store page, and only an http(s) one.
-  const opened = await page.evaluate(() => {
-    const seen = [];
-    window.open = (url) => (seen.push(url), null);
-    const web = drummelfoss.module.dfWeb;
-    web.config.rateUrl = 'https://store.example/drummelfoss';
-    web.hostCall('goToRate', '', 'rate');
-    web.config.rateUrl = 'javascript:alert(1)';
-    web.hostCall('goToRate', '', 'rate');
-    return seen;
-  });
-  eq(JSON.stringify(opened), JSON.stringify(['https://store.example/drummelfoss']), 'pages opened');
-  await noShare.close();
 });
 
 test('killing the browser as soon as the save is synced, then starting it again, keeps the progress', async () => {

@@ -50,8 +50,8 @@ function sizes() {
   };
   row('drummelfoss.wasm', [at('drummelfoss.wasm')]);
   row('drummelfoss.js', [at('drummelfoss.js')]);
-  row('the page (index.html, page.js, storage_ui.js, offline.js, style.css)',
-      ['index.html', 'page.js', 'storage_ui.js', 'offline.js', 'style.css'].map(at));
+  const page = ['index.html', 'page.js', 'ui.js', 'frame.js', 'storage_ui.js', 'offline.js', 'style.css'];
+  row(`the page (${page.join(', ')})`, page.map(at));
   for (const [set, {groups}] of Object.entries(listing.sets))
     row(`art set ${set} (${groups.length} packs)`, groups.map((g) => path.join(webDir, g.pack)));
   return rows;
@@ -64,11 +64,12 @@ async function firstMenuFrames(browser, context, label) {
     const page = await ctx.newPage();
     await page.goto(site.url + 'index.html');
     await page.waitForFunction(() => window.drummelfoss && drummelfoss.timings.firstMenuFrame, null, {timeout: 60000});
-    times.push(await page.evaluate(() => [drummelfoss.timings.firstFrame, drummelfoss.timings.firstMenuFrame]));
+    times.push(await page.evaluate(() => [drummelfoss.timings.firstFrame, drummelfoss.timings.firstMenuFrame,
+                                          `frame ${drummelfoss.frame.width}x${drummelfoss.frame.height}, ${drummelfoss.artSet}`]));
     await ctx.close();
   }
   const first = median(times.map((t) => t[0])), menu = median(times.map((t) => t[1]));
-  return `| ${label} | ${first} ms | ${menu} ms | ${menu - 7000} ms |`;
+  return `| ${label} (${times[0][2]}) | ${first} ms | ${menu} ms | ${menu - 7000} ms |`;
 }
 
 // The busy round as a script: Play, then a chain every second of the round (down, a move a
@@ -165,8 +166,8 @@ const out = [];
 out.push('| file | raw | gzipped |', '|---|---|---|', ...sizes(), '');
 out.push('| viewport | first frame | first menu frame | less the 7 s boot sequence |', '|---|---|---|---|');
 out.push(await firstMenuFrames(browser, {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true,
-                                         isMobile: true}, 'phone 390x844 at 3 (frame 1170x2532, and1920x1080)'));
-out.push(await firstMenuFrames(browser, {viewport: {width: 1280, height: 800}}, 'desktop 1280x800 (frame 450x800, and800x480)'));
+                                         isMobile: true}, 'phone 390x844 at 3'));
+out.push(await firstMenuFrames(browser, {viewport: {width: 1280, height: 800}}, 'desktop 1280x800'));
 out.push('');
 const round = await busyRoundScript();
 const web = await browserRound(browser, round.script);

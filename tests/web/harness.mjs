@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {serve} from './serve.mjs';
 import {decodePng, comparePngs} from './png.mjs';
+import {dispatchDrag} from './touch.mjs';
 import {HeadlessSession, runHeadless, findChain, chainPoints, playButton} from './headless.mjs';
 
 export const here = path.dirname(new URL(import.meta.url).pathname);
@@ -21,7 +22,9 @@ fs.mkdirSync(outDir, {recursive: true});
 export const CLOCK = 1700000000;
 export const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true};
 export const DESKTOP = {viewport: {width: 1280, height: 800}, deviceScaleFactor: 1};
-export const PHONE_FRAME = '1170x2532';
+// The frame the page takes on PHONE in this Chromium: its full 1170x2532 where WebGL runs on a
+// GPU, smaller where it runs in software (set by run(), before any test).
+export let PHONE_FRAME = '';
 // Both hosts answer the same to the rating prompt's queries, so whole dumps compare.
 export const HOST_LINES = 'host getVersion 1\nhost isInternetReachable 1\n';
 // To a round that has just been dealt, Play tapped where the frame's menu shows it.
@@ -63,7 +66,23 @@ export let site, browser;
 // Paths the test server answers by hand, set by tests before they open them: {path: (req, res) => ...}.
 export const routes = {};
 
+// Every breach of the page's Content-Security-Policy, recorded on each page of the context.
+const watchedContexts = new WeakSet();
+export async function watchViolations(context) {
+  if (watchedContexts.has(context)) return;
+  watchedContexts.add(context);
+  await context.addInitScript(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation',
+                              (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
+  });
+}
+export async function checkNoViolations(page, what) {
+  eq(JSON.stringify(await page.evaluate(() => window.__violations)), '[]', what + ': breaches of the policy');
+}
+
 export async function openGame(context, query = '', {wait = 'running', at = ''} = {}) {
+  await watchViolations(context);
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
@@ -127,14 +146,7 @@ export async function touchDrag(page, points) {
   const cdp = await page.context().newCDPSession(page);
   const client = [];
   for (const p of points) client.push(await toClient(page, p));
-  const at = (p) => [{x: p.x, y: p.y, id: 7, radiusX: 4, radiusY: 4, force: 1}];
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: at(client[0])});
-  for (const p of client.slice(1)) {
-    await sleep(40);
-    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: at(p)});
-  }
-  await sleep(40);
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await dispatchDrag(cdp, client, 40);
   await cdp.detach();
 }
 export async function screenshot(page, name) {
@@ -145,6 +157,16 @@ export async function screenshot(page, name) {
 export function lastDump(lines) {
   const l = lines.filter((x) => x.includes('"event":"dump"'));
   return l[l.length - 1];
+}
+
+// Headless Chromium never hides a page by itself (no tab or window is ever occluded), so
+// the test makes the document hidden and sends the event the browser sends.
+export async function setHidden(page, hidden) {
+  await page.evaluate((hidden) => {
+    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (hidden ? 'hidden' : 'visible')});
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
 }
 
 // A round worth saving, played on the headless player one chain at a time: the script
@@ -207,14 +229,46 @@ export async function startOwnChromium(profile) {
   return {browser: b, context: b.contexts()[0], proc, kill: async () => (killAll(), await exited)};
 }
 
+// The name the site serves a page file at: the build names each file by its content, and the
+// files list maps the plain names.
+export function servedName(name) {
+  const list = JSON.parse(fs.readFileSync(path.join(webDir, 'files.json'), 'utf8'));
+  return (list.names || {})[name] || name;
+}
+
+// `fn(arg)` evaluated beside frame.js alone, in a browser of `profile`.
+export async function withFrameScript(profile, fn, arg) {
+  const ctx = await browser.newContext(profile);
+  try {
+    const page = await ctx.newPage();
+    await page.goto(site.url + 'pages/away.html');
+    await page.addScriptTag({url: site.url + servedName('frame.js')});
+    return await page.evaluate(fn, arg);
+  } finally {
+    await ctx.close();
+  }
+}
+// What frame.js makes of a browser of `profile` in this Chromium: its renderer, and the frame
+// it gives a portrait viewport filled. (The viewport's size comes from the profile: a page
+// with no viewport <meta>, as this one, is laid out 980 CSS pixels wide on a phone.)
+export const frameIn = (profile) => withFrameScript(profile, ([w, h]) => {
+  const {renderer} = drummelfossFrame.probe();
+  const f = drummelfossFrame.frameFor(w, h, devicePixelRatio, renderer);
+  return {renderer, frame: `${f.width}x${f.height}`};
+}, [profile.viewport.width, profile.viewport.height]);
+
 // --- run ---------------------------------------------------------------------------------------
 
 // Runs every registered test (or those whose name holds --only), prints a line each and
 // "N passed, N failed", and exits 1 on a failure.
 export async function run() {
   const only = args.only;
-  site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts')}, {routes});
+  site = await serve({'/': webDir, '/game/': webDir, '/tests/': path.join(here, 'scripts'),
+                      '/pages/': path.join(here, 'pages')}, {routes});
   browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS});
+  const phone = await frameIn(PHONE);
+  PHONE_FRAME = phone.frame;
+  console.log(`phone frame ${PHONE_FRAME} (WebGL renderer: ${phone.renderer || 'not named'})`);
   let passed = 0, failed = 0;
   for (const t of tests) {
     if (only && !t.name.includes(only)) continue;

@@ -45,11 +45,13 @@ export function serve(roots, {encoding = '', hold = () => 0, routes = {}} = {}) 
       const send = () => {
         const headers = {
           'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-          'Cache-Control': 'no-store',
           // Cross-origin isolation gives performance.now() its fine resolution for the figures.
           'Cross-Origin-Opener-Policy': 'same-origin',
           'Cross-Origin-Embedder-Policy': 'require-corp',
           ...pageHeaders,
+          // Every file asked again, as the site's unhashed names are; never no-store, which
+          // keeps a page out of the back/forward cache.
+          'Cache-Control': 'no-cache',
         };
         if (!coded) {
           res.writeHead(200, {...headers, 'Content-Length': st.size});

@@ -3,7 +3,7 @@
 // order; and the page's own guards: ?script= sizes, bytes and redirects, and its policy.
 import {
   test, check, eq, browser, site, routes, PHONE, DESKTOP, CLOCK, PHONE_FRAME, player, openGame, scriptQuery,
-  waitScript, waitMenu, dump, scriptedRound, toBoard, screenshot,
+  waitScript, waitMenu, dump, scriptedRound, toBoard, screenshot, checkNoViolations,
 } from './harness.mjs';
 import {runHeadless} from './headless.mjs';
 import {serve, pageHeaders} from './serve.mjs';
@@ -465,11 +465,6 @@ test('the page and its server allow only the page\'s own origin, and the game ru
   check(/script-src 'self' 'wasm-unsafe-eval'/.test(policy) && /default-src 'self'/.test(policy), 'policy: ' + policy);
   eq(r.headers.get('x-content-type-options'), 'nosniff', 'nosniff');
   const ctx = await browser.newContext(PHONE);
-  await ctx.addInitScript(() => {
-    window.__violations = [];
-    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' +
-                                                                                           e.blockedURI));
-  });
   const page = await openGame(ctx, scriptQuery(toBoard()));
   const meta = await page.evaluate(() => {
     const m = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
@@ -480,6 +475,6 @@ test('the page and its server allow only the page\'s own origin, and the game ru
   await waitScript(page);
   check((await dump(page)).GameScene.isGameRunning, 'no round under the policy');
   await page.evaluate(() => drummelfoss.capture());
-  eq(JSON.stringify(await page.evaluate(() => window.__violations)), '[]', 'violations');
+  await checkNoViolations(page, 'a round');
   await ctx.close();
 });

@@ -8,6 +8,7 @@
 // The services' `X::get()` calls reach the current context. Tools and tests that make
 // none get a plain one on first use (system clock, no renderer, silence, no host).
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,18 @@ Context* createContext(const ContextDesc& desc);
 void destroyContext(Context* context = nullptr);
 Context* currentContext();
 void setCurrentContext(Context* context);
+
+// What an application keeps for as long as a context lives (the game's session): the
+// context owns it and, as it goes, destroys it first, while every service still answers.
+class AppState {
+public:
+    virtual ~AppState() = default;
+};
+// The current context's; null when there is no context or it holds none.
+AppState* appState();
+// Gives the current context its application state; the one it held, if any, is destroyed.
+// Null only destroys. While a state is destroyed, appState() already answers the new one.
+void setAppState(std::unique_ptr<AppState> state);
 
 // Looking ahead (pictures decoded off the main thread before they are asked for, files
 // read while the boot runs) is on whenever there is a renderer. Turned off for the whole

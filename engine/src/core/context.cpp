@@ -1,5 +1,7 @@
 #include "eng/context.h"
 
+#include <utility>
+
 #include "core/context_impl.h"
 #include "eng/host.h"
 #include "eng/user_default.h"
@@ -21,6 +23,8 @@ Context::Context(const ContextDesc& desc) : desc_(desc), logSink_(desc.log) {}
 Context::~Context() { tearDown(); }
 
 void Context::tearDown() {
+    // The application's state before anything it may hold on to.
+    appState_.reset();
     // The scene first: its nodes hold frames and textures, and textures give their names
     // back to a renderer that is still there.
     if (director_) director_->purge();
@@ -121,6 +125,10 @@ void destroyContext(Context* c) {
 Context* currentContext() { return g_current; }
 
 void setCurrentContext(Context* c) { g_current = c; }
+
+AppState* appState() { return g_current ? g_current->appState().get() : nullptr; }
+
+void setAppState(std::unique_ptr<AppState> state) { context().appState() = std::move(state); }
 
 int frame(double elapsedSeconds) { return context().director().frame(elapsedSeconds); }
 

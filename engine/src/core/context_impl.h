@@ -37,6 +37,8 @@ public:
     ParticleLibrary& particles();
     Host* host() const { return desc_.host; }
 
+    std::unique_ptr<AppState>& appState() { return appState_; }
+
     LogSink& logSink() { return logSink_; }
     std::unordered_set<std::string>& loggedOnce() { return loggedOnce_; }
 
@@ -46,6 +48,7 @@ private:
     ContextDesc desc_;
     LogSink logSink_;
     std::unordered_set<std::string> loggedOnce_;
+    std::unique_ptr<AppState> appState_;
     std::unique_ptr<Director> director_;
     std::unique_ptr<ParticleLibrary> particles_;
     std::unique_ptr<TextureCache> textures_;

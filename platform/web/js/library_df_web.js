@@ -6,8 +6,9 @@ var LibraryDfWeb = {
   $DFWEB__deps: ['$FS', '$DFSTORE'],
   $DFWEB__postset: "Module['dfWeb'] = DFWEB;",
   $DFWEB: {
-    // Set by the embedding page before the game starts.
-    config: {rateUrl: ''},
+    // Set by the embedding page before the game starts: the store page the rating call opens
+    // (none: the rating prompt is never shown) and the address a share passes along.
+    config: {rateUrl: '', shareUrl: ''},
 
     emit: function(type, detail) {
       if (typeof window != 'undefined') window.dispatchEvent(new CustomEvent(type, {detail: detail}));
@@ -20,27 +21,46 @@ var LibraryDfWeb = {
       if (kind === 'share') DFWEB.share(text);
       else if (kind === 'rate') DFWEB.openStorePage();
     },
+    // The page's own address, without a query or fragment a test or a script put there.
+    pageAddress: function() {
+      return String(DFWEB.config.shareUrl || location.href.split(/[?#]/)[0]);
+    },
+    // The text goes with the page's address, so whoever gets it can come and play. How it went
+    // is a "drummelfoss:shared" event ({via: 'share' or 'clipboard', ok}) the page can show.
     share: function(text) {
+      var url = DFWEB.pageAddress();
+      var done = function(via, ok) {
+        DFWEB.emit('drummelfoss:shared', {via: via, ok: ok, text: text, url: url});
+      };
       var toClipboard = function() {
-        if (navigator.clipboard && navigator.clipboard.writeText) {
-          navigator.clipboard.writeText(text).catch(function(e) {
-            console.warn('drummelfoss: cannot copy the share text: ' + e);
-          });
-        }
+        if (!navigator.clipboard || !navigator.clipboard.writeText) return done('clipboard', false);
+        navigator.clipboard.writeText(text + ' ' + url).then(function() {
+          done('clipboard', true);
+        }, function(e) {
+          console.warn('drummelfoss: cannot copy the share text: ' + e);
+          done('clipboard', false);
+        });
       };
       if (navigator.share) {
-        navigator.share({text: text}).catch(function(e) {
+        navigator.share({text: text, url: url}).then(function() {
+          done('share', true);
+        }, function(e) {
           // The player closing the share sheet is an answer; only a refusal falls back.
-          if (!e || e.name !== 'AbortError') toClipboard();
+          if (e && e.name === 'AbortError') done('share', false);
+          else toClipboard();
         });
       } else {
         toClipboard();
       }
     },
-    openStorePage: function() {
+    // The configured store page when it is a web address; '' otherwise.
+    storePage: function() {
       var url = String(DFWEB.config.rateUrl || '');
-      // Only a web address the page itself configured is opened.
-      if (!/^https?:\/\//i.test(url)) {
+      return /^https?:\/\//i.test(url) ? url : '';
+    },
+    openStorePage: function() {
+      var url = DFWEB.storePage();
+      if (!url) {
         console.info('drummelfoss: no store page configured for the rating call');
         return;
       }
@@ -174,8 +194,12 @@ var LibraryDfWeb = {
   df_web_host_call: function(method, text, kind) {
     DFWEB.hostCall(UTF8ToString(method), UTF8ToString(text), UTF8ToString(kind));
   },
-  df_web_online: function() {
-    return (typeof navigator == 'undefined' || navigator.onLine !== false) ? 1 : 0;
+  // The rating prompt's one question before it shows: with no store page to open it would
+  // lead nowhere, so without one the answer is no.
+  df_web_store_reachable__deps: ['$DFWEB'],
+  df_web_store_reachable: function() {
+    var online = typeof navigator == 'undefined' || navigator.onLine !== false;
+    return online && DFWEB.storePage() ? 1 : 0;
   },
   df_web_now_ms: function() {
     return Date.now();

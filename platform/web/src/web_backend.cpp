@@ -71,7 +71,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) 
     if (e->hidden)
         b->pageHidden();
     else
-        b->toForeground();
+        b->setAway(WebBackend::kPageHidden, false);
     return EM_FALSE;
 }
 
@@ -134,9 +134,11 @@ void WebBackend::surfaceCreated() {
     const bool first = !launched_;
     launched_ = true;
     if (app_.surfaceCreated) app_.surfaceCreated(options_.frameWidth, options_.frameHeight);
-    // A page that opens hidden (a background tab) starts in the background.
+    // A page that opens hidden (a background tab) starts in the background, as does one the
+    // player turned sideways while it was starting.
     EmscriptenVisibilityChangeEvent v;
-    if (first && emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) toBackground();
+    if (first && emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS && v.hidden) away_ |= kPageHidden;
+    if (first && away_) toBackground();
 }
 
 void WebBackend::run() { emscripten_set_main_loop_arg(&WebBackend::loopThunk, this, 0, EM_FALSE); }
@@ -159,6 +161,10 @@ void WebBackend::animationFrame() {
     if (d->hasEnded() && !ended_) {
         ended_ = true;
         emscripten_cancel_main_loop();
+        // As the app's process would end on a phone: the application goes, and with it every
+        // sound and the audio context, which a page left open would otherwise keep playing.
+        if (app_.shutdown) app_.shutdown();
+        audio_.end();
         if (endedHandler_) endedHandler_();
     }
 }
@@ -240,8 +246,16 @@ void WebBackend::toForeground() {
     if (app_.enterForeground) app_.enterForeground();
 }
 
+void WebBackend::setAway(Away why, bool away) {
+    away_ = away ? (away_ | why) : (away_ & ~unsigned(why));
+    if (away_)
+        toBackground();
+    else
+        toForeground();
+}
+
 void WebBackend::pageHidden() {
-    toBackground();
+    setAway(kPageHidden, true);
     files_.syncNow();
 }
 
@@ -274,7 +288,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void df_web_page_event(int shown) {
     using df::web::g_backend;
     if (!g_backend) return;
     if (shown)
-        g_backend->toForeground();
+        g_backend->setAway(df::web::WebBackend::kPageHidden, false);
     else
         g_backend->pageHidden();
+}
+
+// The page's hint that the touch screen is held sideways is up (1) or gone (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void df_web_turned(int turned) {
+    if (df::web::g_backend) df::web::g_backend->setAway(df::web::WebBackend::kTurned, turned != 0);
 }

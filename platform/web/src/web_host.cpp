@@ -11,7 +11,7 @@
 extern "C" {
 // In js/library_df_web.js.
 void df_web_host_call(const char* method, const char* text, const char* kind);
-int df_web_online();
+int df_web_store_reachable();
 double df_web_now_ms();
 }
 
@@ -46,7 +46,7 @@ bool WebHost::callStaticVoidText(const std::string&, const std::string& method, 
 
 std::optional<bool> WebHost::callStaticBool(const std::string&, const std::string& method) {
     if (missing.count(method) || method != "isInternetReachable") return std::nullopt;
-    const bool answer = internetReachable.value_or(df_web_online() != 0);
+    const bool answer = internetReachable.value_or(df_web_store_reachable() != 0);
     hook(method, answer ? "1" : "0", "query");
     return answer;
 }

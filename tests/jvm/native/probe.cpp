@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/facebook_leaderboard.h"
 #include "bridge/host_calls.h"
 #include "df_jni/engine_bridge.h"
 #include "df_jni/java_vm.h"
@@ -22,9 +21,11 @@
 #include "eng/touch.h"
 #include "eng/touch_dispatcher.h"
 #include "eng/user_default.h"
+#include "screens/facebook_leaderboard.h"
+#include "session/my_singleton.h"
+#include "session/session.h"
 #include "shell/entry.h"
 #include "shell/game_scene.h"
-#include "shell/my_singleton.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
     }
     return nullptr;
 }
+
+// The friend mailbox of the game in play; none before the root layer exists.
+const FriendMailbox* mailbox() { return GameScene::sharedScene() ? &Session::current()->mailbox : nullptr; }
 
 }  // namespace
 
@@ -232,7 +236,8 @@ JNIEXPORT jfloatArray JNICALL Java_jvmtest_Probe_buttonRect(JNIEnv* env, jclass,
 }
 
 JNIEXPORT jboolean JNICALL Java_jvmtest_Probe_exitConfirmOpen(JNIEnv*, jclass) {
-    return MySingleton::sharedGameManager()->isExitConfirmOpen ? JNI_TRUE : JNI_FALSE;
+    const MySingleton* m = MySingleton::sharedGameManager();
+    return m && m->isExitConfirmOpen ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jint JNICALL Java_jvmtest_Probe_activeTouches(JNIEnv*, jclass) {
@@ -247,7 +252,7 @@ JNIEXPORT void JNICALL Java_jvmtest_Probe_watchForegroundEvents(JNIEnv*, jclass)
 JNIEXPORT jint JNICALL Java_jvmtest_Probe_foregroundEvents(JNIEnv*, jclass) { return g_foregroundEvents; }
 
 JNIEXPORT jintArray JNICALL Java_jvmtest_Probe_mailbox(JNIEnv* env, jclass) {
-    GameScene* r = GameScene::sharedScene();
+    const FriendMailbox* r = mailbox();
     if (!r) return nullptr;
     const jint v[8] = {r->friendRank,
                        r->friendPhotoLength,
@@ -263,32 +268,32 @@ JNIEXPORT jintArray JNICALL Java_jvmtest_Probe_mailbox(JNIEnv* env, jclass) {
 }
 
 JNIEXPORT jbyteArray JNICALL Java_jvmtest_Probe_photo(JNIEnv* env, jclass) {
-    GameScene* r = GameScene::sharedScene();
+    const FriendMailbox* r = mailbox();
     return r ? javaBytes(env, r->friendPhotoData.data(), r->friendPhotoData.size()) : nullptr;
 }
 
 JNIEXPORT jstring JNICALL Java_jvmtest_Probe_friendName(JNIEnv* env, jclass) {
-    GameScene* r = GameScene::sharedScene();
+    const FriendMailbox* r = mailbox();
     return r ? javaText(env, r->friendName) : nullptr;
 }
 
 JNIEXPORT jbyteArray JNICALL Java_jvmtest_Probe_friendNameBytes(JNIEnv* env, jclass) {
-    GameScene* r = GameScene::sharedScene();
+    const FriendMailbox* r = mailbox();
     return r ? javaBytes(env, r->friendName.data(), r->friendName.size()) : nullptr;
 }
 
 JNIEXPORT jstring JNICALL Java_jvmtest_Probe_friendScore(JNIEnv* env, jclass) {
-    GameScene* r = GameScene::sharedScene();
+    const FriendMailbox* r = mailbox();
     return r ? javaText(env, r->friendScore) : nullptr;
 }
 
 JNIEXPORT jboolean JNICALL Java_jvmtest_Probe_addNextFriendScheduled(JNIEnv*, jclass) {
-    FacebookLeaderboard* board = FacebookLeaderboard::m_mySingleton;
+    FacebookLeaderboard* board = FacebookLeaderboard::heldInstance();
     return board && board->isScheduled("addNextFriend") ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jintArray JNICALL Java_jvmtest_Probe_decodePhoto(JNIEnv* env, jclass) {
-    GameScene* r = GameScene::sharedScene();
+    const FriendMailbox* r = mailbox();
     if (!r) return nullptr;
     const eng::DecodeResult d = eng::decodeJpeg(r->friendPhotoData.data(), size_t(r->friendPhotoLength));
     if (!d.ok()) return nullptr;

@@ -3,9 +3,10 @@
 // each animation frame calls the frame handler (eng::frame with the time since the last
 // one, unless the application lends its own) and the newest frame is drawn once. Touches
 // keep the browser's ids (several fingers as on a phone); the mouse is one finger; Escape
-// and Backspace are the back key; the page being hidden (visibilitychange, pagehide) sends
-// the application to the background and its coming back to the foreground. A lost WebGL
-// context is made again when the browser returns it, every texture uploaded again.
+// and Backspace are the back key; the page being hidden (visibilitychange, pagehide) or a
+// touch screen being turned sideways sends the application to the background, and the last
+// of them going brings it back to the foreground. A lost WebGL context is made again when
+// the browser returns it, every texture uploaded again.
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,14 +62,15 @@ public:
     void setFrameHandler(FrameHandler handler) { frameHandler_ = std::move(handler); }
     // Called after each frame that showed a new picture.
     void setDrawnHandler(std::function<void()> handler) { drawnHandler_ = std::move(handler); }
-    // Called once when the application ends itself (Yes on the exit confirmation).
+    // Called once when the application ends itself (Yes on the exit confirmation), after the
+    // application has shut down and the audio has closed.
     void setEndedHandler(std::function<void()> handler) { endedHandler_ = std::move(handler); }
 
-    void toBackground();
-    void toForeground();
+    // Why the game is away: each alone keeps it in the background.
+    enum Away : unsigned { kPageHidden = 1, kTurned = 2 };
+    void setAway(Away why, bool away);
     bool inBackground() const { return background_; }
-    // The page is hidden or going away, perhaps for good: background and a sync of the
-    // saved store.
+    // The page is hidden or going away, perhaps for good: away, and a sync of the saved store.
     void pageHidden();
 
     // Draws the newest frame now if it has not been shown yet.
@@ -94,6 +96,8 @@ private:
     void contextLost();
     void contextRestored();
     void endActiveTouches();
+    void toBackground();
+    void toForeground();
     void installCallbacks();
 
     WebOptions options_;
@@ -110,6 +114,7 @@ private:
     double lastFrameMs_ = -1;
     bool launched_ = false;
     bool background_ = false;
+    unsigned away_ = 0;
     bool ended_ = false;
     bool mouseDown_ = false;
     std::vector<int> activeIds_;

@@ -1,10 +1,11 @@
 #pragma once
-// The host activity in a browser page. The share text goes to the Web Share API where the
-// browser has it, else to the clipboard; the rating call opens the store page the page
-// names; the advertising and analytics calls become a page hook, a "drummelfoss:host"
-// CustomEvent on window that an embedding page can listen to, and a console line. Every
-// call raises the hook, so the embedding page sees all seven. The queries answer from
-// navigator.onLine, the build's version and the wall clock.
+// The host activity in a browser page. The share text goes with the page's address to the
+// Web Share API where the browser has it, else to the clipboard; the rating call opens the
+// store page the page names, in a new tab; the advertising and analytics calls become a page
+// hook, a "drummelfoss:host" CustomEvent on window that an embedding page can listen to, and
+// a console line. Every call raises the hook, so the embedding page sees all seven. The
+// network query, which only the rating prompt asks, answers no when there is no store page
+// to open (or the browser is offline); the others answer the build's version and the wall clock.
 #include <functional>
 #include <optional>
 #include <set>
