@@ -241,7 +241,21 @@ test('after one visit, offline: a reload reaches the menu, a round plays, a relo
   });
   try {
     const page = await visited(ctx, s.url);
+    // The packs the page brings in as the game plays are kept; one it brings only when the
+    // game asks for it, only once it has been fetched.
+    const groups = filesList().sets[await page.evaluate(() => drummelfoss.artSet)].groups;
+    const kept = (pack) => cachedFiles(page).then((c) => c.split('\n').some((l) => l.endsWith(' ' + s.url + pack)));
+    for (const g of groups) eq(await kept(g.pack), !g.onDemand, 'kept after the visit: ' + g.pack);
+    const asked = groups.find((g) => g.onDemand);
+    check(asked, 'no pack brought on demand in the files list');
+    // Fetched by a page the worker answers (the first visit's page came before it).
+    await toMenu(page);
+    const size = fs.statSync(path.join(webDir, asked.pack)).size;
+    const fetchPack = (p) => page.evaluate((p) => fetch(p).then((r) => r.arrayBuffer()).then((b) => b.byteLength), p);
+    eq(await fetchPack(asked.pack), size, 'the pack brought on demand');
+    await until(() => kept(asked.pack), 'the pack brought on demand to be kept', 20000);
     await ctx.setOffline(true);
+    eq(await fetchPack(asked.pack), size, 'the pack brought on demand, offline');
     await toMenu(page);
     // A whole round, saved as always.
     await page.goto(s.url + 'index.html' + scriptQuery(round.script));
