@@ -232,7 +232,22 @@ build_libwebp() {
     -DWEBP_BUILD_EXTRAS=OFF -DWEBP_USE_THREAD=OFF -DWEBP_ENABLE_SIMD=OFF
 }
 
+# The browser build reads TrueType fonts only: FreeType's module list, which its build looks
+# for in its build folder before its sources, names just what a TrueType face is drawn with
+# (the other drivers and renderers are then never linked into the program).
+write_freetype_modules() {
+  mkdir -p "$work/freetype/include/freetype/config"
+  cat >"$work/freetype/include/freetype/config/ftmodule.h" <<'EOF_MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF_MODULES
+}
+
 build_freetype() {
+  if [ "$target" = wasm ]; then write_freetype_modules; fi
   cmake_lib freetype "$(src_of freetype)" "${ZLIB_HINTS[@]}" -DBUILD_SHARED_LIBS=OFF \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON \
     -DFT_REQUIRE_ZLIB=ON

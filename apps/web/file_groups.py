@@ -11,11 +11,12 @@ the first stretch that opens it on any frame:
 
   boot   opened before the menu shows (the first frame's pictures go apart, in "first")
   menu   opened on the menu and the overlays it opens
-  round  opened from Play to the result screen
+  round  opened from Play while the round's tip shows
+  play   opened from the tip's end to the result screen
   extra  opened only by the screens no screen of the game opens (settings, credits, leaderboard)
 
 Sounds are recorded too, but pack_assets.py gives them a group of their own (they may come
-after the menu), and what no walk opens (power tiles, later tips) to "round". --check
+after the menu), and what no walk opens (power tiles, later tips) to "play". --check
 compares a new recording with the file and fails on a difference.
 """
 import argparse
@@ -29,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "file_groups.json")
 # The seven frames the layouts were drawn for, and today's large phone.
 FRAMES = ("320x480", "480x800", "480x854", "720x1280", "800x1232", "1080x1920", "1170x2532")
-PHASES = ("boot", "menu", "round", "extra")
+PHASES = ("boot", "menu", "round", "play", "extra")
 SETS = ("and480x320", "and800x480", "and1280x800", "and1920x1080")
 
 
@@ -99,7 +100,10 @@ def walk(recorder, frame):
         p.send("advance 1")
         p.end_stretch()
         p.send("tap " + p.find("Menu_btn_P_1.png"))
-        p.send("advance 6")
+        # The tip shows for the round's first 3 s.
+        p.send("advance 2.9")
+        p.end_stretch()
+        p.send("advance 3.1")
         p.send("tap " + p.find("ingame_btn_pause_1.png"))
         p.send("advance 1")
         p.send("tap " + p.find("paused_btn_rs_1.png"))

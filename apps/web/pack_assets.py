@@ -8,9 +8,15 @@ Groups, in fetch order (file_groups.json records which files the game opens when
   first   what the first frame draws: the boot's background and the logo
   boot    the rest of what the boot opens (the splash, the effect atlases)
   menu    the menu and the overlays it opens (help, the exit confirmation)
-  round   a round, its pause overlay and result screen, and every file no walk opened
+  round   what a round shows first: its board's background and its tip
+  play    the rest of a round (tiles, cues, effects, the pause overlay, the result screen) and
+          every file no walk opened (power tiles, later tips); a round's tip stays up until
+          it is in
   sounds  the sounds and music, which may come after the menu
-  extra   what only the screens no screen opens show (settings, credits, leaderboard)
+  rest    what the boot registers but only the screens of "extra" show (the credits' effect
+          sheet): streamed last, as the boot looks for it
+  extra   what only the screens no screen opens show (settings, credits, leaderboard),
+          brought only on demand
   fonts   the whole fonts, as "full/<name>", brought only on demand: the game's own names
           carry a Latin-1 subset of their glyphs (all the game's own texts need), and a text
           outside it (a friend's name) asks for the whole font and takes it once it is in
@@ -42,9 +48,9 @@ from web_pictures import Pictures
 
 MAGIC = b"DFPACK1\n"
 SETS = ("and480x320", "and800x480", "and1280x800", "and1920x1080")
-GROUPS = ("first", "boot", "menu", "round", "sounds", "extra", "fonts")
+GROUPS = ("first", "boot", "menu", "round", "play", "sounds", "rest", "extra", "fonts")
 # Brought only when the game looks for one of their files.
-ON_DEMAND = ("fonts",)
+ON_DEMAND = ("extra", "fonts")
 # The glyphs every font keeps in its first copy: printable ASCII and Latin-1.
 SUBSET = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))
 WHOLE_FONTS = "full/"
@@ -52,8 +58,8 @@ WHOLE_FONTS = "full/"
 FIRST = ("Menu_bg.png", "Menu_bg_hd.png", "logo.png")
 # Sprite sheets the boot loads for later screens: the engine loads a sheet whose files are late
 # once they are in, so they travel with the screens that show their frames.
-SHEETS_FOR_LATER = {"Effects1.png": "round", "Effects1.plist": "round",  # the board's effects
-                    "Effects2.png": "extra", "Effects2.plist": "extra"}  # only the credits'
+SHEETS_FOR_LATER = {"Effects1.png": "play", "Effects1.plist": "play",  # the board's effects
+                    "Effects2.png": "rest", "Effects2.plist": "rest"}  # only the credits'
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -73,7 +79,7 @@ def group_of(path, recorded):
         return "first"
     if path.startswith("Sounds/"):
         return "sounds"
-    return SHEETS_FOR_LATER.get(path) or recorded.get(path, "round")
+    return SHEETS_FOR_LATER.get(path) or recorded.get(path, "play")
 
 
 def font_subset(data):

@@ -15,7 +15,8 @@
 //   "groups": [{"name", "pack", "bytes", "files", "onDemand"?}]}}}, paths relative to the
 //   page's folder. A step that gives files content-hashed names rewrites "wasm" and "pack"
 //   there; the page follows. Groups come in their order after the first; one marked
-//   "onDemand" (the whole fonts) only once the game looks for one of its files.
+//   "onDemand" (the whole fonts, the screens no screen opens) only once the game looks for
+//   one of its files.
 // - window.drummelfoss.files lists, once the art set is chosen, every file from files.json
 //   that this frame's game may need (the wasm and its set's packs), for a cache to complete: the
 //   service worker keeps them once the menu is up and they are all in (offline.js).
@@ -253,15 +254,15 @@
     return refresh;
   }
 
-  // One group at a time: one the game has looked for first, else the next in files.json's
-  // order; a group brought on demand only once the game looks for one of its files.
+  // One group at a time, in files.json's order; a group brought on demand (the whole fonts,
+  // the screens no screen opens) as soon as the game looks for one of its files, and only then.
   async function loadLater(m, root, later, firstFrame, refresh) {
     // Nothing competes with the first frame; a hidden page that draws none still loads.
     await Promise.race([firstFrame, new Promise((r) => setTimeout(r, 1000))]);
     const pending = [...later];
     while (pending.length) {
       const asked = m.ccall('df_web_asked_for', 'string', [], []).split('\n');
-      const g = pending.find((p) => asked.includes(p.name)) || pending.find((p) => !p.onDemand);
+      const g = pending.find((p) => p.onDemand && asked.includes(p.name)) || pending.find((p) => !p.onDemand);
       if (!g) {
         await new Promise((r) => setTimeout(r, 200));
         continue;

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     list.addQuad(q);
     const int frames = seconds > 0 ? int(seconds * 60) : 1;
     for (int i = 0; i < frames; ++i) {
-        renderer.render(list, win, frame);
+        renderer.drawFrame(list, win, frame);
         if (played) {
             renderer.present(w, h);
             window.swap();

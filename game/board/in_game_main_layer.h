@@ -49,6 +49,7 @@ public:
 
     // --- tips and pause -------------------------------------------------------------
     void loadToolTipHelp();
+    void fadeToolTipHelp(float after);
     void unloadToolTipHelp();
     void callPause(eng::Ref* sender);
     void onBackKey() override;

@@ -22,12 +22,27 @@ void InGameMainLayer::loadToolTipHelp() {
     tipPicture->setPosition(win.width / 2, win.height / 2);
     addChild(tipPicture, 500, kTipPictureTag);
 
+    Shell* shell = session->shell;
+    if (shell->filesIn(Shell::FilesFor::Play)) {
+        fadeToolTipHelp(2.5);
+        return;
+    }
+    // A host still bringing in what the round shows next (a browser on a slow network): the
+    // tip stays up until it is in, then fades as it would have.
     tipPicture->runAction(eng::Sequence::create({
         eng::DelayTime::create(2.5),
+        eng::CallFunc::create(
+            [this, shell] { shell->afterFilesIn(this, Shell::FilesFor::Play, [this] { fadeToolTipHelp(0); }); }),
+    }));
+}
+
+void InGameMainLayer::fadeToolTipHelp(float after) {
+    tipPicture->runAction(eng::Sequence::create({
+        eng::DelayTime::create(after),
         eng::FadeOut::create(0.5),
         eng::CallFunc::create([this] { unloadToolTipHelp(); }),
     }));
-    tipShade->runAction(eng::Sequence::create({eng::DelayTime::create(2.5), eng::FadeOut::create(0.5)}));
+    tipShade->runAction(eng::Sequence::create({eng::DelayTime::create(after), eng::FadeOut::create(0.5)}));
 }
 
 void InGameMainLayer::unloadToolTipHelp() {

@@ -24,14 +24,22 @@
 namespace {
 constexpr int kLogoTag = 1000;
 
-// The groups of files a host may still be bringing in as the boot goes on (a browser streams
-// the art set): the splash's, then the menu's with the round's, so that a Play tapped as soon
-// as the menu shows deals a whole board. Natively every group is in.
+// The groups of files a host may still be bringing in as the game goes on (a browser streams
+// the art set), by where the game waits for them: the splash's; the menu's with the round's
+// start, so that a Play tapped as soon as the menu shows has its board and tip; the rest of
+// what a round shows, before its tip gives way to the tiles.
 constexpr const char* kWaitKey = "files in";
-const std::vector<std::string> kSplashFiles = {"boot"};
-const std::vector<std::string> kMenuFiles = {"menu", "round"};
+const std::vector<std::string>& groupsFor(Shell::FilesFor stage) {
+    static const std::vector<std::string> splash = {"boot"}, menu = {"menu", "round"}, play = {"play"};
+    switch (stage) {
+        case Shell::FilesFor::Splash: return splash;
+        case Shell::FilesFor::Menu: return menu;
+        case Shell::FilesFor::Play: break;
+    }
+    return play;
+}
 
-bool filesIn(const std::vector<std::string>& groups) {
+bool allReady(const std::vector<std::string>& groups) {
     eng::FileUtils* files = eng::FileUtils::get();
     return std::all_of(groups.begin(), groups.end(), [files](const std::string& g) { return files->filesReady(g); });
 }
@@ -126,7 +134,7 @@ void GameScene::startBootSequence() {
         eng::CallFunc::create([this, w, background] {
             removeChildByTag(kLogoTag, true);
             companyLogo = nullptr;
-            afterFilesIn(background, kSplashFiles, [this, w] {
+            afterFilesIn(background, FilesFor::Splash, [this, w] {
                 eng::Sprite* splash = eng::Sprite::create("splash.png");
                 splash->setPosition(w.width / 2, w.height / 2);
                 addChild(splash, 201);
@@ -134,23 +142,35 @@ void GameScene::startBootSequence() {
         }),
         eng::DelayTime::create(3.0),
         eng::CallFunc::create(
-            [this, background] { afterFilesIn(background, kMenuFiles, [this] { addMenuLayer(nullptr); }); }),
+            [this, background] { afterFilesIn(background, FilesFor::Menu, [this] { addMenuLayer(nullptr); }); }),
     }));
 }
 
-// At once when the files are in. Otherwise the boot holds on what it shows, its sequence
-// paused, and goes on in the frame they arrive.
-void GameScene::afterFilesIn(eng::Node* boot, const std::vector<std::string>& groups, std::function<void()> then) {
-    if (filesIn(groups)) {
+bool GameScene::filesIn(FilesFor stage) const {
+    const eng::FileUtils* files = eng::FileUtils::get();
+    const std::vector<std::string>& groups = groupsFor(stage);
+    return std::none_of(groups.begin(), groups.end(),
+                        [files](const std::string& g) { return files->groupOnItsWay(g); });
+}
+
+void GameScene::afterFilesIn(eng::Node* holder, FilesFor stage, std::function<void()> then) {
+    const std::vector<std::string>& groups = groupsFor(stage);
+    if (allReady(groups)) {
         then();
         return;
     }
-    boot->pauseSchedulerAndActions();
-    schedule(kWaitKey, [this, boot, &groups, then = std::move(then)](float) {
-        if (!filesIn(groups)) return;
+    holder->pauseSchedulerAndActions();
+    // Held until the wait ends: the screen that holds may be taken away meanwhile.
+    holder->retain();
+    schedule(kWaitKey, [this, holder, &groups, then = std::move(then)](float) {
+        const bool gone = holder->getParent() == nullptr;
+        if (!gone && !allReady(groups)) return;
+        // The call may replace this very schedule: what it needs is taken out first.
+        const std::function<void()> next = gone ? nullptr : then;
         unschedule(kWaitKey);
-        boot->resumeSchedulerAndActions();
-        then();
+        holder->resumeSchedulerAndActions();
+        holder->release();
+        if (next) next();
     });
 }
 
@@ -172,7 +192,7 @@ void GameScene::playButtonSound() {
     if (Session::current()->isSoundOn) eng::Audio::get()->playEffect(sounds::kButtonClick.file);
 }
 
-void GameScene::callRateMe() { host_calls::goToRate(""); }
+void GameScene::callRateMe() { host_calls::goToRate(); }
 
 void GameScene::openPauseOverlay() { addChild(PauseLayer::initPauseLayer()); }
 

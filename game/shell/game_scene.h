@@ -30,10 +30,12 @@ public:
     void openPauseOverlay() override;
     void showRoundResult(int score) override;
 
+    bool filesIn(FilesFor stage) const override;
+    void afterFilesIn(eng::Node* holder, FilesFor stage, std::function<void()> then) override;
+
     // The first picture of the boot sequence, while it is up.
     eng::Sprite* companyLogo = nullptr;
 
 private:
     void startBootSequence();
-    void afterFilesIn(eng::Node* boot, const std::vector<std::string>& groups, std::function<void()> then);
 };

@@ -51,6 +51,10 @@ TEST_F(LateFilesTest, AGroupIsReadyOnlyOnceItArrives) {
         files()->expectFiles("round", {"c.png"});
         EXPECT_TRUE(files()->onItsWay("a.png"));
         for (const std::string& g : c.arrived) files()->filesArrived(g);
+        // Asked without waiting, a group is told as it is and nothing is waited for.
+        EXPECT_EQ(files()->groupOnItsWay("menu"), !c.menu);
+        EXPECT_EQ(files()->groupOnItsWay("round"), !c.round);
+        EXPECT_EQ(files()->waitingFor(), "");
         const bool menu = files()->filesReady("menu");
         const bool round = files()->filesReady("round");
         EXPECT_EQ(menu, c.menu);

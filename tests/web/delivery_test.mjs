@@ -79,6 +79,9 @@ export async function emulateNetwork(page, conditions) {
   return cdp;
 }
 
+// A path of the group's pack, under the name the build gives it: GROUP.<its content's hash>.pack.
+const packNamed = (p, group) => new RegExp('/' + group + '(\\.[0-9a-f]{10})?\\.pack$').test(p);
+
 // What the page's game reports of missing or unreadable files.
 const fileFaults = (page) =>
   page.evaluate(() => drummelfoss.log.filter((l) => /not found|cannot (read|load|decode)/.test(l)));
@@ -126,44 +129,77 @@ test('slow 4G: the first picture shows before the set has arrived; Play tapped a
     eq(tiles, 56, 'tiles on the board');
     eq((await fileFaults(page)).join('; '), '', 'files the game missed');
     eq(await page.evaluate(() => drummelfoss.state), 'running', 'the page');
-    // The game's own texts need no glyph outside the fonts' subsets.
-    eq(fetched.filter((p) => p.endsWith('/fonts.pack')).join(' '), '', 'the whole fonts, fetched unasked');
+    // The game's own texts need no glyph outside the fonts' subsets, and no screen opens those
+    // whose pictures come only when asked for.
+    eq(fetched.filter((p) => packNamed(p, 'fonts') || packNamed(p, 'extra')).join(' '), '', 'packs fetched unasked');
     await ctx.close();
   });
 });
 
-test('a file held back for 10 s makes the game wait on its boot picture, then go on to the menu', async () => {
-  let held = 0;
-  // menu.pack, under the name the build gives it: menu.<its content's hash>.pack.
-  const hold = (p) => (/\/menu(\.[0-9a-f]{10})?\.pack$/.test(p) && held++ === 0 ? 10000 : 0);
-  await withServer({hold}, async (url) => {
-    const ctx = await browser.newContext(SMALL_PHONE);
-    const page = await ctx.newPage();
-    page.errors = [];
-    page.on('pageerror', (e) => page.errors.push(e.message));
-    const start = Date.now();
-    await page.goto(url + 'index.html');
-    await page.waitForFunction(() => drummelfoss.waitingFor !== '', null, {timeout: 30000, polling: 50});
-    const waiting = await page.evaluate(() => ({
-      group: drummelfoss.waitingFor, state: drummelfoss.state,
-      shown: document.getElementById('hold').classList.contains('shown'),
-      screens: drummelfoss.dump().screens,
-    }));
-    eq(waiting.group, 'menu', 'the group waited for');
-    eq(waiting.state, 'running', 'the page while it waits');
-    check(waiting.shown, 'no progress shown while the game waits');
-    check(!JSON.stringify(waiting.screens).includes('MenuLayer'), 'the menu showed without its files');
-    await screenshot(page, 'delivery-held-boot.png');
-    await page.waitForFunction(() => drummelfoss.timings.firstMenuFrame, null, {timeout: 60000, polling: 50});
-    check(Date.now() - start >= 10000, 'the menu came before its files');
-    const after = await page.evaluate(() => [drummelfoss.waitingFor, document.getElementById('hold').classList.contains('shown')]);
-    eq(after.join(), ',false', 'waiting after the files came');
-    eq(held, 1, 'the held pack was asked for');
-    eq((await fileFaults(page)).join('; '), '', 'files the game missed');
-    eq(page.errors.join('; '), '', 'page errors');
-    await ctx.close();
+// Where the game waits for a pack that stalls: the boot on its picture for the menu's (held
+// 10 s), a round on its tip for the rest of what it shows (held until the wait is seen).
+const STALLS = [
+  {
+    pack: 'menu', on: 'its boot picture', holdFor: () => 10000,
+    before: async () => {},
+    shownTooSoon: async (page) => JSON.stringify(await page.evaluate(() => drummelfoss.dump().screens)).includes('MenuLayer'),
+    after: async (page, start) => {
+      await page.waitForFunction(() => drummelfoss.timings.firstMenuFrame, null, {timeout: 60000, polling: 50});
+      check(Date.now() - start >= 10000, 'the menu came before its files');
+    },
+  },
+  {
+    pack: 'play', on: 'the round\'s tip', holdFor: (release) => release,
+    before: async (page) => {
+      await page.waitForFunction(() => drummelfoss.timings.firstMenuFrame, null, {timeout: 60000, polling: 50});
+      await tapDesign(page, await buttonAt(page, 'Menu_btn_P_1.png'));
+    },
+    shownTooSoon: async (page) => (await tilesDrawn(page)) > 0 ||
+      !(await page.evaluate(() => JSON.stringify(drummelfoss.tree()).includes('"tips_1.png"'))),
+    after: async (page) => {
+      const until = Date.now() + 30000;
+      while ((await tilesDrawn(page)) < 56 && Date.now() < until) await sleep(250);
+      eq(await tilesDrawn(page), 56, 'tiles on the board once the pack came');
+    },
+  },
+];
+
+for (const stall of STALLS) {
+  test(`${stall.pack}.pack held back makes the game wait on ${stall.on}, then go on`, async () => {
+    let held = 0, release;
+    const released = new Promise((r) => (release = r));
+    const hold = (p) => (packNamed(p, stall.pack) && held++ === 0 ? stall.holdFor(released) : 0);
+    await withServer({hold}, async (url) => {
+      const ctx = await browser.newContext(SMALL_PHONE);
+      const page = await ctx.newPage();
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(e.message));
+      const start = Date.now();
+      await page.goto(url + 'index.html');
+      await stall.before(page);
+      await page.waitForFunction(() => drummelfoss.waitingFor !== '', null, {timeout: 30000, polling: 50});
+      const waiting = await page.evaluate(() => ({
+        group: drummelfoss.waitingFor, state: drummelfoss.state,
+        shown: document.getElementById('hold').classList.contains('shown'),
+      }));
+      eq(waiting.group, stall.pack, 'the group waited for');
+      eq(waiting.state, 'running', 'the page while it waits');
+      check(waiting.shown, 'no progress shown while the game waits');
+      check(!(await stall.shownTooSoon(page)), 'what waits for the pack showed without it, or what holds did not');
+      await screenshot(page, `delivery-held-${stall.pack}.png`);
+      release();
+      await stall.after(page, start);
+      const after = await page.evaluate(() => [drummelfoss.waitingFor, document.getElementById('hold').classList.contains('shown')]);
+      eq(after.join(), ',false', 'waiting after the files came');
+      // The browser asks again, unseen by the page, when the connection the request went out on
+      // was one the server had just closed as idle: only the first answer is held.
+      check(held >= 1, 'the held pack was never asked for');
+      eq((await fileFaults(page)).join('; '), '', 'files the game missed');
+      eq(page.errors.join('; '), '', 'page errors');
+      await ctx.close();
+    });
   });
-});
+}
 
 test('a picture re-encoded for the web decodes to the same pixels as its PNG', async () => {
   await withServer({}, async (url) => {

@@ -2,7 +2,8 @@
 // /tests/ the scripts the tests play. Serves only files under those two folders, with the
 // page's own response headers (apps/web/response_headers.txt).
 // {encoding: 'gzip' | 'br'} compresses every body on the fly, as most static hosts do;
-// {hold: (pathname) => ms} delays the answer to a path, as a stalling network would;
+// {hold: (pathname) => ms or a promise} delays the answer to a path, as a stalling network
+// would, by that long or until the promise settles;
 // {routes: {path: (req, res) => ...}} answers other paths by hand.
 import http from 'node:http';
 import zlib from 'node:zlib';
@@ -69,8 +70,9 @@ export function serve(roots, {encoding = '', hold = () => 0, routes = {}} = {}) 
         res.writeHead(200, {...headers, 'Content-Encoding': encoding, Vary: 'Accept-Encoding', 'Content-Length': body.length});
         res.end(body);
       };
-      const ms = hold(pathname);
-      if (ms > 0) setTimeout(send, ms);
+      const wait = hold(pathname);
+      if (wait && typeof wait.then === 'function') wait.then(send, send);
+      else if (wait > 0) setTimeout(send, wait);
       else send();
     });
   });

@@ -52,6 +52,8 @@ public:
     bool filesReady(const std::string& group);
     // The group last found not ready, until it arrives; empty when nothing is waited for.
     const std::string& waitingFor() const { return waitingFor_; }
+    // A group with files still on their way, asked without waiting for it.
+    bool groupOnItsWay(const std::string& group) const { return groups_.count(group) != 0; }
     // A name in a group still on its way: late, not missing.
     bool onItsWay(const std::string& name) const { return late_.count(name) != 0; }
     // The groups still on their way whose files the game has looked for, in the order it first
