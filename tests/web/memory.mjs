@@ -7,29 +7,17 @@
 //
 //   node memory.mjs --web DIR --player FILE [--runs N] [--label TEXT]
 import {chromium} from 'playwright-core';
-import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {serve} from './serve.mjs';
 import {playButton} from './headless.mjs';
+import {args, webDir, runs, chromiumPath, FLAGS, PHONES, median} from './bench_setup.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((acc, a, i, all) => (a.startsWith('--') ? [...acc, [a.slice(2), all[i + 1]]] : acc), []));
-const webDir = path.resolve(args.web || path.join(here, '../../build-web/web'));
 const player = path.resolve(args.player || path.join(here, '../../build/apps/drummelfoss/drummelfoss'));
-const runs = Number(args.runs || 3);
 const label = args.label || path.basename(path.dirname(webDir));
-const chromiumPath = process.env.DF_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium']).toString().trim();
-const FLAGS = ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-               '--disable-quic', '--enable-unsafe-swiftshader'];
 const CLOCK = 1700000000;
-const PHONES = [
-  {name: 'phone 390x844 at 3', width: 390, height: 844, scale: 3},
-  {name: 'small phone 360x640 at 2', width: 360, height: 640, scale: 2},
-];
 const MiB = 1048576;
-const median = (v) => [...v].sort((a, b) => a - b)[Math.floor((v.length - 1) / 2)];
 
 // A process's resident memory now and at its peak (VmRSS, VmHWM), and the part of it that is
 // its own (private pages: not the browser's code, not memory shared with other processes), bytes.
@@ -66,8 +54,7 @@ function pageRenderer() {
 }
 
 async function measure(browser, url, phone, until) {
-  const ctx = await browser.newContext({viewport: {width: phone.width, height: phone.height},
-                                        deviceScaleFactor: phone.scale, hasTouch: true, isMobile: true});
+  const ctx = await browser.newContext(phone);
   const page = await ctx.newPage();
   await page.goto(url);
   if (until) {
@@ -89,8 +76,9 @@ fs.writeFileSync(path.join(floorDir, 'index.html'), '<!doctype html><meta charse
 const site = await serve({'/': webDir, '/floor/': floorDir});
 const browser = await chromium.launch({executablePath: chromiumPath, headless: true, args: FLAGS});
 const rows = [];
-for (const phone of PHONES) {
-  const frame = `${phone.width * phone.scale}x${phone.height * phone.scale}`;
+for (const [name, phone] of Object.entries(PHONES)) {
+  const {viewport, deviceScaleFactor: scale} = phone;
+  const frame = `${viewport.width * scale}x${viewport.height * scale}`;
   const [px, py] = playButton(player, frame);
   const scripts = {
     'the menu': 'start\nadvance 8\n',
@@ -104,7 +92,7 @@ for (const phone of PHONES) {
     for (let i = 0; i < runs; ++i) got.push(await measure(browser, url, phone, true));
     const m = (k) => (median(got.map((g) => g[k])) / MiB).toFixed(1);
     const e = (k) => (median(empty.map((g) => g[k])) / MiB).toFixed(1);
-    rows.push(`| ${label} | ${phone.name} (frame ${frame}) | ${when} | ${m('wasm')} | ${m('own')} (${e('own')}) | ` +
+    rows.push(`| ${label} | ${name} (frame ${frame}) | ${when} | ${m('wasm')} | ${m('own')} (${e('own')}) | ` +
               `${m('rss')} / ${m('peak')} (${e('rss')}) |`);
   }
 }
