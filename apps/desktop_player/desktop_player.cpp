@@ -17,6 +17,7 @@
 #include "df_sdl/desktop_host.h"
 #include "df_sdl/gl_window.h"
 #include "df_sdl/mixer_audio.h"
+#include "df_sdl/process_memory.h"
 #include "eng/context.h"
 #include "eng/director.h"
 #include "eng/image.h"
@@ -510,6 +511,7 @@ int DesktopPlayer::runScript() {
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
+    sdl::giveBigBlocksBack();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     OptionsResult r = parseOptions(args);

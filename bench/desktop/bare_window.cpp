@@ -2,8 +2,9 @@
 // one frame-sized picture made in memory, uploaded and drawn into a frame-sized texture
 // ("bare: first frame drawn" once the GPU has finished it); it draws on for a set time,
 // so peak memory can be set beside the game's, then reads the frame back and writes it
-// as a PNG, as the desktop player writes a screenshot.
-//   df_bare_window WxH OUT.png [SECONDS]
+// as a PNG, as the desktop player writes a screenshot. With "-" for the PNG it draws into
+// the window and presents every frame instead, as the desktop player does when played.
+//   df_bare_window WxH OUT.png|- [SECONDS]
 #include <SDL.h>
 
 #include <cstdio>
@@ -18,7 +19,7 @@
 int main(int argc, char** argv) {
     int w = 0, h = 0;
     if (argc < 3 || std::sscanf(argv[1], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-        std::fprintf(stderr, "usage: df_bare_window WxH OUT.png [SECONDS]\n");
+        std::fprintf(stderr, "usage: df_bare_window WxH OUT.png|- [SECONDS]\n");
         return 2;
     }
     const double seconds = argc > 3 ? std::atof(argv[3]) : 0;
@@ -26,6 +27,12 @@ int main(int argc, char** argv) {
     const std::unique_ptr<df::gles2::Gles2Renderer> gl = openOffscreen(window, "df_bare_window", w, h);
     if (!gl) return 1;
     df::gles2::Gles2Renderer& renderer = *gl;
+    const bool played = std::string(argv[2]) == "-";
+    if (played) {
+        SDL_ShowWindow(window.window());
+        window.setVsync(true);
+        renderer.setOffscreen(false);
+    }
     const double cpu0 = threadCpuMs();
     eng::Image picture;
     picture.width = w;
@@ -52,10 +59,20 @@ int main(int argc, char** argv) {
     const int frames = seconds > 0 ? int(seconds * 60) : 1;
     for (int i = 0; i < frames; ++i) {
         renderer.drawFrame(list, win, frame);
+        if (played) {
+            renderer.present(w, h);
+            window.swap();
+        }
         window.gl().Finish();
         if (i == 0) {
             std::fprintf(stderr, "bare: first frame drawn, cpu %.3f ms\n", threadCpuMs() - cpu0);
         }
+    }
+    if (played) {
+        std::fprintf(stderr, "bare: %d frames presented\n", frames);
+        renderer.releaseContextObjects();
+        window.destroy();
+        return 0;
     }
     eng::Image img;
     std::vector<uint8_t> png;

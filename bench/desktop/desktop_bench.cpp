@@ -18,7 +18,8 @@
 // DF_BENCH_SLOW_FRAMES=1 lists frames over 1.5 ms of CPU or wall time; DF_BENCH_PACED=1
 // holds the frames of BM_BootToResult to 60 a second, as a player waiting for its swap (the
 // texture storage thread works in those waits); DF_BENCH_STORAGE_HERE=1 makes every texture's
-// storage on the main thread, as without a shared context.
+// storage on the main thread, as without a shared context; DF_BENCH_PLAYER=FILE runs another
+// build of the player in the whole-process benchmarks (one from before a change).
 //
 // Each benchmark's setup runs once: the game session lives from one run of a benchmark to
 // the next and is only replaced when a benchmark needs another.
@@ -51,6 +52,7 @@
 #include "df_gles2/quad_program.h"
 #include "df_sdl/desktop_host.h"
 #include "df_sdl/gl_window.h"
+#include "df_sdl/process_memory.h"
 #include "eng/context.h"
 #include "eng/director.h"
 #include "eng/image.h"
@@ -770,8 +772,8 @@ struct ProcessRun {
 };
 
 // Runs argv through df_peak_memory with its output into a pipe, noting when a line with
-// `marker` comes.
-ProcessRun runProcess(std::vector<std::string> args, const char* marker) {
+// `marker` comes; `env` goes before the environment's own entries, so its names win.
+ProcessRun runProcess(std::vector<std::string> args, const char* marker, const std::vector<std::string>& env = {}) {
     ProcessRun r;
     args.insert(args.begin(), DF_PEAK_MEMORY_EXE);
     int fds[2];
@@ -786,7 +788,11 @@ ProcessRun runProcess(std::vector<std::string> args, const char* marker) {
     argv.push_back(nullptr);
     const double t0 = wallMicros();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     if (rc != 0) {
@@ -823,6 +829,12 @@ ProcessRun runProcess(std::vector<std::string> args, const char* marker) {
     return r;
 }
 
+// The desktop player the whole-process benchmarks run.
+std::string playerExe() {
+    const char* other = std::getenv("DF_BENCH_PLAYER");
+    return other && *other ? other : DF_PLAYER_EXE;
+}
+
 std::string frameArg(benchmark::State& state) {
     return std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
 }
@@ -839,6 +851,15 @@ struct Scratch {
     std::string path;
 };
 
+// Figures gathered round by round, each reported as its median under its name.
+struct Medians {
+    std::map<std::string, std::vector<double>> series;
+    void add(const std::string& name, double v) { series[name].push_back(v); }
+    void report(benchmark::State& state) const {
+        for (const auto& [name, v] : series) state.counters[name] = percentile(v, 0.5);
+    }
+};
+
 // From the spawn to the first frame drawn and finished on the GPU, the game started as
 // the desktop player starts it against a bare window drawing a frame-sized picture; in
 // turn, nine pairs after a warm-up, medians and the median of the pairs' ratios. The
@@ -848,14 +869,14 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     const std::string frame = frameArg(state);
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<double> game, bare, ratio, player, written, gameCpu, bareCpu;
+        Medians m;
         for (int i = 0; i < 10; ++i) {
             Scratch s;
             const ProcessRun g =
                 runProcess({DF_FIRST_FRAME_EXE, frame, DF_BENCH_ASSETS, s.path}, "game: first frame drawn");
             const ProcessRun b =
                 runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png"}, "bare: first frame drawn");
-            const ProcessRun p = runProcess({DF_PLAYER_EXE, "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
+            const ProcessRun p = runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data",
                                              s.path + "/data", "--screenshot", s.path + "/game.png", "--at", "0"},
                                             "desktop: screenshot");
             const ProcessRun bw = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png"}, "bare: frame");
@@ -864,52 +885,69 @@ void BM_StartToFirstFrame(benchmark::State& state) {
                 return;
             }
             if (i == 0) continue;  // warm-up: the file cache
-            game.push_back(g.firstLineMs);
-            gameCpu.push_back(g.markedCpuMs);
-            bareCpu.push_back(b.markedCpuMs);
-            bare.push_back(b.firstLineMs);
-            ratio.push_back(g.firstLineMs / b.firstLineMs);
-            player.push_back(p.firstLineMs);
-            written.push_back(bw.firstLineMs);
+            m.add("game_first_frame_ms", g.firstLineMs);
+            m.add("bare_first_frame_ms", b.firstLineMs);
+            m.add("ratio_median", g.firstLineMs / b.firstLineMs);
+            m.add("game_first_frame_cpu_ms", g.markedCpuMs);
+            m.add("bare_first_frame_cpu_ms", b.markedCpuMs);
+            m.add("player_screenshot_ms", p.firstLineMs);
+            m.add("bare_screenshot_ms", bw.firstLineMs);
         }
-        state.counters["game_first_frame_ms"] = percentile(game, 0.5);
-        state.counters["bare_first_frame_ms"] = percentile(bare, 0.5);
-        state.counters["ratio_median"] = percentile(ratio, 0.5);
-        state.counters["game_first_frame_cpu_ms"] = percentile(gameCpu, 0.5);
-        state.counters["bare_first_frame_cpu_ms"] = percentile(bareCpu, 0.5);
-        state.counters["player_screenshot_ms"] = percentile(player, 0.5);
-        state.counters["bare_screenshot_ms"] = percentile(written, 0.5);
+        m.report(state);
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_StartToFirstFrame)->Args({480, 800})->Args({1080, 1920})->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The peak resident memory of a whole round (boot, menu, a round with a chain, the result
-// screen), against a bare window held up for a second.
+// The peak resident memory of the ordinary run, the desktop player as played: the boot, a
+// tap on Play at 9 s, the round, the result screen, about 5,500 frames drawn and presented
+// in real time with the sound device open (SDL's dummy driver), the taps and the quit at 95 s
+// handed to its event loop by df_play_shim; against a bare window presenting a frame-sized
+// picture for a second. Beside it the run through docs/screenshots.script (its chain, to
+// the result screen's screenshot at 86 s), against the bare window writing its frame as a
+// PNG. In turn, three rounds after a warm-up (the file cache); medians, and the median of
+// each round's ratios.
 void BM_PeakMemoryRound(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string frame = frameArg(state);
+    // Play, at (240, 362) in design points on every frame this runs on.
+    const double scale = double(state.range(0)) / 480.0;
+    const std::string play = "9:" + std::to_string(std::lround(240 * scale)) + "," +
+                             std::to_string(std::lround(double(state.range(1)) - 362 * scale)) + " 95:quit";
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<double> game, bare;
-        for (int i = 0; i < 3; ++i) {
-            Scratch s;
-            const ProcessRun g =
-                runProcess({DF_PLAYER_EXE, "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", s.path + "/data",
+        Scratch s;
+        Medians m;
+        for (int i = 0; i < 4; ++i) {
+            const std::string data = s.path + "/data" + std::to_string(i);
+            const ProcessRun d =
+                runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", data + "s",
                             "--script", DF_SCREENSHOT_SCRIPT, "--screenshot", s.path + "/game.png", "--at", "86"},
                            "desktop: screenshot");
-            const ProcessRun b = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png", "1"}, "bare: frame");
-            if (g.firstLineMs < 0 || b.firstLineMs < 0) {
+            const ProcessRun bp = runProcess({DF_BARE_WINDOW_EXE, frame, s.path + "/bare.png", "1"}, "bare: frame");
+            ProcessRun g;
+            if (i > 0)
+                g = runProcess({playerExe(), "--frame", frame, "--assets", DF_BENCH_ASSETS, "--data", data},
+                               "fireworksK4.mp3",
+                               {"LD_PRELOAD=" DF_PLAY_SHIM, "DF_PLAY=" + play, "SDL_AUDIODRIVER=dummy"});
+            const ProcessRun b = runProcess({DF_BARE_WINDOW_EXE, frame, "-", "1"}, "bare: first frame drawn");
+            if (d.firstLineMs < 0 || bp.firstLineMs < 0 || b.firstLineMs < 0 || b.peakMiB <= 0 || bp.peakMiB <= 0) {
                 state.SkipWithError("a process wrote no frame");
                 return;
             }
-            game.push_back(g.peakMiB);
-            bare.push_back(b.peakMiB);
+            if (i == 0) continue;  // warm-up: the file cache
+            if (g.firstLineMs < 0) {
+                state.SkipWithError("the played run did not reach the round's end");
+                return;
+            }
+            m.add("game_peak_MiB", g.peakMiB);
+            m.add("bare_peak_MiB", b.peakMiB);
+            m.add("ratio", g.peakMiB / b.peakMiB);
+            m.add("screenshots_script_peak_MiB", d.peakMiB);
+            m.add("bare_png_peak_MiB", bp.peakMiB);
+            m.add("screenshots_script_ratio", d.peakMiB / bp.peakMiB);
         }
-        const double gm = percentile(game, 0.5), bm = percentile(bare, 0.5);
-        state.counters["game_peak_MiB"] = gm;
-        state.counters["bare_peak_MiB"] = bm;
-        state.counters["ratio"] = bm > 0 ? gm / bm : 0;
+        m.report(state);
         state.ResumeTiming();
     }
 }
@@ -919,6 +957,7 @@ BENCHMARK(BM_PeakMemoryRound)->Args({480, 800})->Args({1080, 1920})->Iterations(
 
 // Sessions end before the window system and GL go at exit.
 int main(int argc, char** argv) {
+    df::sdl::giveBigBlocksBack();  // as the desktop player does
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "df_sdl/desktop_host.h"
+#include "df_sdl/process_memory.h"
 #include "eng/context.h"
 #include "eng/director.h"
 #include "offscreen_gl.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: df_first_frame WxH ASSETS DATA_DIR\n");
         return 2;
     }
+    df::sdl::giveBigBlocksBack();
     df::sdl::GlWindow window;
     df::gles2::Gles2Renderer renderer(window.gl());
     df::sdl::DesktopHost host;

@@ -14,6 +14,7 @@
 #include "session/my_singleton.h"
 #include "session/session.h"
 #include "session/shell.h"
+#include "ui/pictures_ahead.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void InGameMainLayer::timeUp() {
     // The round's coins are its reward by now.
     session->writeGameData();
     session->readGameData();
+    preparePicturesAfterTheRound(*session);
 
     stopAllActions();
     unscheduleAllSelectors();

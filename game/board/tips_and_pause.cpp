@@ -54,7 +54,6 @@ void InGameMainLayer::unloadToolTipHelp() {
     Session* session = Session::current();
     session->tipIndex += 1;
     if (session->tipIndex > 6) session->tipIndex = 0;
-    prepareNextTip(*session);
 
     loadGridforPlay(nullptr);
 }
@@ -62,6 +61,8 @@ void InGameMainLayer::unloadToolTipHelp() {
 void InGameMainLayer::openPauseOverlay() {
     Session* session = Session::current();
     endTouchOnPause();
+    // Its buttons lead to the menu and to a new round.
+    preparePicturesAfterTheRound(*session);
     session->shell->openPauseOverlay();
     session->isPaused = true;
     session->isGameRunning = false;

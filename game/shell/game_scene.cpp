@@ -184,6 +184,7 @@ void GameScene::addGameLayer(eng::Ref*) {
     eng::RefGuard keep(this);
     prepareBoardPictures();
     removeAllChildren(true);
+    setRoundPicturesAside();
     addChild(InGameMainLayer::initGame());
 }
 

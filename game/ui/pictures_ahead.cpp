@@ -36,7 +36,7 @@ constexpr Ahead kPictures[] = {
     {"Menu_bg.png", Prepare::Keep, On::NotBootHd},  // the boot, the menu and the result screen
     {"Menu_bg_hd.png", Prepare::Keep, On::MenuHd},
     {"logo.png", Prepare::UntilUsed},
-    {"Effects1.png", Prepare::Keep},  // the board's effect frames
+    {"Effects1.png", Prepare::WhenDrawn},  // the board's effect frames: decoded as a round begins
     {"splash.png", Prepare::UntilUsed},
     {"Effects2.png", Prepare::WhenDrawn},  // only the credits show its frames
     // The main menu; both sound buttons, as the switch swaps them.
@@ -63,7 +63,7 @@ constexpr Ahead kPictures[] = {
     {"ingame_tile_2.png", Prepare::Keep},
     {"ingame_tile_3.png", Prepare::Keep},
     {"ingame_tile_5.png", Prepare::Keep},
-    {"ingame_PU_in.png", Prepare::Keep},
+    {"ingame_PU_in.png", Prepare::WhenDrawn},  // decoded as a round begins
     {"ready.png", Prepare::Keep},
     {"go.png", Prepare::Keep},
     {"ingame_btn_pause_1.png", Prepare::Keep},
@@ -75,7 +75,7 @@ constexpr Ahead kPictures[] = {
     {"character_blank.png", Prepare::Keep},
     {"Tup.png", Prepare::Keep},
     // The result screen.
-    {"gameO_bg.png", Prepare::Keep},
+    {"gameO_bg.png", Prepare::WhenDrawn},  // decoded as a round ends
     {"gameO_btn_P_1.png", Prepare::Keep},
     {"gameO_btn_P_2.png", Prepare::Keep},
     {"gameO_btn_menu_1.png", Prepare::Keep},
@@ -98,6 +98,9 @@ constexpr const char* kParticles[] = {
 
 // The tip covers a round's first seconds: time enough for these to come back.
 constexpr const char* kAsideUnderTheResult[] = {"Effects1.png", "ingame_PU_in.png"};
+// What a round does not draw, and the screens after it do: the round's end (the time-up,
+// the sweep and the fireworks) or a pause comes first, time enough for these to come back.
+constexpr const char* kAsideInTheRound[] = {"Menu_bg.png", "Menu_bg_hd.png", "gameO_bg.png"};
 
 // The labels' fonts at their sizes: the board's score and the result screen's two scores.
 // Read and their digits made a frame at a time while the boot runs, after the effects.
@@ -124,6 +127,13 @@ bool shownOn(On on, eng::Size frame) {
 
 std::string nextTip(const Session& session) { return session.nextTipPicture(); }
 
+// Whether this frame shows `file` at all, as its row of kPictures says.
+bool shownHere(std::string_view file, eng::Size frame) {
+    for (const Ahead& a : kPictures)
+        if (a.file && file == a.file) return shownOn(a.on, frame);
+    return false;
+}
+
 }  // namespace
 
 void prepareFirstFramePictures() {
@@ -145,14 +155,22 @@ void preparePicturesForTheGame(const Session& session) {
         eng::Director::get()->doAhead([f] { eng::Label::prepare(f.font, f.size, kDigits); });
 }
 
-void prepareNextTip(const Session& session) {
-    eng::TextureCache::get()->prepareImage(nextTip(session), Prepare::UntilUsed);
-}
-
 void setBoardPicturesAside() {
     for (const char* file : kAsideUnderTheResult) eng::TextureCache::get()->setAside(file);
 }
 
 void prepareBoardPictures() {
     for (const char* file : kAsideUnderTheResult) eng::TextureCache::get()->prepareImage(file);
+}
+
+void setRoundPicturesAside() {
+    for (const char* file : kAsideInTheRound) eng::TextureCache::get()->setAside(file);
+}
+
+void preparePicturesAfterTheRound(const Session& session) {
+    eng::TextureCache* cache = eng::TextureCache::get();
+    const eng::Size frame = eng::Director::get()->getFrameSize();
+    for (const char* file : kAsideInTheRound)
+        if (shownHere(file, frame)) cache->prepareImage(file);
+    cache->prepareImage(nextTip(session), Prepare::UntilUsed);
 }

@@ -11,10 +11,15 @@ void prepareFirstFramePictures();
 // The boot's pictures, the menu's, the round's and the result screen's, in that order,
 // the round's particle effects and the fonts of the score labels.
 void preparePicturesForTheGame(const Session& session);
-// The tip the next round opens with (the board has just put its own away).
-void prepareNextTip(const Session& session);
 // The round's pictures that nothing draws while the result screen is up (the effect atlas,
 // the insane banner) give their GPU storage back there...
 void setBoardPicturesAside();
 // ...and are decoded again ahead as a round begins, long before a chain or a streak shows them.
 void prepareBoardPictures();
+// What only the screens around a round draw (the menu's background, the result screen's
+// panel) gives its GPU storage back as a round begins...
+void setRoundPicturesAside();
+// ...and is decoded again ahead, with the next round's tip, when the round ends or pauses:
+// the screens that follow come after the time-up's sweep and fireworks, or a tap on the
+// pause overlay.
+void preparePicturesAfterTheRound(const Session& session);

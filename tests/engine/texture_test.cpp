@@ -692,6 +692,7 @@ TEST_F(PreparedTextureTest, APictureAskedForBeforeItsDecodeStartedDrawsAtOnce) {
     ASSERT_EQ(gpu.pixels.count(last->getTexture()->id()), 1u);
     EXPECT_TRUE(gpu.pixels[last->getTexture()->id()].rgba == pattern(1000, 1000, 5).rgba);
     EXPECT_TRUE(cache()->decodedWhenAskedFor().empty());
+    EXPECT_EQ(cache()->decodedWhenDrawn(), std::vector<std::string>{"big5.png"});
     cache()->finishLoading();
     EXPECT_EQ(cache()->pendingCount(), 0u);
     director()->setRenderer(nullptr);
@@ -712,13 +713,46 @@ TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnWaitsForItsFirstDraw) {
     EXPECT_TRUE(s->getTexture()->isLoading());
     EXPECT_EQ(gpu.pixels.count(s->getTexture()->id()), 0u);
     EXPECT_EQ(cache()->gpuBytes(), 0u);
+    EXPECT_TRUE(cache()->decodedWhenDrawn().empty());
     s->setVisible(true);
     frames(1);
     EXPECT_FALSE(s->getTexture()->isLoading());
+    EXPECT_EQ(cache()->decodedWhenDrawn(), std::vector<std::string>{"back.png"});
     ASSERT_EQ(gpu.pixels.count(s->getTexture()->id()), 1u);
     eng::Image want = pattern(480, 854, 1);
     EXPECT_TRUE(gpu.pixels[s->getTexture()->id()].rgba == want.rgba);  // opaque: unchanged by premultiplying
     director()->setRenderer(nullptr);
+}
+
+// One asked for when drawn and then ahead after all (its screen is near) is decoded and on
+// the GPU before anything draws it, whether a texture was made of it in between or not.
+TEST_F(PreparedTextureTest, APictureForWhenItIsDrawnAskedForAheadAgainIsDecodedAhead) {
+    for (const bool requested : {false, true}) {
+        SCOPED_TRACE(requested ? "requested in between" : "not requested yet");
+        restart(480, 800);
+        writePictures();
+        Recorder gpu;
+        director()->setRenderer(&gpu);
+        cache()->prepareImage("back.png", eng::Prepare::WhenDrawn);
+        if (requested) {
+            ASSERT_NE(cache()->addImage("back.png"), nullptr);
+        }
+        frames(5);
+        EXPECT_EQ(cache()->gpuBytes(), 0u);
+        cache()->prepareImage("back.png");
+        for (int i = 0; i < 600 && cache()->pendingCount() > 0; ++i) {
+            frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        eng::Texture* t = cache()->textureForKey("back.png");
+        ASSERT_NE(t, nullptr);
+        EXPECT_FALSE(t->isLoading());
+        ASSERT_EQ(gpu.pixels.count(t->id()), 1u);
+        EXPECT_TRUE(gpu.pixels[t->id()].rgba == pattern(480, 854, 1).rgba);
+        EXPECT_TRUE(cache()->decodedWhenAskedFor().empty());
+        EXPECT_TRUE(cache()->decodedWhenDrawn().empty());
+        director()->setRenderer(nullptr);
+    }
 }
 
 // Set aside under another screen, a picture gives its GPU storage back and keeps its size;
@@ -751,6 +785,7 @@ TEST_F(PreparedTextureTest, APictureSetAsideComesBackWithItsPixels) {
         EXPECT_TRUE(t->isLoading());
 
         const size_t uploadsBefore = gpu.uploads.size();
+        const size_t waitedBefore = cache()->decodedWhenDrawn().size();  // the first frame may wait
         if (askedAhead) {
             cache()->prepareImage("back.png");
             for (int i = 0; i < 600 && t->isLoading(); ++i) {
@@ -762,11 +797,50 @@ TEST_F(PreparedTextureTest, APictureSetAsideComesBackWithItsPixels) {
             s->setVisible(true);
             frames(1);
         }
+        EXPECT_EQ(cache()->decodedWhenDrawn().size() - waitedBefore, askedAhead ? 0u : 1u);
         EXPECT_FALSE(t->isLoading());
         ASSERT_EQ(gpu.pixels.count(t->id()), 1u);
         EXPECT_TRUE(gpu.pixels[t->id()].rgba == want.rgba);
         EXPECT_EQ(cache()->gpuBytes(), held);
         director()->setRenderer(nullptr);
+    }
+}
+
+// Screen-sized pictures asked for ahead are decoded as those before them go up, within the
+// cache's allowance for decoded pixels, never all at once, whichever worker is quicker; so
+// are those requested before their turn and not drawn yet (a screen's batches made at once).
+TEST_F(PreparedTextureTest, PicturesAskedForAheadWaitDecodedOnlyWithinTheAllowance) {
+    if (!df::bench::countsBytes()) GTEST_SKIP() << "the allocator does not tell block sizes";
+    constexpr int kPictures = 6;
+    constexpr size_t kPictureBytes = 1000 * 1000 * 4;
+    static_assert(2 * kPictureBytes <= eng::TextureCache::kDecodedBytesAhead &&
+                  3 * kPictureBytes > eng::TextureCache::kDecodedBytesAhead);
+    for (int i = 0; i < kPictures; ++i) writePng("big" + std::to_string(i) + ".png", pattern(1000, 1000, uint8_t(i)));
+    for (const int workers : {2, 0}) {
+        for (const bool requested : {false, true}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers" + (requested ? ", requested at once" : ""));
+            restart(480, 800);
+            cache()->setDecodeWorkers(workers);
+            NullRenderer gpu;  // keeps none of what it is sent: the heap holds only the cache's pixels
+            director()->setRenderer(&gpu);
+            const size_t before = df::bench::liveBytes();
+            df::bench::resetPeakBytes();
+            for (int i = 0; i < kPictures; ++i) cache()->prepareImage("big" + std::to_string(i) + ".png");
+            std::vector<eng::Texture*> held;
+            for (int i = 0; requested && i < kPictures; ++i) {
+                held.push_back(cache()->addImage("big" + std::to_string(i) + ".png"));
+                ASSERT_NE(held.back(), nullptr);
+            }
+            for (int i = 0; i < 3000 && cache()->pendingCount() > 0; ++i) {
+                frames(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            EXPECT_EQ(cache()->pendingCount(), 0u);
+            for (const eng::Texture* t : held) EXPECT_FALSE(t->isLoading());
+            // Beside the pixels: the files being read, the textures and the cache's entries.
+            EXPECT_LE(df::bench::peakBytes() - before, eng::TextureCache::kDecodedBytesAhead + (1u << 20));
+            director()->setRenderer(nullptr);
+        }
     }
 }
 

@@ -34,7 +34,8 @@ public:
 class PicturesAheadTest : public GameTest, public ::testing::WithParamInterface<eng::Size> {
 protected:
     // The boot on a host with a renderer, which is when pictures are asked for ahead.
-    void bootDrawing(int w, int h, bool lookAheadFirst = false) {
+    // `workers`: the cache's decoding threads, as the machine allows if negative.
+    void bootDrawing(int w, int h, bool lookAheadFirst = false, int workers = -1) {
         stop();
         gpu_.uploaded.clear();
         df::headless::RuntimeOptions o;
@@ -44,6 +45,7 @@ protected:
         o.dataDir = dataDir;
         runtime = std::make_unique<df::headless::Runtime>(o);
         eng::Director::get()->setRenderer(&gpu_);
+        if (workers >= 0) eng::TextureCache::get()->setDecodeWorkers(workers);
         if (lookAheadFirst) {
             shellLookAhead(w, h);
             lookedAhead_ = eng::TextureCache::get()->pendingCount();
@@ -110,6 +112,43 @@ TEST_P(PicturesAheadTest, TheMenuTheBoardAndTheResultScreenDecodeNothingWhenShow
     EXPECT_EQ(joined(decodedSince()), "") << "the next round and its tip";
     // The score labels' fonts were read while the boot ran.
     EXPECT_EQ(joined(eng::Label::fontsReadWhenMade()), "");
+}
+
+// What a round does not draw (the menu's background, the result screen's panel) holds no GPU
+// storage while it runs, and is decoded again ahead before the screens after it draw it:
+// through the round's end, the result screen and Retry, a pause and its way to the menu,
+// and Play again, no frame draws a picture whose pixels are not there yet. One decode a
+// frame, as without workers, so that it does not hang on the machine's speed.
+TEST_P(PicturesAheadTest, WhatARoundDoesNotDrawGoesAsideAndIsBackBeforeItIsDrawn) {
+    if (assetsRoot().empty()) GTEST_SKIP() << "DF_ASSETS is not set (ctest sets it)";
+    const eng::Size frame = GetParam();
+    bootDrawing(int(frame.width), int(frame.height), false, 0);
+    eng::TextureCache* cache = eng::TextureCache::get();
+    const char* menuBackground = frame.height > 820 && frame.height < 860 ? "Menu_bg_hd.png" : "Menu_bg.png";
+    auto tap = [&](const char* image, double then) {
+        eng::MenuItem* b = findButton(GameScene::sharedScene(), image);
+        ASSERT_NE(b, nullptr) << image;
+        runtime->tap(worldCentre(b));
+        runtime->advance(then);
+    };
+    runtime->advance(7.5);
+    const size_t atTheMenu = cache->decodedWhenDrawn().size();  // the first frame's, without workers
+    tap("Menu_btn_P_1.png", 8);
+    const eng::Texture* background = cache->textureForKey(menuBackground);
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->isLoading()) << "in the round";
+    runtime->advance(72);
+    EXPECT_FALSE(background->isLoading()) << "on the result screen";
+    tap("gameO_btn_P_1.png", 8);
+    EXPECT_TRUE(background->isLoading()) << "in the next round";
+    const eng::Texture* panel = cache->textureForKey("gameO_bg.png");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isLoading()) << "in the next round";
+    tap("ingame_btn_pause_1.png", 0.5);
+    tap("paused_btn_M_1.png", 1);
+    tap("Menu_btn_P_1.png", 4);
+    const std::vector<std::string>& drawn = cache->decodedWhenDrawn();
+    EXPECT_EQ(joined({drawn.begin() + std::ptrdiff_t(atTheMenu), drawn.end()}), "");
 }
 
 // Before the surface, the pictures of the first frame start decoding from the art set the

@@ -128,6 +128,7 @@ public:
     // --- looking ahead (only with a renderer) -------------------------------------------
     // `name` will be asked for soon. Nothing happens without a renderer, when the file is
     // not there (the request reports it) or when it is cached already (Keep then keeps it).
+    // A picture asked for WhenDrawn, asked for again another way, is decoded ahead now.
     void prepareImage(const std::string& name, Prepare how = Prepare::Keep);
     // Once per drawn frame, before `list` is drawn: what was decoded ahead goes up a slice
     // at a time, every texture `list` draws is completed at once, and cached textures
@@ -151,8 +152,12 @@ public:
     // Pictures read and decoded on the main thread as they were asked for, in that order:
     // what no one asked for ahead.
     const std::vector<std::string>& decodedWhenAskedFor() const { return decodedWhenAskedFor_; }
+    // Pictures a frame drew before their pixels were decoded, in that order: each was
+    // decoded, or waited for, on the main thread in that frame.
+    const std::vector<std::string>& decodedWhenDrawn() const { return decodedWhenDrawn_; }
     static constexpr size_t kUploadBytesPerFrame = 512u << 10;
-    // Decodes ahead start only while less than this waits, decoded, for its upload.
+    // Decodes ahead start only while what waits, decoded, for its upload and what is being
+    // decoded stay within this with the next picture, or when nothing does.
     static constexpr size_t kDecodedBytesAhead = 8u << 20;
     static constexpr int kUnusedScanFrames = 30;
 
@@ -180,6 +185,7 @@ private:
     friend class Context;
     TextureCache();
     Texture* make(const std::string& name, const std::string& path, Image image, bool keepPixels, bool premultiplied);
+    void decodeAhead(Prepared& p);
     Texture* fromPrepared(Prepared& p, bool packable);
     void enterPrepared(Prepared& p, Texture* t);
     void makeRoomForPrepared();
@@ -191,13 +197,16 @@ private:
     void addLoad(Texture* t, std::shared_ptr<DecodeJob> job);
     void decodeAgain(Texture* t);
     static std::shared_ptr<DecodeJob> decodeJobFor(const Texture* t);
-    void finishLoad(size_t index);
+    bool finishLoad(size_t index);  // whether its pixels were decoded already
     bool drawsFrom(const RenderQuad& q, const Texture* t) const;
     bool advanceLoad(Load& l, size_t& budget);
     void dropLoadsOf(const Texture* t);
     void markPending(uint32_t id, int delta);
     void convertFinishedPreparations();
-    size_t decodedWaitingBytes() const;
+    size_t decodeBytesHeld() const;
+    size_t decodesRunning() const;
+    void submit(const std::shared_ptr<DecodeJob>& job);
+    void completeDecode(const std::shared_ptr<DecodeJob>& job);
     void startQueuedDecodes(bool all);
     void collectUnused();
     ImageLoader& loader();
@@ -211,14 +220,16 @@ private:
     std::vector<std::unique_ptr<Page>> pages_;
     uint32_t nextId_ = 1;
 
-    StringMap<Prepared> prepared_;       // asked for ahead, not yet a texture
-    std::vector<std::string> inFlight_;  // prepared_ names whose decode runs
-    std::vector<std::string> queued_;    // prepared_ names whose decode waits its turn
-    std::vector<Load> loads_;            // textures whose pixels are on their way
-    std::vector<uint32_t> pendingById_;  // loads per GPU texture id
-    std::vector<Texture*> kept_;         // the cache's second reference (Keep)
+    StringMap<Prepared> prepared_;                          // asked for ahead, not yet a texture
+    std::vector<std::string> inFlight_;                     // prepared_ names whose decode runs
+    std::vector<std::string> queued_;                       // prepared_ names whose decode waits its turn
+    std::vector<Load> loads_;                               // textures whose pixels are on their way
+    std::vector<std::shared_ptr<DecodeJob>> waitingLoads_;  // loads' decodes waiting their turn, before queued_
+    std::vector<uint32_t> pendingById_;                     // loads per GPU texture id
+    std::vector<Texture*> kept_;                            // the cache's second reference (Keep)
     std::unique_ptr<ImageLoader> loader_;
     std::vector<std::string> decodedWhenAskedFor_;
+    std::vector<std::string> decodedWhenDrawn_;
     std::unique_ptr<Image> scratch_;  // premultiplied pixels on their way up, storage reused
     int framesSinceScan_ = 0;
     int workers_ = -1;  // -1: workerCount()

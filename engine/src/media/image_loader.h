@@ -23,6 +23,11 @@ struct DecodeJob {
     int maxSmallSide = 0;     // pixels: pictures within both limits are padded for a page
     double maxSmallArea = 0;  // pixels
     bool packable = true;
+    // Read from the file's header by the main thread when it starts the job, once `sized`:
+    size_t expectedBytes = 0;  // the decoded picture's
+    bool sliced = false;       // not for a page: it will go up a slice at a time
+    bool sized = false;
+    bool submitted = false;  // handed to a loader (or run) by the main thread, which alone reads it
 
     // Written by whoever runs the job, read once `done` is true.
     Image pixels;               // premultiplied: padded by kPagePad when `small`, a few pixels when `uniform`

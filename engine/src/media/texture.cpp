@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <thread>
 
 #include "eng/backend/renderer.h"
@@ -47,6 +48,18 @@ void logReadOrDecodeFailure(const std::string& name, const std::string& error) {
         logOnce("unreadable:" + name, "engine: cannot read picture %s", name.c_str());
     else
         logOnce("undecodable:" + name, "engine: cannot decode picture %s: %s", name.c_str(), error.c_str());
+}
+
+// The size a picture's file gives in its header: a PNG's is in its first bytes, a JPEG's may
+// come after its other segments.
+bool headerSize(const std::string& path, int& w, int& h) {
+    std::vector<uint8_t> head;
+    for (size_t bytes : {size_t(1) << 10, kHeaderBytes}) {
+        if (!readFileStart(path, head, bytes)) return false;
+        if (imageDimensions(head.data(), head.size(), w, h)) return true;
+        if (head.size() < bytes) return false;  // the whole file was read
+    }
+    return false;
 }
 
 // The decoding workers: one less than the cores, at least one and at most two, so the
@@ -151,25 +164,90 @@ int TextureCache::decodeWorkers() const { return workers_ >= 0 ? workers_ : work
 
 size_t TextureCache::pendingCount() const { return loads_.size() + inFlight_.size() + queued_.size(); }
 
-size_t TextureCache::decodedWaitingBytes() const {
+// Decoded pixels held for pictures that go up in slices, and what the decodes running will
+// hold when they finish.
+size_t TextureCache::decodeBytesHeld() const {
     size_t n = 0;
+    auto add = [&n](const DecodeJob& job) {
+        if (job.sliced) n += job.done.load(std::memory_order_acquire) ? job.pixels.rgba.size() : job.expectedBytes;
+    };
     for (const Load& l : loads_)
-        if (l.job && l.job->done.load(std::memory_order_acquire)) n += l.job->pixels.rgba.size();
+        if (l.job && l.job->submitted) add(*l.job);
+    for (const std::string& name : inFlight_)
+        if (auto it = prepared_.find(name); it != prepared_.end() && it->second.job) add(*it->second.job);
+    return n;
+}
+
+size_t TextureCache::decodesRunning() const {
+    auto running = [](const std::shared_ptr<DecodeJob>& job) {
+        return job && job->submitted && !job->done.load(std::memory_order_acquire);
+    };
+    size_t n = 0;
+    for (const Load& l : loads_) n += running(l.job);
+    for (const std::string& name : inFlight_)
+        if (auto it = prepared_.find(name); it != prepared_.end()) n += running(it->second.job);
     return n;
 }
 
 // Decoded pixels wait in memory until they are uploaded, a slice per frame: a boot's worth
-// of screen-sized pictures decoded at once would add them all to the process's peak.
+// of screen-sized pictures decoded at once would add them all to the process's peak. Decodes
+// start in turn, textures already asked for first; one that goes up in slices only while it
+// fits beside what is held (or when nothing is, so that a picture bigger than the allowance
+// still goes), and the rest wait behind it. Pictures for a page wait only for a worker.
 void TextureCache::startQueuedDecodes(bool all) {
-    while (!queued_.empty() && (all || (inFlight_.size() < size_t(std::max(1, decodeWorkers())) &&
-                                        decodedWaitingBytes() < kDecodedBytesAhead))) {
-        const std::string name = std::move(queued_.front());
-        queued_.erase(queued_.begin());
-        auto it = prepared_.find(name);
-        if (it == prepared_.end() || !it->second.job) continue;
-        inFlight_.push_back(name);
-        loader().submit(it->second.job);
+    size_t held = all ? 0 : decodeBytesHeld();
+    size_t running = all ? 0 : decodesRunning();
+    const size_t workers = size_t(std::max(1, decodeWorkers()));
+    auto mayStart = [&](DecodeJob& job) {
+        if (all) return true;
+        if (running >= workers) return false;
+        if (!job.sized) {
+            int w = 0, h = 0;
+            if (headerSize(job.path, w, h)) {
+                job.expectedBytes = bytesOf(w, h);
+                job.sliced =
+                    !(job.packable && std::max(w, h) <= job.maxSmallSide && double(w) * double(h) <= job.maxSmallArea);
+            }
+            job.sized = true;
+        }
+        if (job.sliced && held > 0 && held + job.expectedBytes > kDecodedBytesAhead) return false;
+        if (job.sliced) held += job.expectedBytes;
+        ++running;
+        return true;
+    };
+    while (!waitingLoads_.empty()) {
+        if (!mayStart(*waitingLoads_.front())) return;
+        submit(waitingLoads_.front());
+        waitingLoads_.erase(waitingLoads_.begin());
     }
+    while (!queued_.empty()) {
+        auto it = prepared_.find(queued_.front());
+        if (it == prepared_.end() || !it->second.job) {
+            queued_.erase(queued_.begin());
+            continue;
+        }
+        if (!mayStart(*it->second.job)) return;
+        inFlight_.push_back(std::move(queued_.front()));
+        queued_.erase(queued_.begin());
+        submit(it->second.job);
+    }
+}
+
+void TextureCache::submit(const std::shared_ptr<DecodeJob>& job) {
+    job->submitted = true;
+    loader().submit(job);
+}
+
+// Until the job is done: one that waits its turn is taken out of its queue and run here.
+void TextureCache::completeDecode(const std::shared_ptr<DecodeJob>& job) {
+    if (job->submitted) {
+        loader().wait(job);
+        return;
+    }
+    if (auto w = std::find(waitingLoads_.begin(), waitingLoads_.end(), job); w != waitingLoads_.end())
+        waitingLoads_.erase(w);
+    job->submitted = true;
+    runDecodeJob(*job);
 }
 
 size_t TextureCache::gpuBytes() const {
@@ -233,6 +311,7 @@ void TextureCache::makeRoomForPrepared() {
     makeRoom(live_, live_.size() + n);
     makeRoom(kept_, kept_.size() + n);
     makeRoom(loads_, loads_.size() + n);
+    makeRoom(waitingLoads_, waitingLoads_.size() + n);
     for (const auto& page : pages_) page->sky.makeRoom(n);
 }
 
@@ -312,6 +391,8 @@ void TextureCache::addLoad(Texture* t, std::shared_ptr<DecodeJob> job) {
 void TextureCache::dropLoadsOf(const Texture* t) {
     for (size_t i = 0; i < loads_.size();) {
         if (loads_[i].texture == t) {
+            if (auto w = std::find(waitingLoads_.begin(), waitingLoads_.end(), loads_[i].job); w != waitingLoads_.end())
+                waitingLoads_.erase(w);
             markPending(loads_[i].texture->id_, -1);
             loads_.erase(loads_.begin() + std::ptrdiff_t(i));
         } else {
@@ -382,24 +463,29 @@ std::shared_ptr<DecodeJob> TextureCache::decodeJobFor(const Texture* t) {
     job->packable = t->packed_;
     job->maxSmallSide = t->packed_ ? std::max(t->width_, t->height_) : 0;
     job->maxSmallArea = t->packed_ ? double(t->width_) * double(t->height_) : 0;
+    job->expectedBytes = bytesOf(t->width_, t->height_);
+    job->sliced = !t->packed_;
+    job->sized = true;
     return job;
 }
 
-void TextureCache::finishLoad(size_t index) {
+bool TextureCache::finishLoad(size_t index) {
     Load l = std::move(loads_[index]);
     loads_.erase(loads_.begin() + std::ptrdiff_t(index));
     Texture* t = l.texture;
+    const bool decoded = l.job && l.job->done.load(std::memory_order_acquire);
     if (!l.job) {
         // Decoded now, as it is drawn for the first time.
         l.job = decodeJobFor(t);
         runDecodeJob(*l.job);
     } else {
-        loader().wait(l.job);
+        completeDecode(l.job);
     }
     size_t unlimited = ~size_t(0);
     while (!advanceLoad(l, unlimited)) {}
     t->loading_ = false;
     markPending(t->id_, -1);
+    return decoded;
 }
 
 // Whether `q` samples the picture `t` holds on its page: the page's other pictures may
@@ -484,12 +570,13 @@ void TextureCache::setAside(std::string_view name) {
     addLoad(t, nullptr);
 }
 
-// A texture set aside and waiting for its draw: its decode starts now, to go up in slices.
+// A texture set aside and waiting for its draw: decoded again in its turn, to go up in slices.
 void TextureCache::decodeAgain(Texture* t) {
     for (Load& l : loads_) {
         if (l.texture != t || l.job) continue;
         l.job = decodeJobFor(t);
-        loader().submit(l.job);
+        waitingLoads_.push_back(l.job);
+        startQueuedDecodes(false);
         return;
     }
 }
@@ -505,8 +592,22 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
         if (t->loading_ && !t->packed_ && how != Prepare::WhenDrawn) decodeAgain(t);
         return;
     }
-    if (prepared_.count(name)) return;
     FileUtils* files = FileUtils::get();
+    if (auto it = prepared_.find(name); it != prepared_.end()) {
+        Prepared& p = it->second;
+        // Asked for to wait for its first draw, and now wanted ahead after all (a screen's
+        // picture asked for when the screen is near): decoded in its turn.
+        if (p.job || how == Prepare::WhenDrawn) return;
+        if (p.pathGeneration != files->generation()) {
+            std::string path = files->findPath(name);
+            if (path.empty()) return;
+            p.path = std::move(path);
+            p.pathGeneration = files->generation();
+        }
+        p.how = how;
+        decodeAhead(p);
+        return;
+    }
     std::string path = files->findPath(name);
     if (path.empty()) return;
     Prepared& p = prepared_[name];
@@ -518,13 +619,16 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
     one.emplace(name, nullptr);
     p.entry = one.extract(one.begin());
     makeRoomForPrepared();
-    if (how == Prepare::WhenDrawn) return;
+    if (how != Prepare::WhenDrawn) decodeAhead(p);
+}
+
+void TextureCache::decodeAhead(Prepared& p) {
     const float s = Director::get()->getContentScaleFactor();
     p.job = std::make_shared<DecodeJob>();
     p.job->path = p.path;
     p.job->maxSmallSide = int(std::floor(kMaxSidePoints * s + 0.5f));
     p.job->maxSmallArea = double(kMaxAreaPoints * s * s + 0.5f);
-    queued_.push_back(name);
+    queued_.push_back(p.name);
     startQueuedDecodes(false);
 }
 
@@ -539,7 +643,7 @@ Texture* TextureCache::fromPrepared(Prepared& p, bool packable) {
         if (!readFileStart(p.path, head, kHeaderBytes) || !imageDimensions(head.data(), head.size(), w, h)) {
             // No header to size it by: decode now, as an unprepared picture would be.
             if (!job) return nullptr;
-            loader().wait(job);
+            completeDecode(job);
         }
     }
     if (job && job->done.load(std::memory_order_acquire)) {
@@ -593,15 +697,22 @@ Texture* TextureCache::addImage(std::string_view view, bool packable) {
             ahead.path = FileUtils::get()->fullPathFor(ahead.name);
             if (ahead.path.empty()) return nullptr;
         }
-        if (auto q = std::find(queued_.begin(), queued_.end(), view); q != queued_.end()) {
-            // Asked for before its turn came: its decode starts now.
-            queued_.erase(q);
-            if (ahead.job) loader().submit(ahead.job);
-        }
+        const auto q = std::find(queued_.begin(), queued_.end(), view);
+        const bool waiting = q != queued_.end();
+        if (waiting) queued_.erase(q);
         auto node = prepared_.extract(p);
         Prepared& prepared = node.mapped();
+        const std::shared_ptr<DecodeJob> job = prepared.job;
         Texture* t = fromPrepared(prepared, packable);
         if (t) enterPrepared(prepared, t);  // the cache's reference
+        const bool loadsIt = t && std::any_of(loads_.begin(), loads_.end(),
+                                              [&](const Load& l) { return l.texture == t && l.job == job; });
+        if (waiting && job && !job->submitted && loadsIt) {
+            // Asked for before its turn came: its decode goes first, within the allowance; a
+            // frame that draws it before then decodes it.
+            waitingLoads_.push_back(job);
+            startQueuedDecodes(false);
+        }
         return t;
     }
     const std::string name(view);
@@ -733,10 +844,12 @@ void TextureCache::beforeDraw(const RenderList& list) {
         for (const RenderQuad& q : list.quads()) {
             if (q.texture >= pendingById_.size() || pendingById_[q.texture] == 0) continue;
             for (size_t i = 0; i < loads_.size();) {
-                if (loads_[i].texture->id_ == q.texture && drawsFrom(q, loads_[i].texture))
-                    finishLoad(i);
-                else
+                Texture* t = loads_[i].texture;
+                if (t->id_ != q.texture || !drawsFrom(q, t)) {
                     ++i;
+                    continue;
+                }
+                if (!finishLoad(i)) decodedWhenDrawn_.push_back(t->name_);
             }
         }
     }

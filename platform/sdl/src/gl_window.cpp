@@ -41,6 +41,8 @@ bool GlWindow::create(const char* title, int width, int height, bool hidden, std
         return false;
     }
     sdlVideo_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    pbuffer_ = driver && std::string(driver) == "offscreen";
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -145,7 +147,14 @@ void GlWindow::windowSize(int& w, int& h) const {
 }
 
 void GlWindow::swap() {
-    if (window_) SDL_GL_SwapWindow(window_);
+    if (!window_) return;
+    // The swap of SDL's offscreen window (a pbuffer) does nothing, not even flush: the
+    // frames' commands would pile up in the driver, tens of MiB of them, until it chose to
+    // draw them; flushed, they would still queue up frames ahead of the drawing. Finished,
+    // each frame is drawn before the next is made, as a software driver's swap does on a
+    // window that shows.
+    if (pbuffer_ && gl_.Finish) gl_.Finish();
+    SDL_GL_SwapWindow(window_);
 }
 
 void GlWindow::setVsync(bool on) {

@@ -47,6 +47,7 @@ private:
     std::unique_ptr<gles2::SharedContext> shared_;
     bool wantsShared_ = false;
     bool sdlVideo_ = false;
+    bool pbuffer_ = false;  // SDL's offscreen driver: a window nothing shows
     gles2::Gl gl_;
 };
 

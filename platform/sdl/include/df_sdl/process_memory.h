@@ -1,0 +1,14 @@
+#pragma once
+// How the desktop process's allocator treats big blocks (decoded pictures, the driver's
+// texture storage).
+
+namespace df::sdl {
+
+// glibc maps a block of more than 128 KiB of its own and gives it back when it is freed, but
+// raises that size to the largest such block freed so far (up to 32 MiB): after the first
+// screen-sized picture is freed, every picture up to that size comes from heaps that keep
+// freed pages. Holds the size where it starts. Without glibc's allocator (a sanitizer's,
+// another C library's) it does nothing. Call it first.
+void giveBigBlocksBack();
+
+}  // namespace df::sdl

@@ -1,0 +1,40 @@
+#include "df_sdl/process_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#define DF_GLIBC_MALLOC 1
+#endif
+
+namespace {
+
+void* touched(size_t n) {
+    void* p = std::malloc(n);
+    std::memset(p, 1, n);
+    asm volatile("" : : "r"(p) : "memory");  // kept, not folded away with its free
+    return p;
+}
+
+}  // namespace
+
+// After a screen-sized picture is freed, a smaller picture still gets a mapping of its own,
+// which goes back to the system when it is freed rather than staying in a heap.
+TEST(ProcessMemoryTest, APictureFreedAfterABiggerOneGoesBackToTheSystem) {
+#ifndef DF_GLIBC_MALLOC
+    GTEST_SKIP() << "not glibc's allocator";
+#else
+    df::sdl::giveBigBlocksBack();
+    std::free(touched(10u << 20));  // a 1080x2520 background
+    const struct mallinfo2 before = mallinfo2();
+    void* picture = touched(2u << 20);
+    EXPECT_EQ(mallinfo2().hblks, before.hblks + 1);
+    std::free(picture);
+    const struct mallinfo2 after = mallinfo2();
+    EXPECT_EQ(after.hblks, before.hblks);
+    EXPECT_EQ(after.hblkhd, before.hblkhd);
+#endif
+}
