@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
@@ -36,5 +37,20 @@ TEST(ProcessMemoryTest, APictureFreedAfterABiggerOneGoesBackToTheSystem) {
     const struct mallinfo2 after = mallinfo2();
     EXPECT_EQ(after.hblks, before.hblks);
     EXPECT_EQ(after.hblkhd, before.hblkhd);
+#endif
+}
+
+// A frame's small blocks freed at the heap's top stay in the heap for the next frame instead
+// of going back to the system and being faulted in again.
+TEST(ProcessMemoryTest, AFramesSmallBlocksStayInTheHeapOnceFreed) {
+#ifndef DF_GLIBC_MALLOC
+    GTEST_SKIP() << "not glibc's allocator";
+#else
+    df::sdl::giveBigBlocksBack();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 64; ++i) blocks.push_back(touched(64u << 10));  // 4 MiB, each under the mapping size
+    const size_t held = mallinfo2().arena;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+    EXPECT_GE(mallinfo2().arena + (1u << 20), held);
 #endif
 }

@@ -12,6 +12,7 @@ void giveBigBlocksBack() {
 #ifdef __GLIBC__
     // Set at all, the size stays where it is put: glibc's own starting point.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 #endif
 }
 
