@@ -15,8 +15,8 @@ Groups, in fetch order (file_groups.json records which files the game opens when
   sounds  the sounds and music, which may come after the menu
   rest    what the boot registers but only the screens of "extra" show (the credits' effect
           sheet): streamed last, as the boot looks for it
-  extra   what only the screens no screen opens show (settings, credits, leaderboard),
-          brought only on demand
+  extra   what only the screens no screen opens show (settings, credits, leaderboard), and
+          in a set no frame draws it from, a picture of one frame alone: brought only on demand
   fonts   the whole fonts, as "full/<name>", brought only on demand: the game's own names
           carry a Latin-1 subset of their glyphs (all the game's own texts need), and a text
           outside it (a friend's name) asks for the whole font and takes it once it is in
@@ -60,6 +60,9 @@ FIRST = ("Menu_bg.png", "Menu_bg_hd.png", "logo.png")
 # once they are in, so they travel with the screens that show their frames.
 SHEETS_FOR_LATER = {"Effects1.png": "play", "Effects1.plist": "play",  # the board's effects
                     "Effects2.png": "rest", "Effects2.plist": "rest"}  # only the credits'
+# Pictures only one frame draws, and the set that frame takes: in every other set no frame
+# draws them, so they come only if asked for.
+ONE_FRAME_ONLY = {"ingame_BG_1232x800.png": "and1280x800"}  # the 800x1232 frame's board
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -74,7 +77,9 @@ def files_of(root):
     return out
 
 
-def group_of(path, recorded):
+def group_of(path, recorded, art_set):
+    if ONE_FRAME_ONLY.get(path, art_set) != art_set:
+        return "extra"
     if path in FIRST:
         return "first"
     if path.startswith("Sounds/"):
@@ -133,7 +138,7 @@ def write_pack(out_path, entries):
 def pack_set(root, out_dir, site, recorded, pictures):
     by_group = {g: [] for g in GROUPS}
     for p in files_of(root):
-        by_group[group_of(p, recorded)].append(p)
+        by_group[group_of(p, recorded, os.path.basename(root))].append(p)
         if p.endswith(".ttf") and "/" not in p:
             by_group["fonts"].append(WHOLE_FONTS + p)
     os.makedirs(out_dir, exist_ok=True)
