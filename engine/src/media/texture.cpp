@@ -507,6 +507,9 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
     }
     if (prepared_.count(name)) return;
     FileUtils* files = FileUtils::get();
+    // Looking ahead asks for nothing still on its way: a group brought only on demand comes
+    // once something draws from it.
+    if (files->onItsWay(name)) return;
     std::string path = files->findPath(name);
     if (path.empty()) return;
     Prepared& p = prepared_[name];
