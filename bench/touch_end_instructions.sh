@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
 # Instructions per touch end, counted by callgrind inside the headless host's touchUp only:
-# the 20-tile chain (BM_TouchEndTwentyChain, 9 x 200 touch ends) and the worst chain reaction
-# (BM_ChainReactionFullBoard, 5 x 50). The counts do not depend on the machine's load.
+# the 20-tile chain (BM_TouchEndTwentyChain) and the worst chain reaction
+# (BM_ChainReactionFullBoard), the benchmarks' own set-up and frames left out. A count, not
+# a time, so two builds compare on a busy machine.
 #   bench/touch_end_instructions.sh [DF_BENCH]   (default build/bench/df_bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=${1:-build/bench/df_bench}
-export DF_ASSETS=${DF_ASSETS:-build/assets}
+[ -x "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "valgrind is missing (scripts/deps.sh valgrind)" >&2; exit 1; }
+export DF_ASSETS=${DF_ASSETS:-$(dirname "$(dirname "$bench")")/assets}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-count() {  # FILTER TOUCH_ENDS
+count() {  # NAME
   valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
-    "--toggle-collect=df::headless::Runtime::touchUp(*" "$bench" --benchmark_filter="$1" >"$out/$1.log" 2>&1
-  local total
+    "--toggle-collect=df::headless::Runtime::touchUp(*" "$bench" --benchmark_filter="^BM_$1/" \
+    --benchmark_format=json >"$out/$1.json" 2>"$out/$1.log"
+  local total touches
   total=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out/$1.log")
-  echo "$1: $((total / $2)) instructions per touch end ($total over $2)"
+  # Every touch end the benchmark made: its fixed iterations times its repetitions.
+  touches=$(python3 -c 'import json, re, sys
+name = json.load(open(sys.argv[1]))["benchmarks"][0]["name"]
+m = re.search(r"iterations:(\d+)/repeats:(\d+)", name)
+print(int(m[1]) * int(m[2]))' "$out/$1.json")
+  echo "$1: $((total / touches)) instructions per touch end ($total over $touches)"
 }
-count TouchEndTwentyChain 1800
-count ChainReactionFullBoard 250
+count TouchEndTwentyChain
+count ChainReactionFullBoard

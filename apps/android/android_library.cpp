@@ -4,4 +4,4 @@
 #include "df_jni/engine_bridge.h"
 #include "shell/entry.h"
 
-extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) { return df::jni::onLoad(vm, gameLifecycle()); }
+extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) { return df::jni::onLoad(vm, gameApplication()); }

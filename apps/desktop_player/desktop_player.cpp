@@ -76,7 +76,6 @@ private:
     // Hands the recorder the frames stepped since it last heard.
     void syncRecorder();
 
-    void drawCurrent();
     bool capture(const std::string& file, double at);
     void present();
     void startStorageWorker();
@@ -87,6 +86,7 @@ private:
     bool shotsDone() const { return nextShot_ >= opt_.screenshots.size(); }
 
     DesktopOptions opt_;
+    eng::Application& app_ = gameApplication();
     sdl::GlWindow window_;
     gles2::Gles2Renderer renderer_;
     sdl::MixerAudio audio_;
@@ -172,7 +172,6 @@ bool DesktopPlayer::setUp() {
         eng::log("desktop: %s", err.c_str());
         return false;
     }
-    renderer_.setDeferred(true);
     int dw = 0, dh = 0;
     window_.drawableSize(dw, dh);
     renderer_.setOffscreen(scripted() || dw != opt_.frameWidth || dh != opt_.frameHeight);
@@ -197,14 +196,14 @@ bool DesktopPlayer::setUp() {
 void DesktopPlayer::start() {
     if (!started_ && recorder_) recorder_->start();
     started_ = true;
-    shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
+    app_.surfaceCreated(opt_.frameWidth, opt_.frameHeight);
 }
 
 void DesktopPlayer::tearDown() {
     syncRecorder();
     recorder_.reset();  // writes the frames still owed
     recordFile_.close();
-    if (started_) shellShutdown();
+    if (started_) app_.shutdown();
     // Textures die here and give their GL names back while the GL context still exists.
     if (context_) eng::destroyContext(context_);
     context_ = nullptr;
@@ -234,9 +233,7 @@ int DesktopPlayer::interactive() {
         const double elapsed = double(now - last) / freq;
         last = now;
         flushMove();
-        eng::frame(elapsed);
-        if (renderer_.framePending()) {
-            renderer_.renderPending(d->renderList());
+        if (eng::frame(elapsed) > 0) {
             present();
         } else {
             // No step was due yet: wait for the rest of the interval rather than spin.
@@ -294,7 +291,7 @@ void DesktopPlayer::handleEvent(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_EXPOSED:
                     // A stopped game draws no frames; show the last one again rather than garbage.
                     if (started_ && !eng::Director::get()->isAnimating()) {
-                        drawCurrent();
+                        eng::Director::get()->drawNewest();
                         present();
                     }
                     break;
@@ -398,7 +395,7 @@ void DesktopPlayer::toBackground() {
     if (touching_) touchUp(lastTouch_);
     syncRecorder();
     if (recorder_) recorder_->background();
-    shellEnterBackground();
+    app_.enterBackground();
 }
 
 void DesktopPlayer::toForeground() {
@@ -406,7 +403,7 @@ void DesktopPlayer::toForeground() {
     background_ = false;
     syncRecorder();
     if (recorder_) recorder_->foreground();
-    shellEnterForeground();
+    app_.enterForeground();
 }
 
 void DesktopPlayer::recreateContext() {
@@ -419,17 +416,12 @@ void DesktopPlayer::recreateContext() {
     }
     renderer_.setSharedContext(window_.sharedContext());
     window_.setVsync(!scripted());
-    shellSurfaceCreated(opt_.frameWidth, opt_.frameHeight);
+    app_.surfaceCreated(opt_.frameWidth, opt_.frameHeight);
     eng::log("desktop: GL context re-created, %zu textures uploaded again", renderer_.textureCount());
 }
 
-void DesktopPlayer::drawCurrent() {
-    eng::Director* d = eng::Director::get();
-    renderer_.render(d->renderList(), d->getWinSize(), d->getFrameSize());
-}
-
 bool DesktopPlayer::capture(const std::string& file, double at) {
-    drawCurrent();
+    eng::Director::get()->drawNewest();
     eng::Image img;
     std::vector<uint8_t> png;
     if (renderer_.readPixels(img)) png = eng::encodePng(img);
@@ -450,7 +442,8 @@ bool DesktopPlayer::finished() const { return shotsDone() || quit_ || eng::Direc
 void DesktopPlayer::step() {
     eng::Director* d = eng::Director::get();
     const double interval = d->getAnimationInterval();
-    eng::frame(interval);
+    // Only the frames of the screenshots are drawn.
+    eng::frame(interval, eng::FrameDraw::Later);
     while (!shotsDone()) {
         const Screenshot& s = opt_.screenshots[nextShot_];
         const auto due = static_cast<unsigned long long>(std::max(1LL, std::llround(s.at / interval)));

@@ -34,6 +34,7 @@ const char* directorOp(eng::DirectorEvent e) {
 
 struct Player::Impl : ScriptTarget {
     HeadlessOptions options;
+    eng::Application& app = gameApplication();
     std::ostream& out;
     std::unique_ptr<df::headless::Runtime> runtime;
     ScriptRunner runner{*this};
@@ -50,7 +51,7 @@ struct Player::Impl : ScriptTarget {
             runtime->host().listener = nullptr;
             eng::setLogSink(nullptr);
             eng::Director::get()->setEventListener(nullptr);
-            shellShutdown();
+            app.shutdown();
             runtime.reset();
         }
         eng::setLogSink(nullptr);
@@ -115,7 +116,7 @@ struct Player::Impl : ScriptTarget {
 
     // --- what the script runner asks of this player ---------------------------------
     void start() override {
-        shellSurfaceCreated(options.frameWidth, options.frameHeight);
+        app.surfaceCreated(options.frameWidth, options.frameHeight);
         listenToDirector();
     }
     void frames(long long n) override { runtime->frames(static_cast<int>(n)); }

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <map>
 
-#include "bridge/host_calls.h"
+#include "df_jni/host_methods.h"
 
 namespace df::player {
 
@@ -32,16 +32,11 @@ const char* bonusName(cmd::BonusSwitch which) {
     return "";
 }
 
-namespace {
-// Every method the game calls, spelled as it calls them.
-constexpr auto& kHostMethods = host_calls::kMethods;
-}  // namespace
+// Every method the game calls, spelled as the Android host has them.
+using df::jni::kHostMethods;
+using df::jni::methodName;
 
-bool isHostMethod(std::string_view method) {
-    for (const char* m : kHostMethods)
-        if (method == m) return true;
-    return false;
-}
+bool isHostMethod(std::string_view method) { return df::jni::opNamed(method).has_value(); }
 
 bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& error) {
     words.clear();
@@ -237,10 +232,11 @@ const std::map<std::string, Entry, std::less<>>& commands() {
           [](const Args& a) -> CommandBody {
               a.count(2);
               const std::string& method = a.text(0);
-              if (method == host_calls::kGetVersion) return cmd::HostVersion{a.int32(1, "N")};
-              if (method == host_calls::kIsInternetReachable)
+              if (method == methodName(eng::HostOp::AppVersion)) return cmd::HostVersion{a.int32(1, "N")};
+              if (method == methodName(eng::HostOp::IsOnline))
                   return cmd::HostReachable{a.integer(1, 0, 1, "the answer") == 1};
-              if (method == host_calls::kGetTime) return cmd::HostTime{a.integer(1, INT64_MIN, INT64_MAX, "N")};
+              if (method == methodName(eng::HostOp::CurrentTime))
+                  return cmd::HostTime{a.integer(1, INT64_MIN, INT64_MAX, "N")};
               a.fail("no query '" + method + "' (getVersion, isInternetReachable or getTime)");
           }}},
         {"host-missing",
@@ -254,7 +250,7 @@ const std::map<std::string, Entry, std::less<>>& commands() {
                       known += (i == 0                             ? ""
                                 : i + 1 == std::size(kHostMethods) ? " or "
                                                                    : ", ") +
-                               std::string(kHostMethods[i]);
+                               std::string(kHostMethods[i].name);
                   a.fail("no host method '" + a.text(0) + "' (" + known + ")");
               }
               return cmd::HostMissing{a.text(0)};

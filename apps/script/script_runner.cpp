@@ -100,9 +100,9 @@ ScriptRunner::Outcome ScriptRunner::run(const Command& command) {
             } else if constexpr (std::is_same_v<T, Back>) {
                 eng::Director::get()->backKeyDispatcher().dispatchBack();
             } else if constexpr (std::is_same_v<T, Background>) {
-                shellEnterBackground();
+                gameApplication().enterBackground();
             } else if constexpr (std::is_same_v<T, Foreground>) {
-                shellEnterForeground();
+                gameApplication().enterForeground();
             } else if constexpr (std::is_same_v<T, HostVersion>) {
                 target_.hostVersion(c.version);
             } else if constexpr (std::is_same_v<T, HostReachable>) {

@@ -4,7 +4,9 @@
 // Each build has a cache of its own, named after the build. A build's worker answers only from
 // its own cache, and only while that cache holds the whole page (its "core"); anything else goes
 // to the network, so a damaged or emptied cache costs a download, never a blank page, and the
-// next time the page asks for its art set to be kept the core is mended too. Every file but the
+// next time the page asks for its art set to be kept the core is mended too. A pack the page
+// brings only when the game asks for one of its files (the whole fonts) is kept once the page
+// has fetched it, never downloaded only to be kept. Every file but the
 // page, this worker, the manifest and the files list carries a hash of its content in its name;
 // those four are taken only with the bytes this build was made with, so a cache never holds two
 // builds' files. A new build installs beside the running one and takes over only when no window
@@ -56,32 +58,57 @@ async function storeCore(cache) {
   await cache.put(scoped(COMPLETE), new Response(BUILD.id));
 }
 
-// The packs of one art set, as the build's files list names them.
-async function artSetFiles(cache, set) {
+// The art sets of the build's files list: {SET: [{name, pack, onDemand}, ...]}.
+async function listedSets(cache) {
   const r = await find(cache, scoped(BUILD.files));
   if (!r) throw new Error('no files list in the cache');
-  const sets = (await r.json()).sets || {};
-  if (!sets[set] || !Array.isArray(sets[set].groups)) throw new Error('no art set ' + set + ' in the files list');
-  return sets[set].groups.map((g) => g.pack);
+  return (await r.json()).sets || {};
 }
 
-// Puts every file of the set in this build's cache: from an older build's cache when it holds
-// the same name (the same bytes), else from the network.
+// The packs of one art set: those the page brings in as the game plays, and those it brings
+// only once the game asks for one of their files (the whole fonts).
+async function artSetPacks(cache, set) {
+  const sets = await listedSets(cache);
+  if (!sets[set] || !Array.isArray(sets[set].groups)) throw new Error('no art set ' + set + ' in the files list');
+  const packs = (onDemand) => sets[set].groups.filter((g) => !!g.onDemand === onDemand).map((g) => g.pack);
+  return {streamed: packs(false), onDemand: packs(true)};
+}
+
+// The same file from an older build's cache (the same name is the same bytes), or null.
+async function fromOlder(url) {
+  for (const k of (await caches.keys()).filter((k) => k.startsWith(PREFIX) && k !== CACHE)) {
+    const r = await find(await caches.open(k), url);
+    if (r) return r;
+  }
+  return null;
+}
+
+// Puts every pack of the set the page brings in as it plays in this build's cache: from an
+// older build's cache when it has it, else from the network. A pack brought on demand is
+// never downloaded only to be kept: it is kept once the page has fetched it (keepFetched), or
+// when an older build kept it.
 async function storeArtSet(cache, set, extra = []) {
-  const files = [...new Set([...(await artSetFiles(cache, set)), ...extra])];
-  const older = (await caches.keys()).filter((k) => k.startsWith(PREFIX) && k !== CACHE);
+  const {streamed, onDemand} = await artSetPacks(cache, set);
+  const files = [...new Set([...streamed, ...extra.filter((f) => !onDemand.includes(f))])];
   for (const f of files) {
     const url = scoped(f);
-    if (await find(cache, url)) continue;
-    let r = null;
-    for (const k of older) {
-      r = await find(await caches.open(k), url);
-      if (r) break;
-    }
-    await cache.put(url, r || (await fetchOwn(f)));
+    if (!(await find(cache, url))) await cache.put(url, (await fromOlder(url)) || (await fetchOwn(f)));
+  }
+  for (const f of onDemand) {
+    const url = scoped(f);
+    const r = (await find(cache, url)) ? null : await fromOlder(url);
+    if (r) await cache.put(url, r);
   }
   await cache.put(scoped(ART_SET), new Response(set));
   return files.length;
+}
+
+// A pack brought on demand that the page has just fetched: kept, so the game has it offline too.
+async function keepFetched(url, response) {
+  const cache = await caches.open(CACHE);
+  const sets = await listedSets(cache).catch(() => ({}));
+  const onDemand = Object.values(sets).flatMap((s) => (s.groups || []).filter((g) => g.onDemand).map((g) => scoped(g.pack)));
+  if (onDemand.includes(url)) await cache.put(url, response);
 }
 
 // What a page of this build asks for once its menu is up: the core (mended if it was damaged)
@@ -165,7 +192,9 @@ async function answer(event) {
     const hit = await find(cache, key);
     if (hit) return hit;
   }
-  return fetch(request);
+  const response = await fetch(request);
+  if (!navigation && response.status === 200) event.waitUntil(keepFetched(bare, response.clone()).catch(() => {}));
+  return response;
 }
 
 self.addEventListener('fetch', (event) => {

@@ -50,7 +50,7 @@ constexpr double kScriptBudgetMs = 12.0;
 class WebPlayer : public df::player::ScriptTarget {
 public:
     WebPlayer(df::web::WebOptions options, std::vector<df::player::Command> script, bool scripted)
-        : backend_(std::move(options), gameLifecycle()),
+        : backend_(std::move(options), gameApplication()),
           runner_(*this),
           script_(std::move(script)),
           scripted_(scripted) {}
@@ -131,15 +131,14 @@ private:
 
     double interval() const { return eng::Director::get()->getAnimationInterval(); }
 
-    // One fixed step of a script.
+    // One fixed step of a script; the display frame shows the newest step.
     void step() {
         if (!timing_) {
-            eng::frame(interval());
+            eng::frame(interval(), eng::FrameDraw::Later);
             return;
         }
         const double t0 = df_web_budget_now();
         eng::frame(interval());
-        backend_.drawPending();
         times_.push_back({eng::Director::get()->frameCount(), df_web_budget_now() - t0});
     }
 

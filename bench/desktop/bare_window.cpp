@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     list.addQuad(q);
     const int frames = seconds > 0 ? int(seconds * 60) : 1;
     for (int i = 0; i < frames; ++i) {
-        renderer.render(list, win, frame);
+        renderer.drawFrame(list, win, frame);
         window.gl().Finish();
         if (i == 0) {
             std::fprintf(stderr, "bare: first frame drawn, cpu %.3f ms\n", threadCpuMs() - cpu0);

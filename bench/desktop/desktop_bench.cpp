@@ -470,9 +470,7 @@ public:
     };
     RoundPlayer(DesktopGame& g, RoundFigures& f, Mode mode) : g_(g), f_(f), mode_(mode) {
         if (mode_ == Mode::Measure) raw_ = std::make_unique<RawLoop>(g.gl());
-        g_.renderer().setDeferred(mode_ == Mode::Setup);
     }
-    ~RoundPlayer() { g_.renderer().setDeferred(false); }
 
     bool run(int stopAt, int captureAt, std::string& err) {
         eng::Director* d = eng::Director::get();
@@ -526,7 +524,7 @@ public:
             }
             const InGameMainLayer* board = InGameMainLayer::sharedScene();
             const int second = board ? board->round().elapsedSeconds : -1;
-            eng::frame(d->getAnimationInterval());
+            eng::frame(d->getAnimationInterval(), mode_ == Mode::Setup ? eng::FrameDraw::Later : eng::FrameDraw::Now);
             const double us = cpuMicros() - t0;
             const double wallUs = wallMicros() - w0;
             const size_t allocs = df::bench::allocations() - a0;
@@ -691,7 +689,7 @@ void BM_RendererBoardFrame(benchmark::State& state) {
     const bool raw = state.range(0) == 1;
     const eng::Size win = eng::Director::get()->getWinSize();
     const eng::Size px{float(g->width()), float(g->height())};
-    g->renderer().render(f.boardFrame, win, px);
+    g->renderer().drawFrame(f.boardFrame, win, px);
     const GLuint fbo = g->target();
     size_t allocs = 0, n = 0;
     for (auto _ : state) {
@@ -700,7 +698,7 @@ void BM_RendererBoardFrame(benchmark::State& state) {
         if (raw)
             loop->draw(floor, fbo, g->width(), g->height(), win);
         else
-            g->renderer().render(f.boardFrame, win, px);
+            g->renderer().drawFrame(f.boardFrame, win, px);
         state.SetIterationTime((cpuMicros() - t0) / 1e6);
         allocs += df::bench::allocations() - a0;
         ++n;

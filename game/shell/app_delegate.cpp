@@ -5,6 +5,8 @@
 #include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
+#include "eng/notification_center.h"
+#include "eng/texture.h"
 #include "session/my_singleton.h"
 #include "session/session.h"
 #include "shell/game_scene.h"
@@ -31,6 +33,16 @@ ArtSet chooseArtSet(float width) {
 }
 
 AppDelegate::~AppDelegate() { eng::Audio::get()->end(); }
+
+void AppDelegate::surfaceCreated(int, int) {
+    if (!launched_) {
+        launched_ = true;
+        applicationDidFinishLaunching();
+        return;
+    }
+    eng::TextureCache::get()->reloadAllTextures();
+    eng::NotificationCenter::get()->post("event_come_to_foreground");
+}
 
 bool AppDelegate::applicationDidFinishLaunching() {
     host_calls::showVServe("showvserve");

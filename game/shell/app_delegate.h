@@ -28,7 +28,19 @@ class AppDelegate : public eng::Application {
 public:
     AppDelegate() = default;
     ~AppDelegate() override;
-    bool applicationDidFinishLaunching() override;
-    void applicationDidEnterBackground() override;
-    void applicationWillEnterForeground() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+    bool applicationDidFinishLaunching();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+
+    // The first surface finishes launching. A later one (the drawing context was made
+    // again) has every texture uploaded again and "event_come_to_foreground" posted;
+    // nothing of the game's own runs then.
+    void surfaceCreated(int widthPixels, int heightPixels) override;
+    void enterBackground() override { applicationDidEnterBackground(); }
+    void enterForeground() override { applicationWillEnterForeground(); }
+
+private:
+    bool launched_ = false;
 };

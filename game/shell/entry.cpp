@@ -4,8 +4,6 @@
 
 #include "eng/director.h"
 #include "eng/file_utils.h"
-#include "eng/notification_center.h"
-#include "eng/texture.h"
 #include "session/session.h"
 #include "shell/app_delegate.h"
 #include "ui/pictures_ahead.h"
@@ -23,11 +21,8 @@ void shellSurfaceCreated(int width, int height) {
         d->setFrameSize(float(width), float(height));
         Session& session = Session::open();
         session.app = std::make_unique<AppDelegate>();
-        session.app->run();
-        return;
     }
-    eng::TextureCache::get()->reloadAllTextures();
-    eng::NotificationCenter::get()->post("event_come_to_foreground");
+    app()->surfaceCreated(width, height);
 }
 
 void shellLookAhead(int width, int height) {
@@ -42,19 +37,29 @@ void shellLookAhead(int width, int height) {
 }
 
 void shellEnterBackground() {
-    if (app()) app()->applicationDidEnterBackground();
+    if (app()) app()->enterBackground();
 }
 
 void shellEnterForeground() {
-    if (app()) app()->applicationWillEnterForeground();
+    if (app()) app()->enterForeground();
 }
 
 void shellShutdown() { Session::close(); }
 
 bool shellStarted() { return app() != nullptr; }
 
-const eng::AppLifecycle& gameLifecycle() {
-    static const eng::AppLifecycle lifecycle{shellSurfaceCreated, shellEnterBackground, shellEnterForeground,
-                                             shellShutdown, shellStarted};
-    return lifecycle;
+namespace {
+class GameApplication final : public eng::Application {
+public:
+    void surfaceCreated(int widthPixels, int heightPixels) override { shellSurfaceCreated(widthPixels, heightPixels); }
+    void enterBackground() override { shellEnterBackground(); }
+    void enterForeground() override { shellEnterForeground(); }
+    void shutdown() override { shellShutdown(); }
+};
+}  // namespace
+
+eng::Application& gameApplication() {
+    // Never destroyed: a backend's exit handler may still shut the game down after statics go.
+    static auto* application = new GameApplication();
+    return *application;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // What the host's engine glue calls before and around the application object.
-#include "eng/app_lifecycle.h"
+#include "eng/application.h"
 
 // The renderer has a drawing surface of this size in pixels. The first time, the view
-// takes the size, the application object is made and launched; later (the drawing
-// context was re-created) the textures are uploaded again and
-// "event_come_to_foreground" is posted. Nothing of the game's own runs then.
+// takes the size and a session is opened on the current context with the application
+// object, which launches; later (the drawing context was re-created) the session's
+// application has the textures uploaded again and "event_come_to_foreground" posted.
+// Nothing of the game's own runs then.
 void shellSurfaceCreated(int widthPixels, int heightPixels);
 // Before the first surface, while the host still opens its window and drawing context:
 // the art set for a frame of this size is chosen and the pictures of the first frame
@@ -14,9 +15,11 @@ void shellSurfaceCreated(int widthPixels, int heightPixels);
 void shellLookAhead(int widthPixels, int heightPixels);
 void shellEnterBackground();
 void shellEnterForeground();
-// Destroys the application object (its audio module ends); for hosts that quit and tests.
+// Closes the session, and the application object with it (its audio module ends); for
+// hosts that quit and tests.
 void shellShutdown();
 bool shellStarted();
 
-// The five above, for backends that take an application's life cycle.
-const eng::AppLifecycle& gameLifecycle();
+// The application a backend runs: surface, background, foreground and shutdown above.
+// It holds nothing; each call reaches the current context's session.
+eng::Application& gameApplication();

@@ -191,7 +191,7 @@ void GameScene::playButtonSound() {
     if (Session::current()->isSoundOn) eng::Audio::get()->playEffect(sounds::kButtonClick.file);
 }
 
-void GameScene::callRateMe() { host_calls::goToRate(""); }
+void GameScene::callRateMe() { host_calls::goToRate(); }
 
 void GameScene::openPauseOverlay() { addChild(PauseLayer::initPauseLayer()); }
 

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "bridge/host_calls.h"
+#include "df_jni/host_methods.h"
 #include "df_sdl/desktop_host.h"
 #include "eng/context.h"
-#include "eng/host.h"
 #include "eng/log.h"
+#include "host_ops.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(DesktopHostTest, QueriesAnswerLikeAConnectedPhone) {
 }
 
 TEST_F(DesktopHostTest, CallsThatOpenSomethingOnAPhoneWriteOneLineEach) {
-    host_calls::goToRate("");
+    host_calls::goToRate();
     host_calls::fb_CheckSession("I just scored 42 points");
     host_calls::sendFlurryEvent("0 to 50000");
     host_calls::showVServe("showvserve");
@@ -54,11 +55,18 @@ TEST_F(DesktopHostTest, CallsThatOpenSomethingOnAPhoneWriteOneLineEach) {
     EXPECT_EQ(log, want);
 }
 
-TEST_F(DesktopHostTest, MethodsAPhoneHostLacksAreMissingHereToo) {
-    EXPECT_FALSE(host.callStaticVoidText(host_calls::kHostClass, "openShop", "x"));
-    EXPECT_FALSE(host.callStaticInt(host_calls::kHostClass, "getTime"));
-    EXPECT_FALSE(host.callStaticBool(host_calls::kHostClass, "getVersion"));
-    EXPECT_TRUE(log.empty());
+// A recording's host-missing line: that method alone is skipped, with no line of its own.
+TEST_F(DesktopHostTest, AMethodTakenAwayIsSkippedAndTheRestAnswer) {
+    for (const df::jni::HostMethod& gone : df::jni::kHostMethods) {
+        SCOPED_TRACE(gone.name);
+        host.missing = {gone.name};
+        for (const df::jni::HostMethod& m : df::jni::kHostMethods) {
+            log.clear();
+            EXPECT_EQ(callHostOp(host, m.op), m.op != gone.op) << m.name;
+            const bool opens = m.signature == std::string("(Ljava/lang/String;)V");
+            EXPECT_EQ(log.size(), opens && m.op != gone.op ? 1u : 0u) << m.name;
+        }
+    }
 }
 
 }  // namespace

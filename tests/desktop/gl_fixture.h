@@ -29,7 +29,7 @@ protected:
 
     // Draws the list over `points` design points into a frame of `pixels` and reads it back.
     eng::Image draw(const eng::RenderList& list, eng::Size points, eng::Size pixels) {
-        renderer->render(list, points, pixels);
+        renderer->drawFrame(list, points, pixels);
         eng::Image out;
         EXPECT_TRUE(renderer->readPixels(out));
         return out;

@@ -296,9 +296,9 @@ TEST_F(Gles2Renderer, SteadyFramesAllocateNothing) {
         list.addQuad(q);
     }
     list.popClip();
-    for (int i = 0; i < 3; ++i) renderer->render(list, {64, 64}, {64, 64});
+    for (int i = 0; i < 3; ++i) renderer->drawFrame(list, {64, 64}, {64, 64});
     const size_t before = df::bench::allocations();
-    for (int i = 0; i < 50; ++i) renderer->render(list, {64, 64}, {64, 64});
+    for (int i = 0; i < 50; ++i) renderer->drawFrame(list, {64, 64}, {64, 64});
     EXPECT_EQ(df::bench::allocations() - before, 0u);
     EXPECT_GT(renderer->stats().drawCalls, 0u);
 }
@@ -428,7 +428,7 @@ TEST_F(StorageElsewhere, ABigTextureIsDeletedBetweenFrames) {
         for (int i = 0; i < 5000 && !gone; ++i) {
             renderer->frameDone();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            renderer->render(eng::RenderList{}, {64, 64}, {64, 64});  // holds the worker
+            renderer->drawFrame(eng::RenderList{}, {64, 64}, {64, 64});  // holds the worker
             gone = !isTexture(name);
         }
         EXPECT_TRUE(gone);

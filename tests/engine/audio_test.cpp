@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eng/audio.h"
+#include "eng/backend/audio_backend.h"
 #include "eng/context.h"
 #include "eng/file_utils.h"
 

@@ -10,6 +10,7 @@
 #include "df_headless/recording_audio.h"
 #include "df_headless/scripted_host.h"
 #include "eng/audio.h"
+#include "eng/backend/renderer.h"
 #include "eng/context.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
@@ -17,7 +18,6 @@
 #include "eng/image.h"
 #include "eng/layer.h"
 #include "eng/log.h"
-#include "eng/renderer.h"
 #include "eng/texture.h"
 #include "eng/user_default.h"
 
@@ -66,7 +66,8 @@ TEST(ContextTest, ServicesComeFromTheDescription) {
     EXPECT_DOUBLE_EQ(eng::Director::get()->now(), 1234.5);
     EXPECT_EQ(eng::Director::get()->renderer(), &renderer);
     EXPECT_EQ(eng::Audio::get()->backend(), &audio);
-    EXPECT_EQ(eng::host(), &host);
+    EXPECT_TRUE(eng::host::showAd("showvserve"));
+    EXPECT_EQ(host.callsTo("showVServe"), 1u);
     EXPECT_EQ(eng::FileUtils::get()->resourceRoot(), "/nowhere");
     EXPECT_EQ(eng::FileUtils::get()->getSearchPaths(), std::vector<std::string>{"set"});
     EXPECT_EQ(eng::userDefault()->path(), (data / "progress.store").string());
@@ -75,7 +76,10 @@ TEST(ContextTest, ServicesComeFromTheDescription) {
 
     eng::destroyContext(c);
     EXPECT_EQ(eng::currentContext(), nullptr);
-    EXPECT_EQ(eng::host(), nullptr);
+    // No context, no host: skipped, with no answer.
+    EXPECT_FALSE(eng::host::showAd("showvserve"));
+    EXPECT_FALSE(eng::host::appVersion());
+    EXPECT_EQ(host.callsTo("showVServe"), 1u);
     std::error_code ec;
     fs::remove_all(data, ec);
 }
@@ -88,11 +92,14 @@ TEST(ContextTest, ContextsAreIndependent) {
     eng::Context* first = eng::createContext(a);
     eng::Director::get()->setAnimationInterval(0.5);
     eng::Context* second = eng::createContext(b);
-    EXPECT_EQ(eng::host(), &hostB);
+    eng::host::logEvent("b");
+    EXPECT_EQ(hostB.callsTo("sendFlurryEvent"), 1u);
     EXPECT_DOUBLE_EQ(eng::Director::get()->getAnimationInterval(), 1.0 / 60);
 
     eng::setCurrentContext(first);
-    EXPECT_EQ(eng::host(), &hostA);
+    eng::host::logEvent("a");
+    EXPECT_EQ(hostA.callsTo("sendFlurryEvent"), 1u);
+    EXPECT_EQ(hostB.callsTo("sendFlurryEvent"), 1u);
     EXPECT_DOUBLE_EQ(eng::Director::get()->getAnimationInterval(), 0.5);
 
     eng::destroyContext(second);

@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "eng/actions.h"
+#include "eng/backend/renderer.h"
 #include "eng/context.h"
 #include "eng/image.h"
 #include "eng/layer.h"
 #include "eng/menu.h"
-#include "eng/renderer.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -102,22 +102,30 @@ TEST_F(DirectorTest, StoppedAnimationLetsNoTimePass) {
     EXPECT_EQ(ticks, 1);
 }
 
+// Notes the step each drawn frame came from.
+struct CountingRenderer : eng::Renderer {
+    std::vector<unsigned long long> drawn;
+    int draws() const { return int(drawn.size()); }
+    void uploadTexture(uint32_t, const eng::Image&) override {}
+    void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
+    void destroyTexture(uint32_t) override {}
+    void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override {
+        drawn.push_back(eng::Director::get()->frameCount());
+    }
+};
+
 // The host's display frames: the fixed steps the time covers, then one draw.
 TEST_F(DirectorTest, FrameCallbackRunsFixedStepsAndDrawsOnce) {
-    struct CountingRenderer : eng::Renderer {
-        int draws = 0;
-        void uploadTexture(uint32_t, const eng::Image&) override {}
-        void uploadTextureRegion(uint32_t, int, int, int, int, const uint8_t*) override {}
-        void destroyTexture(uint32_t) override {}
-        void drawFrame(const eng::RenderList&, eng::Size, eng::Size) override { ++draws; }
-    } renderer;
+    CountingRenderer renderer;
     director()->setRenderer(&renderer);
     const double dt = director()->getAnimationInterval();
     EXPECT_EQ(eng::frame(5.0), 1);  // the first frame is one step, whatever time is given
     EXPECT_EQ(eng::frame(dt / 2), 0);
     EXPECT_EQ(eng::frame(dt / 2), 1);
     EXPECT_EQ(eng::frame(3 * dt), 3);
-    EXPECT_EQ(renderer.draws, 3);     // once per frame that stepped, not per step
+    EXPECT_EQ(renderer.draws(), 3);  // once per frame that stepped, not per step
+    EXPECT_EQ(renderer.drawn.back(), 5u);
+    EXPECT_TRUE(director()->newestDrawn());
     EXPECT_EQ(eng::frame(100.0), 4);  // a long stall runs a few steps only
     EXPECT_EQ(eng::frame(dt), 1);     // and the rest of it is dropped
     EXPECT_EQ(eng::frame(-1.0), 0);   // a clock that went back
@@ -125,6 +133,25 @@ TEST_F(DirectorTest, FrameCallbackRunsFixedStepsAndDrawsOnce) {
     EXPECT_EQ(eng::frame(dt), 0);
     director()->startAnimation();
     EXPECT_EQ(eng::frame(50.0), 1);  // the time stopped did not count
+    director()->setRenderer(nullptr);
+}
+
+// Steps run faster than shown: none is drawn until the host shows the newest.
+TEST_F(DirectorTest, FramesForLaterAreDrawnWhenTheHostShowsTheNewest) {
+    EXPECT_FALSE(director()->drawNewest());  // no renderer, nothing to draw into
+    CountingRenderer renderer;
+    director()->setRenderer(&renderer);
+    const double dt = director()->getAnimationInterval();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(eng::frame(dt, eng::FrameDraw::Later), 1);
+    EXPECT_EQ(renderer.draws(), 0);
+    EXPECT_FALSE(director()->newestDrawn());
+    EXPECT_TRUE(director()->drawNewest());
+    EXPECT_TRUE(director()->newestDrawn());
+    EXPECT_EQ(renderer.drawn, (std::vector<unsigned long long>{5}));
+    // Again, as for a screenshot: the same frame.
+    EXPECT_TRUE(director()->drawNewest());
+    EXPECT_EQ(eng::frame(dt), 1);
+    EXPECT_EQ(renderer.drawn, (std::vector<unsigned long long>{5, 5, 6}));
     director()->setRenderer(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "eng/key_value_store.h"
+#include "eng/backend/file_ops.h"
 #include "eng/log.h"
 #include "store_file.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "eng/backend/renderer.h"
 #include "eng/label.h"
-#include "eng/renderer.h"
 #include "media_fixture.h"
 
 namespace {

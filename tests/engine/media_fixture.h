@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "eng/backend/renderer.h"
 #include "eng/file_utils.h"
 #include "eng/image.h"
 #include "eng/log.h"
 #include "eng/render_list.h"
-#include "eng/renderer.h"
 #include "eng/texture.h"
 #include "engine_fixture.h"
 

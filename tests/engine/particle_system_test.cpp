@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "eng/backend/renderer.h"
 #include "eng/director.h"
 #include "eng/particle_system.h"
-#include "eng/renderer.h"
 #include "eng/texture.h"
 #include "media_fixture.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "eng/backend/renderer.h"
 #include "eng/director.h"
 #include "eng/image.h"
 #include "eng/particle_system.h"
-#include "eng/renderer.h"
 #include "eng/sprite.h"
 #include "eng/sprite_frame.h"
 #include "media_fixture.h"

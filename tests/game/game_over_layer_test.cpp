@@ -2,7 +2,6 @@
 #include <string>
 
 #include "board_fixture.h"
-#include "bridge/host_calls.h"
 #include "eng/key_value_store.h"
 #include "eng/label.h"
 #include "eng/menu.h"
@@ -228,7 +227,6 @@ TEST_F(GameOverLayerTest, ShareSendsTheScoreTextThenClicks) {
         }
         ASSERT_EQ(runtime->host().callsTo("fb_CheckSession"), calls + 1);
         EXPECT_EQ(runtime->host().calls.back().method, "fb_CheckSession");
-        EXPECT_EQ(runtime->host().calls.back().cls, host_calls::kHostClass);
         EXPECT_EQ(runtime->host().calls.back().arg, c.text);
         EXPECT_EQ(clicksAtCall, before);  // the click comes after the call
     }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "eng/backend/renderer.h"
 #include "eng/image.h"
 #include "eng/label.h"
-#include "eng/renderer.h"
 #include "eng/texture.h"
 #include "game_fixture.h"
 #include "shell/app_delegate.h"

@@ -7,6 +7,8 @@
 
 #include "df_headless/recording_audio.h"
 #include "df_headless/scripted_host.h"
+#include "df_jni/host_methods.h"
+#include "host_ops.h"
 
 using df::headless::AudioEvent;
 using df::headless::HostCall;
@@ -15,15 +17,13 @@ using df::headless::ScriptedHost;
 
 namespace {
 
-const char* const kClass = "com/corvashel/drummelfoss/Pondhost";
-
 void callEach(ScriptedHost& h, int times) {
     for (int i = 0; i < times; ++i) {
-        h.callStaticVoidText(kClass, "showVServe", "showvserve");
-        h.callStaticVoidText(kClass, "sendFlurryEvent", "0 to 50000");
-        h.callStaticInt(kClass, "getVersion");
+        h.showAd("showvserve");
+        h.logEvent("0 to 50000");
+        h.appVersion();
     }
-    h.callStaticBool(kClass, "isInternetReachable");
+    h.isOnline();
 }
 
 TEST(ScriptedHost, CountsEveryCallAndKeepsThemOnlyWhenAsked) {
@@ -48,15 +48,39 @@ TEST(ScriptedHost, CountsEveryCallAndKeepsThemOnlyWhenAsked) {
     }
 }
 
+// Each operation is recorded under the Android host's method; one taken away is neither
+// called nor counted, and the others still are.
 TEST(ScriptedHost, AMissingMethodIsNeitherCalledNorCounted) {
+    for (const df::jni::HostMethod& gone : df::jni::kHostMethods) {
+        SCOPED_TRACE(gone.name);
+        ScriptedHost h;
+        h.missing.insert(gone.name);
+        for (const df::jni::HostMethod& m : df::jni::kHostMethods) {
+            EXPECT_EQ(callHostOp(h, m.op), m.op != gone.op) << m.name;
+            EXPECT_EQ(h.callsTo(m.name), m.op != gone.op ? 1u : 0u) << m.name;
+        }
+        ASSERT_EQ(h.calls.size(), std::size(df::jni::kHostMethods) - 1);
+        for (const HostCall& c : h.calls) EXPECT_NE(c.method, gone.name);
+    }
+}
+
+TEST(ScriptedHost, TheRatingPageGetsAnEmptyTextAndQueriesTheirAnswers) {
     ScriptedHost h;
-    h.missing.insert("getVersion");
-    EXPECT_FALSE(h.callStaticInt(kClass, "getVersion"));
-    EXPECT_TRUE(h.callStaticVoidText(kClass, "goToRate", ""));
-    EXPECT_EQ(h.callsTo("getVersion"), 0u);
-    EXPECT_EQ(h.callsTo("goToRate"), 1u);
-    ASSERT_EQ(h.calls.size(), 1u);
+    h.version = 7;
+    h.internetReachable = false;
+    h.clock = [] { return 1700000123LL; };
+    h.openRating();
+    EXPECT_EQ(h.appVersion(), 7);
+    EXPECT_EQ(h.isOnline(), false);
+    EXPECT_EQ(h.currentTime(), 1700000123);
+    h.time = 5;
+    EXPECT_EQ(h.currentTime(), 5);
+    ASSERT_EQ(h.calls.size(), 5u);
     EXPECT_EQ(h.calls[0].method, "goToRate");
+    EXPECT_EQ(h.calls[0].arg, "");
+    EXPECT_FALSE(h.calls[0].answer);
+    const std::vector<long long> answers = {7, 0, 1700000123, 5};
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(h.calls[i + 1].answer, answers[i]) << i;
 }
 
 TEST(RecordingAudio, CountsEffectPlaysAndKeepsEventsOnlyWhenAsked) {

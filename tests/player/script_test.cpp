@@ -243,7 +243,7 @@ TEST(Script, HostMissingNamesExactlyTheMethodsTheGameCalls) {
         rt.host().listener = [&](const df::headless::HostCall& c) { called.push_back(c.method); };
         const auto callEach = [] {
             host_calls::showVServe("showvserve");
-            host_calls::goToRate("");
+            host_calls::goToRate();
             host_calls::fb_CheckSession("I just scored 0 points");
             host_calls::sendFlurryEvent("0 to 50000");
             host_calls::isInternetReachable();

@@ -13,30 +13,16 @@
 // for: their size is printed apart).
 // Prints a Markdown table, and the machine's load average before and after.
 import {chromium} from 'playwright-core';
-import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {startSiteServer} from '../../apps/web/site_server.mjs';
-
-const here = path.dirname(new URL(import.meta.url).pathname);
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((acc, a, i, all) => (a.startsWith('--') ? [...acc, [a.slice(2), all[i + 1]]] : acc), []));
-const webDir = path.resolve(args.web || path.join(here, '../../build-web/web'));
-const runs = Number(args.runs || 3);
-const chromiumPath = process.env.DF_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium']).toString().trim();
-const FLAGS = ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-               '--disable-quic', '--enable-unsafe-swiftshader'];
+import {args, webDir, runs, chromiumPath, FLAGS, PHONES, median, seconds as s} from './bench_setup.mjs';
 
 const NETWORKS = {
   'slow 4G': {latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8},
   'fast 4G': {latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8},
 };
-const PHONES = {
-  '390x844 at 3': {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true},
-  '360x640 at 2': {viewport: {width: 360, height: 640}, deviceScaleFactor: 2, hasTouch: true, isMobile: true},
-};
-const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 // The packs a site's page fetches for an art set: files.json's groups but those on demand, or
 // an older site's one pack per set.
@@ -115,7 +101,6 @@ console.log(`Medians of ${runs} loads; each row's loads taken in turn with the o
 console.log('| phone | network | build | first pixel | bytes before it | menu playable | menu − first pixel | menu\'s files in after first pixel | art set on the wire |');
 console.log('|---|---|---|---|---|---|---|---|---|');
 const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
-const s = (ms) => (ms / 1000).toFixed(2) + ' s';
 for (const [phoneName, phone] of Object.entries(PHONES)) {
   for (const [netName, net] of Object.entries(NETWORKS)) {
     const results = sites.map(() => []);

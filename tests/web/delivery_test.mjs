@@ -194,7 +194,9 @@ for (const stall of STALLS) {
       await stall.after(page, start);
       const after = await page.evaluate(() => [drummelfoss.waitingFor, document.getElementById('hold').classList.contains('shown')]);
       eq(after.join(), ',false', 'waiting after the files came');
-      eq(held, 1, 'the held pack was asked for');
+      // The browser asks again, unseen by the page, when the connection the request went out on
+      // was one the server had just closed as idle: only the first answer is held.
+      check(held >= 1, 'the held pack was never asked for');
       eq((await fileFaults(page)).join('; '), '', 'files the game missed');
       eq(page.errors.join('; '), '', 'page errors');
       await ctx.close();

@@ -241,7 +241,24 @@ test('after one visit, offline: a reload reaches the menu, a round plays, a relo
   });
   try {
     const page = await visited(ctx, s.url);
+    // The packs the page brings in as the game plays are kept; one it brings only when the
+    // game asks for it, only once it has been fetched.
+    const groups = filesList().sets[await page.evaluate(() => drummelfoss.artSet)].groups;
+    const kept = (pack) => cachedFiles(page).then((c) => c.split('\n').some((l) => l.endsWith(' ' + s.url + pack)));
+    for (const g of groups) eq(await kept(g.pack), !g.onDemand, 'kept after the visit: ' + g.pack);
+    const asked = groups.filter((g) => g.onDemand);
+    check(asked.length, 'no pack brought on demand in the files list');
+    // Fetched by a page the worker answers (the first visit's page came before it). A script
+    // plays on the exact clock, which has every pack in before the first frame.
+    await toMenu(page);
+    const size = (g) => fs.statSync(path.join(webDir, g.pack)).size;
+    const fetchPack = (p) => page.evaluate((p) => fetch(p).then((r) => r.arrayBuffer()).then((b) => b.byteLength), p);
+    for (const g of asked) {
+      eq(await fetchPack(g.pack), size(g), 'the pack brought on demand: ' + g.name);
+      await until(() => kept(g.pack), 'the pack brought on demand to be kept: ' + g.name, 20000);
+    }
     await ctx.setOffline(true);
+    for (const g of asked) eq(await fetchPack(g.pack), size(g), 'the pack brought on demand, offline: ' + g.name);
     await toMenu(page);
     // A whole round, saved as always.
     await page.goto(s.url + 'index.html' + scriptQuery(round.script));

@@ -1,6 +1,7 @@
 #pragma once
 // The audio module: background music and sound effects, behind a backend that the
-// host provides (a recording one for headless runs, SDL2_mixer on the desktop).
+// host provides (eng/backend/audio_backend.h: a recording one for headless runs,
+// SDL2_mixer on the desktop, Web Audio in a browser).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,24 +10,7 @@
 
 namespace eng {
 
-class AudioBackend {
-public:
-    virtual ~AudioBackend() = default;
-    // `path` is the resolved file, `name` the asset name the game used.
-    virtual void preloadMusic(const std::string& name, const std::string& path) = 0;
-    virtual void playMusic(const std::string& name, const std::string& path, bool loop) = 0;
-    virtual void stopMusic() = 0;
-    virtual void pauseMusic() = 0;
-    virtual void resumeMusic() = 0;
-    virtual void setMusicVolume(float v) = 0;
-    virtual void preloadEffect(const std::string& name, const std::string& path) = 0;
-    virtual void playEffect(const std::string& name, const std::string& path, unsigned id, bool loop) = 0;
-    virtual void stopEffect(unsigned id) = 0;
-    virtual void pauseAllEffects() = 0;
-    virtual void resumeAllEffects() = 0;
-    virtual void setEffectsVolume(float v) = 0;
-    virtual void end() = 0;
-};
+class AudioBackend;
 
 class Audio {
 public:

@@ -72,12 +72,17 @@ void setAppState(std::unique_ptr<AppState> state);
 void setLookingAhead(bool on);
 bool lookingAhead();
 
+// Whether frame() draws the frame it made. Later: a host that runs more steps than it
+// shows (a script played faster than time, screenshots at chosen moments) has the newest
+// frame made ready as usual and draws it when it shows one, with Director::drawNewest().
+enum class FrameDraw { Now, Later };
+
 // The one call a host makes per display frame, with the wall time that passed since its
 // previous call: runs as many fixed steps of the frame interval as that time covers
 // (actions, then scheduled calls, in each), then hands the newest frame to the renderer.
 // At most four steps run per call and a longer stall is dropped, not made up; the first
 // frame, and the first after animation restarts, is one step whatever time is given.
 // Returns the steps run.
-int frame(double elapsedSeconds);
+int frame(double elapsedSeconds, FrameDraw draw = FrameDraw::Now);
 
 }  // namespace eng

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "eng/action_manager.h"
+#include "eng/context.h"
 #include "eng/geometry.h"
 #include "eng/render_list.h"
 #include "eng/scheduler.h"
@@ -76,8 +77,16 @@ public:
     // One fixed step of the frame interval, flattened but not drawn (does nothing while
     // animation is stopped). Hosts call eng::frame(), which steps and draws.
     void stepFrame();
-    // What eng::frame() runs: see eng/context.h.
-    int frame(double elapsedSeconds);
+    // What eng::frame() runs: see eng/context.h. After the steps the newest frame is made
+    // ready (the texture cache puts what it draws on the GPU), handed to the renderer
+    // unless FrameDraw::Later, and then one item of looking-ahead work runs.
+    int frame(double elapsedSeconds, FrameDraw draw = FrameDraw::Now);
+    // Hands the newest frame to the renderer: one that FrameDraw::Later left undrawn, or the
+    // same frame again (a screenshot, a window exposed while no frames are made). False
+    // without a renderer.
+    bool drawNewest();
+    // False while the newest frame was made with FrameDraw::Later and not drawn since.
+    bool newestDrawn() const { return newestDrawn_; }
     static constexpr int kMaxStepsPerFrame = 4;
     unsigned long long frameCount() const { return frames_; }
     // Seconds of game time stepped so far (paused frames included, stopped ones not).
@@ -113,7 +122,7 @@ private:
         if (listener_) listener_(e);
     }
     void flattenScene();
-    void drawFrame();
+    void finishFrame(FrameDraw draw);
     void purgeScene();
 
     bool hasView_ = false;
@@ -138,6 +147,7 @@ private:
     std::unique_ptr<BackKeyDispatcher> backKeys_;
     RenderList renderList_;
     Renderer* renderer_ = nullptr;
+    bool newestDrawn_ = true;
     std::function<double()> clock_;
     std::function<void(DirectorEvent)> listener_;
     std::deque<std::function<void()>> ahead_;

@@ -1,24 +1,19 @@
 #pragma once
-// Static methods of the host application, looked up by class, name and signature at the
-// moment of each call. A call the host cannot take returns false or an empty answer and
-// is skipped; the caller picks its fallback.
+// The host application's services, for the game: an advertisement, an analytics event,
+// the store's rating page, sharing a text, and three questions. Each goes to the current
+// context's host (eng/backend/host.h); without one, or when the host lacks that
+// operation, the call is skipped: false, or no answer, and the caller picks its fallback.
 #include <optional>
 #include <string>
 
-namespace eng {
+namespace eng::host {
 
-class Host {
-public:
-    virtual ~Host() = default;
-    // A static void method taking one text, signature "(Ljava/lang/String;)V".
-    virtual bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) = 0;
-    // Static queries: "()Z", "()I" and "()J".
-    virtual std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) = 0;
-    virtual std::optional<int> callStaticInt(const std::string& cls, const std::string& method) = 0;
-    virtual std::optional<long long> callStaticLong(const std::string& cls, const std::string& method) = 0;
-};
+bool showAd(const std::string& placement);
+bool logEvent(const std::string& event);
+bool openRating();
+bool share(const std::string& text);
+std::optional<bool> isOnline();
+std::optional<int> appVersion();
+std::optional<long long> currentTime();
 
-// The current context's host; null means every call is skipped.
-Host* host();
-
-}  // namespace eng
+}  // namespace eng::host

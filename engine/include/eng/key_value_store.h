@@ -33,9 +33,9 @@
 #include <variant>
 #include <vector>
 
-#include "eng/file_ops.h"
-
 namespace eng {
+
+class FileOps;
 
 class KeyValueStore {
 public:

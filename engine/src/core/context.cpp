@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/context_impl.h"
-#include "eng/host.h"
 #include "eng/user_default.h"
 
 namespace eng {
@@ -130,7 +129,7 @@ AppState* appState() { return g_current ? g_current->appState().get() : nullptr;
 
 void setAppState(std::unique_ptr<AppState> state) { context().appState() = std::move(state); }
 
-int frame(double elapsedSeconds) { return context().director().frame(elapsedSeconds); }
+int frame(double elapsedSeconds, FrameDraw draw) { return context().director().frame(elapsedSeconds, draw); }
 
 // --- the services' get() ---------------------------------------------------------------
 
@@ -141,6 +140,6 @@ NotificationCenter* NotificationCenter::get() { return &context().notifications(
 Audio* Audio::get() { return &context().audio(); }
 FileUtils* FileUtils::get() { return &context().files(); }
 KeyValueStore* userDefault() { return &context().store(); }
-Host* host() { return g_current ? g_current->host() : nullptr; }
+Host* currentHost() { return g_current ? g_current->host() : nullptr; }
 
 }  // namespace eng

@@ -62,5 +62,8 @@ private:
 
 // The current context; a plain one is made when there is none.
 Context& context();
+// The current context's host; null without a context or a host, and then every host call
+// is skipped.
+Host* currentHost();
 
 }  // namespace eng

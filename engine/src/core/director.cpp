@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "eng/backend/renderer.h"
 #include "eng/context.h"
 #include "eng/layer.h"
 #include "eng/ref.h"
-#include "eng/renderer.h"
 #include "eng/texture.h"
 #include "eng/touch_dispatcher.h"
 
@@ -118,7 +118,7 @@ void Director::stepFrame() {
     AutoreleasePool::drain();
 }
 
-int Director::frame(double elapsedSeconds) {
+int Director::frame(double elapsedSeconds, FrameDraw draw) {
     if (!animating_ || ended_) {
         accumulator_ = 0;
         return 0;
@@ -137,7 +137,7 @@ int Director::frame(double elapsedSeconds) {
     }
     // A long stall is not made up later.
     if (accumulator_ > interval_) accumulator_ = 0;
-    if (steps > 0) drawFrame();
+    if (steps > 0) finishFrame(draw);
     return steps;
 }
 
@@ -149,16 +149,24 @@ void Director::flattenScene() {
     }
 }
 
-void Director::drawFrame() {
+void Director::finishFrame(FrameDraw draw) {
     if (!renderer_) return;
-    // Every texture the frame draws is on the GPU before it is drawn.
+    // Every texture the frame draws is on the GPU before it is drawn, now or later.
     TextureCache::get()->beforeDraw(renderList_);
-    renderer_->drawFrame(renderList_, winSize_, frameSize_);
+    newestDrawn_ = false;
+    if (draw == FrameDraw::Now) drawNewest();
     if (!ahead_.empty()) {
         std::function<void()> work = std::move(ahead_.front());
         ahead_.pop_front();
         work();
     }
+}
+
+bool Director::drawNewest() {
+    if (!renderer_) return false;
+    renderer_->drawFrame(renderList_, winSize_, frameSize_);
+    newestDrawn_ = true;
+    return true;
 }
 
 void Director::doAhead(std::function<void()> work) {

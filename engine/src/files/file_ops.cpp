@@ -1,4 +1,4 @@
-#include "eng/file_ops.h"
+#include "eng/backend/file_ops.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <utility>
 
+#include "eng/backend/file_ops.h"
 #include "eng/log.h"
 #include "eng/utf8.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "eng/backend/audio_backend.h"
 #include "eng/file_utils.h"
 
 namespace eng {

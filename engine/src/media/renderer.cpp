@@ -1,4 +1,4 @@
-#include "eng/renderer.h"
+#include "eng/backend/renderer.h"
 
 #include "eng/image.h"
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <thread>
 
+#include "eng/backend/renderer.h"
 #include "eng/context.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/image.h"
 #include "eng/log.h"
 #include "eng/render_list.h"
-#include "eng/renderer.h"
 #include "media/image_loader.h"
 #include "media/texture_pages.h"
 

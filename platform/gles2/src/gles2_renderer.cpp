@@ -130,7 +130,6 @@ void Gles2Renderer::contextLost() {
     fbo_ = fboTex_ = 0;
     fboW_ = fboH_ = 0;
     std::fill(names_.begin(), names_.end(), 0u);
-    pending_ = false;
 }
 
 void Gles2Renderer::releaseContextObjects() {
@@ -230,22 +229,6 @@ void Gles2Renderer::destroyTexture(uint32_t id) {
     names_[id] = 0;
 }
 
-void Gles2Renderer::drawFrame(const eng::RenderList& list, eng::Size win, eng::Size frame) {
-    if (deferred_) {
-        pending_ = true;
-        pendingWin_ = win;
-        pendingFrame_ = frame;
-        return;
-    }
-    render(list, win, frame);
-}
-
-void Gles2Renderer::renderPending(const eng::RenderList& list) {
-    if (pendingFrame_.width <= 0) return;
-    render(list, pendingWin_, pendingFrame_);
-    pending_ = false;
-}
-
 bool Gles2Renderer::ensureTarget(int w, int h) {
     if (!offscreen_) return true;
     if (fbo_ && fboW_ == w && fboH_ == h) return true;
@@ -315,7 +298,7 @@ void Gles2Renderer::uploadVertices(const eng::RenderVertex* v, uint32_t quads) {
     gl_.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(16));
 }
 
-void Gles2Renderer::render(const eng::RenderList& list, eng::Size win, eng::Size frame) {
+void Gles2Renderer::drawFrame(const eng::RenderList& list, eng::Size win, eng::Size frame) {
     stats_ = {};
     if (!program_) return;
     holdWorker();

@@ -1,8 +1,13 @@
 #include "df_headless/scripted_host.h"
 
+#include <string_view>
 #include <utility>
 
+#include "df_jni/host_methods.h"
+
 namespace df::headless {
+
+using eng::HostOp;
 
 void ScriptedHost::record(HostCall c) {
     if (listener) listener(c);
@@ -15,32 +20,34 @@ size_t ScriptedHost::callsTo(const std::string& method) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
-bool ScriptedHost::callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) {
-    if (!has(method)) return false;
-    record({cls, method, text, std::nullopt});
+bool ScriptedHost::has(HostOp op) const {
+    return !classMissing && !missing.count(std::string_view(df::jni::methodName(op)));
+}
+
+bool ScriptedHost::take(HostOp op, const std::string& text) {
+    if (!has(op)) return false;
+    record({df::jni::methodName(op), text, std::nullopt});
     return true;
 }
 
-std::optional<bool> ScriptedHost::callStaticBool(const std::string& cls, const std::string& method) {
-    if (!has(method)) return std::nullopt;
-    const bool answer = method == "isInternetReachable" ? internetReachable : false;
-    record({cls, method, {}, answer ? 1 : 0});
-    return answer;
+template <typename T>
+std::optional<T> ScriptedHost::answer(HostOp op, T value) {
+    if (!has(op)) return std::nullopt;
+    record({df::jni::methodName(op), {}, static_cast<long long>(value)});
+    return value;
 }
 
-std::optional<int> ScriptedHost::callStaticInt(const std::string& cls, const std::string& method) {
-    if (!has(method)) return std::nullopt;
-    const int answer = method == "getVersion" ? version : 0;
-    record({cls, method, {}, answer});
-    return answer;
-}
+bool ScriptedHost::showAd(const std::string& placement) { return take(HostOp::ShowAd, placement); }
+bool ScriptedHost::logEvent(const std::string& event) { return take(HostOp::LogEvent, event); }
+// As the Android host's method receives it: an empty text.
+bool ScriptedHost::openRating() { return take(HostOp::OpenRating, ""); }
+bool ScriptedHost::share(const std::string& text) { return take(HostOp::Share, text); }
 
-std::optional<long long> ScriptedHost::callStaticLong(const std::string& cls, const std::string& method) {
-    if (!has(method)) return std::nullopt;
-    long long answer = 0;
-    if (method == "getTime") answer = time ? *time : (clock ? clock() : 0);
-    record({cls, method, {}, answer});
-    return answer;
+std::optional<bool> ScriptedHost::isOnline() { return answer(HostOp::IsOnline, internetReachable); }
+std::optional<int> ScriptedHost::appVersion() { return answer(HostOp::AppVersion, version); }
+
+std::optional<long long> ScriptedHost::currentTime() {
+    return answer(HostOp::CurrentTime, time ? *time : (clock ? clock() : 0));
 }
 
 }  // namespace df::headless

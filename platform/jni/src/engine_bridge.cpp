@@ -24,7 +24,7 @@ namespace df::jni {
 namespace {
 
 JniHost g_host;
-eng::AppLifecycle g_app;
+eng::Application* g_app = nullptr;
 eng::Context* g_context = nullptr;
 std::function<double()> g_renderClock;
 double g_lastRender = -1;
@@ -84,13 +84,17 @@ std::string setting(JNIEnv* env, const char* property, const char* variable, con
     return fallback;
 }
 
-bool started() { return g_context && g_app.started && g_app.started(); }
+// The application has launched on the context (and not shut down since).
+bool g_launched = false;
+
+bool started() { return g_context && g_launched; }
 
 bool onEngineThread() { return std::this_thread::get_id() == g_engineThread.load(); }
 
 void tearDown() {
     queue().close();
-    if (g_app.shutdown) g_app.shutdown();
+    g_launched = false;
+    if (g_app) g_app->shutdown();
     if (g_context) eng::destroyContext(g_context);
     g_context = nullptr;
 }
@@ -101,13 +105,14 @@ void tearDown() {
 // is released into them either.
 void atExit() {
     queue().close();
-    if (g_app.shutdown) g_app.shutdown();
+    g_launched = false;
+    if (g_app) g_app->shutdown();
 }
 
 void makeContext(JNIEnv* env) {
     // The application's own statics exist before the exit handler is registered, so they
     // outlive it.
-    if (g_app.shutdown) g_app.shutdown();
+    if (g_app) g_app->shutdown();
     static const bool registered = std::atexit(atExit) == 0;
     (void)registered;
 
@@ -139,8 +144,8 @@ bool apply(const HeldInput& input) {
         case Kind::TouchesEnded: touches.touchesEnded(input.ids, input.pixels); break;
         case Kind::TouchesCancelled: touches.touchesCancelled(input.ids, input.pixels); break;
         case Kind::BackKey: taken = director->backKeyDispatcher().dispatchBack(); break;
-        case Kind::Pause: g_app.enterBackground(); break;
-        case Kind::Resume: g_app.enterForeground(); break;
+        case Kind::Pause: g_app->enterBackground(); break;
+        case Kind::Resume: g_app->enterForeground(); break;
     }
     noteEnd();
     return taken;
@@ -222,7 +227,7 @@ void initSurface(JNIEnv* env, jint width, jint height) {
         eng::log("jni: ignored a %dx%d surface", int(width), int(height));
         return;
     }
-    if (!g_app.surfaceCreated) return;
+    if (!g_app) return;
     g_engineThread.store(std::this_thread::get_id());
     EngineCall call;
     applyHeld();
@@ -230,8 +235,9 @@ void initSurface(JNIEnv* env, jint width, jint height) {
         tearDown();
         makeContext(env);
     }
-    g_app.surfaceCreated(int(width), int(height));
-    if (started()) queue().open();
+    g_app->surfaceCreated(int(width), int(height));
+    g_launched = true;
+    queue().open();
     noteEnd();
 }
 
@@ -252,9 +258,9 @@ bool render() {
 
 }  // namespace
 
-jint onLoad(JavaVM* vm, const eng::AppLifecycle& app) {
+jint onLoad(JavaVM* vm, eng::Application& app) {
     setJavaVM(vm);
-    g_app = app;
+    g_app = &app;
     return JNI_VERSION_1_4;
 }
 

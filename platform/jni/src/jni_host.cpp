@@ -1,5 +1,8 @@
 #include "df_jni/jni_host.h"
 
+#include <string>
+
+#include "df_jni/host_methods.h"
 #include "df_jni/java_vm.h"
 #include "df_jni/jni_util.h"
 #include "df_jni/local_ref.h"
@@ -9,14 +12,16 @@ namespace df::jni {
 
 namespace {
 
-// One static method, looked up now. A failed lookup leaves NoClassDefFoundError or
-// NoSuchMethodError pending; it is cleared so the game goes on as if the call was skipped.
+using eng::HostOp;
+
+// The operation's static method, looked up now. A failed lookup leaves
+// NoClassDefFoundError or NoSuchMethodError pending; it is cleared so the game goes on as
+// if the call was skipped.
 class StaticMethod {
 public:
-    StaticMethod(const std::string& cls, const std::string& method, const char* signature)
-        : env_(currentEnv()), cls_(env_, lookupClass(env_, cls)), name_(cls + "." + method) {
+    explicit StaticMethod(HostOp op) : method_(hostMethod(op)), env_(currentEnv()), cls_(env_, lookupClass(env_)) {
         if (!cls_) return;
-        id_ = env_->GetStaticMethodID(cls_.get(), method.c_str(), signature);
+        id_ = env_->GetStaticMethodID(cls_.get(), method_.name, method_.signature);
         if (clearException(env_)) id_ = nullptr;
     }
 
@@ -24,61 +29,68 @@ public:
     JNIEnv* env() const { return env_; }
     jclass cls() const { return cls_.get(); }
     jmethodID id() const { return id_; }
+    std::string name() const { return std::string(kHostClass) + "." + method_.name; }
 
     // After the call: false when the host method threw (logged and cleared).
     bool returnedNormally() {
         if (!env_->ExceptionCheck()) return true;
-        logAndClearException(env_, name_);
+        logAndClearException(env_, name());
         return false;
     }
 
 private:
-    static jclass lookupClass(JNIEnv* env, const std::string& cls) {
+    static jclass lookupClass(JNIEnv* env) {
         if (!env) return nullptr;
-        jclass c = env->FindClass(cls.c_str());
+        jclass c = env->FindClass(kHostClass);
         if (clearException(env)) return nullptr;
         return c;
     }
 
+    const HostMethod& method_;
     JNIEnv* env_;
     LocalRef<jclass> cls_;
     jmethodID id_ = nullptr;
-    std::string name_;
 };
 
-}  // namespace
-
-bool JniHost::callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) {
-    StaticMethod m(cls, method, "(Ljava/lang/String;)V");
+// A static void method taking one text.
+bool callWithText(HostOp op, const std::string& text) {
+    StaticMethod m(op);
     if (!m) return false;
     JNIEnv* env = m.env();
     LocalRef<jstring> arg(env, env->NewStringUTF(toModifiedUtf8(text).c_str()));
     if (!arg) {
-        logAndClearException(env, "NewStringUTF for " + cls + "." + method);
+        logAndClearException(env, "NewStringUTF for " + m.name());
         return false;
     }
     env->CallStaticVoidMethod(m.cls(), m.id(), arg.get());
     return m.returnedNormally();
 }
 
-std::optional<bool> JniHost::callStaticBool(const std::string& cls, const std::string& method) {
-    StaticMethod m(cls, method, "()Z");
+}  // namespace
+
+bool JniHost::showAd(const std::string& placement) { return callWithText(HostOp::ShowAd, placement); }
+bool JniHost::logEvent(const std::string& event) { return callWithText(HostOp::LogEvent, event); }
+bool JniHost::openRating() { return callWithText(HostOp::OpenRating, ""); }
+bool JniHost::share(const std::string& text) { return callWithText(HostOp::Share, text); }
+
+std::optional<bool> JniHost::isOnline() {
+    StaticMethod m(HostOp::IsOnline);
     if (!m) return std::nullopt;
     const jboolean answer = m.env()->CallStaticBooleanMethod(m.cls(), m.id());
     if (!m.returnedNormally()) return std::nullopt;
     return answer == JNI_TRUE;
 }
 
-std::optional<int> JniHost::callStaticInt(const std::string& cls, const std::string& method) {
-    StaticMethod m(cls, method, "()I");
+std::optional<int> JniHost::appVersion() {
+    StaticMethod m(HostOp::AppVersion);
     if (!m) return std::nullopt;
     const jint answer = m.env()->CallStaticIntMethod(m.cls(), m.id());
     if (!m.returnedNormally()) return std::nullopt;
     return int(answer);
 }
 
-std::optional<long long> JniHost::callStaticLong(const std::string& cls, const std::string& method) {
-    StaticMethod m(cls, method, "()J");
+std::optional<long long> JniHost::currentTime() {
+    StaticMethod m(HostOp::CurrentTime);
     if (!m) return std::nullopt;
     const jlong answer = m.env()->CallStaticLongMethod(m.cls(), m.id());
     if (!m.returnedNormally()) return std::nullopt;

@@ -1,7 +1,9 @@
 #include "df_sdl/desktop_host.h"
 
 #include <chrono>
+#include <string_view>
 
+#include "df_jni/host_methods.h"
 #include "eng/log.h"
 
 #ifndef DF_VERSION_CODE
@@ -10,30 +12,35 @@
 
 namespace df::sdl {
 
+using eng::HostOp;
+
 int DesktopHost::buildVersion() { return DF_VERSION_CODE; }
 
-bool DesktopHost::callStaticVoidText(const std::string&, const std::string& method, const std::string& text) {
-    if (missing.count(method)) return false;
-    if (method != "showVServe" && method != "goToRate" && method != "fb_CheckSession" && method != "sendFlurryEvent")
-        return false;
-    eng::log("host: %s \"%s\"", method.c_str(), text.c_str());
+bool DesktopHost::lacks(HostOp op) const { return missing.count(std::string_view(df::jni::methodName(op))) != 0; }
+
+bool DesktopHost::logCall(HostOp op, const std::string& text) const {
+    if (lacks(op)) return false;
+    eng::log("host: %s \"%s\"", df::jni::methodName(op), text.c_str());
     return true;
 }
 
-std::optional<bool> DesktopHost::callStaticBool(const std::string&, const std::string& method) {
-    if (missing.count(method)) return std::nullopt;
-    if (method == "isInternetReachable") return internetReachable.value_or(true);
-    return std::nullopt;
+bool DesktopHost::showAd(const std::string& placement) { return logCall(HostOp::ShowAd, placement); }
+bool DesktopHost::logEvent(const std::string& event) { return logCall(HostOp::LogEvent, event); }
+bool DesktopHost::openRating() { return logCall(HostOp::OpenRating, ""); }
+bool DesktopHost::share(const std::string& text) { return logCall(HostOp::Share, text); }
+
+std::optional<bool> DesktopHost::isOnline() {
+    if (lacks(HostOp::IsOnline)) return std::nullopt;
+    return internetReachable.value_or(true);
 }
 
-std::optional<int> DesktopHost::callStaticInt(const std::string&, const std::string& method) {
-    if (missing.count(method)) return std::nullopt;
-    if (method == "getVersion") return version.value_or(buildVersion());
-    return std::nullopt;
+std::optional<int> DesktopHost::appVersion() {
+    if (lacks(HostOp::AppVersion)) return std::nullopt;
+    return version.value_or(buildVersion());
 }
 
-std::optional<long long> DesktopHost::callStaticLong(const std::string&, const std::string& method) {
-    if (method != "getTime" || missing.count(method)) return std::nullopt;
+std::optional<long long> DesktopHost::currentTime() {
+    if (lacks(HostOp::CurrentTime)) return std::nullopt;
     if (time) return *time;
     if (clock) return clock();
     using namespace std::chrono;

@@ -77,7 +77,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) 
 
 }  // namespace
 
-WebBackend::WebBackend(WebOptions options, const eng::AppLifecycle& app)
+WebBackend::WebBackend(WebOptions options, eng::Application& app)
     : options_(std::move(options)), app_(app), canvas_(options_.canvas), renderer_(canvas_.gl()) {
     g_backend = this;
 }
@@ -93,8 +93,6 @@ double WebBackend::wallClock() const { return options_.clockStart + eng::Directo
 bool WebBackend::open(std::string* error) {
     if (!canvas_.create(options_.frameWidth, options_.frameHeight, error)) return false;
     if (!renderer_.contextCreated(error)) return false;
-    // The page shows the newest frame once per animation frame, however many steps ran.
-    renderer_.setDeferred(true);
     canvas_.onLost = [this] { contextLost(); };
     canvas_.onRestored = [this] { contextRestored(); };
     if (!audio_.open()) eng::log("web: no Web Audio; the game plays silently");
@@ -133,7 +131,7 @@ void WebBackend::installCallbacks() {
 void WebBackend::surfaceCreated() {
     const bool first = !launched_;
     launched_ = true;
-    if (app_.surfaceCreated) app_.surfaceCreated(options_.frameWidth, options_.frameHeight);
+    app_.surfaceCreated(options_.frameWidth, options_.frameHeight);
     // A page that opens hidden (a background tab) starts in the background, as does one the
     // player turned sideways while it was starting.
     EmscriptenVisibilityChangeEvent v;
@@ -151,28 +149,25 @@ void WebBackend::animationFrame() {
     lastFrameMs_ = now;
     eng::Director* d = eng::Director::get();
     if (ended_) return;
+    const unsigned long long stepped = d->frameCount();
     if (d->isAnimating() || frameHandler_) {
         if (frameHandler_)
             frameHandler_(elapsed);
         else
             eng::frame(elapsed);
     }
-    drawPending();
+    // Steps the handler ran without drawing show their newest frame once.
+    if (!d->newestDrawn()) d->drawNewest();
+    if (d->frameCount() != stepped && !canvas_.lost() && drawnHandler_) drawnHandler_();
     if (d->hasEnded() && !ended_) {
         ended_ = true;
         emscripten_cancel_main_loop();
         // As the app's process would end on a phone: the application goes, and with it every
         // sound and the audio context, which a page left open would otherwise keep playing.
-        if (app_.shutdown) app_.shutdown();
+        app_.shutdown();
         audio_.end();
         if (endedHandler_) endedHandler_();
     }
-}
-
-void WebBackend::drawPending() {
-    if (!renderer_.framePending() || canvas_.lost()) return;
-    renderer_.renderPending(eng::Director::get()->renderList());
-    if (drawnHandler_) drawnHandler_();
 }
 
 void WebBackend::touches(int phase, const std::vector<int>& ids, const std::vector<eng::Vec2>& client) {
@@ -235,7 +230,7 @@ void WebBackend::toBackground() {
     if (background_ || !launched_) return;
     endActiveTouches();
     background_ = true;
-    if (app_.enterBackground) app_.enterBackground();
+    app_.enterBackground();
 }
 
 void WebBackend::toForeground() {
@@ -243,7 +238,7 @@ void WebBackend::toForeground() {
     background_ = false;
     // No time passed for the game while it was away.
     lastFrameMs_ = -1;
-    if (app_.enterForeground) app_.enterForeground();
+    app_.enterForeground();
 }
 
 void WebBackend::setAway(Away why, bool away) {
@@ -270,14 +265,17 @@ void WebBackend::contextRestored() {
         eng::log("web: cannot use the restored WebGL context: %s", err.c_str());
         return;
     }
-    if (launched_) surfaceCreated();
+    if (launched_) {
+        surfaceCreated();
+        // What was drawn while the context was gone never showed.
+        eng::Director::get()->drawNewest();
+    }
     eng::log("web: WebGL context restored, %zu textures uploaded again", renderer_.textureCount());
 }
 
 bool WebBackend::capture(eng::Image& out) {
     if (canvas_.lost()) return false;
-    eng::Director* d = eng::Director::get();
-    renderer_.render(d->renderList(), d->getWinSize(), d->getFrameSize());
+    eng::Director::get()->drawNewest();
     return renderer_.readPixels(out);
 }
 

@@ -1,7 +1,9 @@
 #include "df_web/web_host.h"
 
 #include <cmath>
+#include <string_view>
 
+#include "df_jni/host_methods.h"
 #include "eng/log.h"
 
 #ifndef DF_VERSION_CODE
@@ -19,47 +21,46 @@ namespace df::web {
 
 namespace {
 
-// What each text call is on the web; anything else the host does not offer.
-const char* kindOf(const std::string& method) {
-    if (method == "showVServe") return "ad";
-    if (method == "sendFlurryEvent") return "analytics";
-    if (method == "goToRate") return "rate";
-    if (method == "fb_CheckSession") return "share";
-    return nullptr;
-}
+using eng::HostOp;
 
-void hook(const std::string& method, const std::string& text, const char* kind) {
-    df_web_host_call(method.c_str(), text.c_str(), kind);
+// The page hook names the call by the Android host's method.
+void hook(HostOp op, const std::string& text, const char* kind) {
+    df_web_host_call(df::jni::methodName(op), text.c_str(), kind);
 }
 
 }  // namespace
 
 int WebHost::buildVersion() { return DF_VERSION_CODE; }
 
-bool WebHost::callStaticVoidText(const std::string&, const std::string& method, const std::string& text) {
-    if (missing.count(method)) return false;
-    const char* kind = kindOf(method);
-    if (!kind) return false;
-    hook(method, text, kind);
+bool WebHost::lacks(HostOp op) const { return missing.count(std::string_view(df::jni::methodName(op))) != 0; }
+
+bool WebHost::raise(HostOp op, const std::string& text, const char* kind) {
+    if (lacks(op)) return false;
+    hook(op, text, kind);
     return true;
 }
 
-std::optional<bool> WebHost::callStaticBool(const std::string&, const std::string& method) {
-    if (missing.count(method) || method != "isInternetReachable") return std::nullopt;
+bool WebHost::showAd(const std::string& placement) { return raise(HostOp::ShowAd, placement, "ad"); }
+bool WebHost::logEvent(const std::string& event) { return raise(HostOp::LogEvent, event, "analytics"); }
+bool WebHost::openRating() { return raise(HostOp::OpenRating, "", "rate"); }
+bool WebHost::share(const std::string& text) { return raise(HostOp::Share, text, "share"); }
+
+std::optional<bool> WebHost::isOnline() {
+    if (lacks(HostOp::IsOnline)) return std::nullopt;
     const bool answer = internetReachable.value_or(df_web_store_reachable() != 0);
-    hook(method, answer ? "1" : "0", "query");
+    hook(HostOp::IsOnline, answer ? "1" : "0", "query");
     return answer;
 }
 
-std::optional<int> WebHost::callStaticInt(const std::string&, const std::string& method) {
-    if (missing.count(method) || method != "getVersion") return std::nullopt;
+std::optional<int> WebHost::appVersion() {
+    if (lacks(HostOp::AppVersion)) return std::nullopt;
     const int answer = version.value_or(buildVersion());
-    hook(method, std::to_string(answer), "query");
+    hook(HostOp::AppVersion, std::to_string(answer), "query");
     return answer;
 }
 
-std::optional<long long> WebHost::callStaticLong(const std::string&, const std::string& method) {
-    if (missing.count(method) || method != "getTime") return std::nullopt;
+std::optional<long long> WebHost::currentTime() {
+    if (lacks(HostOp::CurrentTime)) return std::nullopt;
     long long answer = 0;
     if (time)
         answer = *time;
@@ -67,7 +68,7 @@ std::optional<long long> WebHost::callStaticLong(const std::string&, const std::
         answer = clock();
     else
         answer = static_cast<long long>(std::floor(df_web_now_ms() / 1000.0));
-    hook(method, std::to_string(answer), "query");
+    hook(HostOp::CurrentTime, std::to_string(answer), "query");
     return answer;
 }
 

@@ -48,8 +48,7 @@ jbyteArray javaBytes(JNIEnv* env, const void* data, size_t n) {
 int showVServe(int times, const std::string& arg) {
     int taken = 0;
     for (int i = 0; i < times; ++i) {
-        eng::Host* h = eng::host();
-        if (h && h->callStaticVoidText(host_calls::kHostClass, "showVServe", arg)) ++taken;
+        if (eng::host::showAd(arg)) ++taken;
     }
     return taken;
 }
@@ -91,17 +90,25 @@ public:
     }
 };
 
-void countedBackground() {
-    noteThread();
-    g_backgrounds.fetch_add(1);
-    gameLifecycle().enterBackground();
-}
+// The game's application, with its backgrounds and foregrounds counted.
+class CountedApplication final : public eng::Application {
+public:
+    void surfaceCreated(int w, int h) override { game().surfaceCreated(w, h); }
+    void enterBackground() override {
+        noteThread();
+        g_backgrounds.fetch_add(1);
+        game().enterBackground();
+    }
+    void enterForeground() override {
+        noteThread();
+        g_foregrounds.fetch_add(1);
+        game().enterForeground();
+    }
+    void shutdown() override { game().shutdown(); }
 
-void countedForeground() {
-    noteThread();
-    g_foregrounds.fetch_add(1);
-    gameLifecycle().enterForeground();
-}
+private:
+    static eng::Application& game() { return gameApplication(); }
+};
 
 eng::MenuItem* findButton(eng::Node* n, const std::string& image) {
     if (auto* item = dynamic_cast<eng::MenuItem*>(n); item && item->imageName() == image) return item;
@@ -155,11 +162,9 @@ JNIEXPORT jint JNICALL Java_jvmtest_Probe_callShowVServeOnNewThread(JNIEnv*, jcl
 JNIEXPORT jint JNICALL Java_jvmtest_Probe_queryAll(JNIEnv*, jclass, jint times) {
     int taken = 0;
     for (int i = 0; i < times; ++i) {
-        eng::Host* h = eng::host();
-        if (!h) continue;
-        taken += h->callStaticInt(host_calls::kHostClass, "getVersion").has_value();
-        taken += h->callStaticBool(host_calls::kHostClass, "isInternetReachable").has_value();
-        taken += h->callStaticLong(host_calls::kHostClass, "getTime").has_value();
+        taken += eng::host::appVersion().has_value();
+        taken += eng::host::isOnline().has_value();
+        taken += eng::host::currentTime().has_value();
     }
     return taken;
 }
@@ -202,13 +207,9 @@ JNIEXPORT void JNICALL Java_jvmtest_Probe_countInput(JNIEnv*, jclass) {
     // Never released: it outlives the dispatcher, which keeps no reference of its own.
     static auto* counter = new TouchCounter();
     eng::Director::get()->touchDispatcher().addTargetedHandler(counter, counter, INT_MIN, false);
-    static eng::AppLifecycle counted = [] {
-        eng::AppLifecycle app = gameLifecycle();
-        app.enterBackground = countedBackground;
-        app.enterForeground = countedForeground;
-        return app;
-    }();
-    df::jni::onLoad(df::jni::javaVM(), counted);
+    // Never destroyed: the bridge's exit handler still calls it.
+    static auto* counted = new CountedApplication();
+    df::jni::onLoad(df::jni::javaVM(), *counted);
 }
 
 JNIEXPORT jlongArray JNICALL Java_jvmtest_Probe_inputCounts(JNIEnv* env, jclass) {

@@ -15,10 +15,10 @@
 
 #include "df_gles2/gl.h"
 #include "df_gles2/storage_worker.h"
+#include "eng/backend/renderer.h"
 #include "eng/geometry.h"
 #include "eng/image.h"
 #include "eng/render_list.h"
-#include "eng/renderer.h"
 
 namespace df::gles2 {
 
@@ -59,14 +59,8 @@ public:
     bool textureReady(uint32_t id) override;
     void uploadTextureRegion(uint32_t id, int x, int y, int width, int height, const uint8_t* rows) override;
     void destroyTexture(uint32_t id) override;
-    // Draws at once, unless deferred: then it only notes that a new frame is ready and
-    // the host draws the latest list once per presented frame with render().
+    // Into the window's frame buffer, or the offscreen target; the host swaps or presents.
     void drawFrame(const eng::RenderList& list, eng::Size winSizePoints, eng::Size framePixels) override;
-    void setDeferred(bool deferred) { deferred_ = deferred; }
-    bool framePending() const { return pending_; }
-    void render(const eng::RenderList& list, eng::Size winSizePoints, eng::Size framePixels);
-    // Redraws the last frame handed to drawFrame while deferred.
-    void renderPending(const eng::RenderList& list);
 
     // Draw into a texture of the frame size instead of the window, for a window of a
     // different size or a hidden one; present() then stretches it over the window.
@@ -134,10 +128,7 @@ private:
     std::vector<uint32_t> storagePending_;  // ids whose storage the worker was asked for
     bool workerAllowed_ = false;            // between frameDone() and the next GL call
 
-    bool deferred_ = false;
-    bool pending_ = false;
     bool offscreen_ = false;
-    eng::Size pendingWin_, pendingFrame_;
 
     // State within one frame, to skip redundant calls.
     GLuint boundTex_ = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "eng/audio.h"
+#include "eng/backend/audio_backend.h"
 
 namespace df::headless {
 

@@ -1,6 +1,7 @@
 #pragma once
 // A host for headless runs and tests: counts every call, records them while asked to, and
-// answers the three queries.
+// answers the three queries. Calls and the methods taken away are named as the Android
+// host's methods (df_jni/host_methods.h), as the player's output and scripts name them.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -9,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "eng/host.h"
+#include "eng/backend/host.h"
 
 namespace df::headless {
 
 struct HostCall {
-    std::string cls;
     std::string method;
     std::string arg;                  // the text passed, for calls that take one
     std::optional<long long> answer;  // for queries
@@ -27,8 +27,8 @@ public:
     // getTime's answer; unset means the wall clock in seconds.
     std::optional<long long> time;
     std::function<long long()> clock;
-    std::set<std::string> missing;  // methods the host does not have
-    bool classMissing = false;      // the host class itself is missing
+    std::set<std::string, std::less<>> missing;  // methods the host does not have
+    bool classMissing = false;                   // the host class itself is missing
 
     // Every call in order while keepCalls holds; a long run turns it off and reads the
     // listener instead, so its memory stays flat.
@@ -39,13 +39,19 @@ public:
     // Counted whether or not the calls are kept.
     size_t callsTo(const std::string& method) const;
 
-    bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) override;
-    std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) override;
-    std::optional<int> callStaticInt(const std::string& cls, const std::string& method) override;
-    std::optional<long long> callStaticLong(const std::string& cls, const std::string& method) override;
+    bool showAd(const std::string& placement) override;
+    bool logEvent(const std::string& event) override;
+    bool openRating() override;
+    bool share(const std::string& text) override;
+    std::optional<bool> isOnline() override;
+    std::optional<int> appVersion() override;
+    std::optional<long long> currentTime() override;
 
 private:
-    bool has(const std::string& method) const { return !classMissing && !missing.count(method); }
+    bool has(eng::HostOp op) const;
+    bool take(eng::HostOp op, const std::string& text);
+    template <typename T>
+    std::optional<T> answer(eng::HostOp op, T value);
     void record(HostCall c);
     std::map<std::string, size_t, std::less<>> counts_;  // one entry per method the game calls
 };

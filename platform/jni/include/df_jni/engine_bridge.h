@@ -40,13 +40,15 @@
 #include <chrono>
 #include <functional>
 
-#include "eng/app_lifecycle.h"
+#include "eng/application.h"
 
 namespace df::jni {
 
 // What the library's JNI_OnLoad hands the bridge: the VM, and the application that the
-// entry points drive. Returns the JNI version the library needs.
-jint onLoad(JavaVM* vm, const eng::AppLifecycle& app);
+// entry points drive. The application must outlive the library, the bridge's exit handler
+// included, which shuts it down: never destroy it. Returns the JNI version the library
+// needs.
+jint onLoad(JavaVM* vm, eng::Application& app);
 
 // The clock nativeRender paces frames by, in seconds; a monotonic clock unless replaced.
 void setRenderClock(std::function<double()> clock);

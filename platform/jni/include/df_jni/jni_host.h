@@ -1,8 +1,9 @@
 #pragma once
-// Host calls over JNI: each call finds the class and the static method by name and
-// signature at that moment and keeps nothing but the VM. A class or method that cannot
-// be found skips the call; an exception the host method throws is logged and cleared,
-// and the call then counts as not taken. Every local reference made here is deleted.
+// The host over JNI: each operation calls its static method of the host class
+// (df_jni/host_methods.h), finding the class and the method by name and signature at that
+// moment and keeping nothing but the VM. A class or method that cannot be found skips the
+// call; an exception the host method throws is logged and cleared, and the call then
+// counts as not taken. Every local reference made here is deleted.
 //
 // FindClass uses the class loader of the Java method on the stack, so calls belong on
 // the host's engine thread, inside one of its native calls. On a thread the VM does not
@@ -10,16 +11,20 @@
 #include <optional>
 #include <string>
 
-#include "eng/host.h"
+#include "eng/backend/host.h"
 
 namespace df::jni {
 
 class JniHost : public eng::Host {
 public:
-    bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) override;
-    std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) override;
-    std::optional<int> callStaticInt(const std::string& cls, const std::string& method) override;
-    std::optional<long long> callStaticLong(const std::string& cls, const std::string& method) override;
+    bool showAd(const std::string& placement) override;
+    bool logEvent(const std::string& event) override;
+    // goToRate takes a text; it is given an empty one.
+    bool openRating() override;
+    bool share(const std::string& text) override;
+    std::optional<bool> isOnline() override;
+    std::optional<int> appVersion() override;
+    std::optional<long long> currentTime() override;
 };
 
 }  // namespace df::jni

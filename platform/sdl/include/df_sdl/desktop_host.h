@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "eng/host.h"
+#include "eng/backend/host.h"
 
 namespace df::sdl {
 
@@ -17,16 +17,24 @@ public:
 
     // Seconds since the epoch; replaceable so tests and replays can fix it.
     std::function<long long()> clock;
-    // Answers a script gives in place of the real ones, and methods it takes away.
+    // Answers a script gives in place of the real ones, and methods it takes away (by the
+    // Android host's names, df_jni/host_methods.h).
     std::optional<int> version;
     std::optional<bool> internetReachable;
     std::optional<long long> time;
-    std::set<std::string> missing;
+    std::set<std::string, std::less<>> missing;
 
-    bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) override;
-    std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) override;
-    std::optional<int> callStaticInt(const std::string& cls, const std::string& method) override;
-    std::optional<long long> callStaticLong(const std::string& cls, const std::string& method) override;
+    bool showAd(const std::string& placement) override;
+    bool logEvent(const std::string& event) override;
+    bool openRating() override;
+    bool share(const std::string& text) override;
+    std::optional<bool> isOnline() override;
+    std::optional<int> appVersion() override;
+    std::optional<long long> currentTime() override;
+
+private:
+    bool lacks(eng::HostOp op) const;
+    bool logCall(eng::HostOp op, const std::string& text) const;
 };
 
 }  // namespace df::sdl

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "eng/audio.h"
+#include "eng/backend/audio_backend.h"
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;  // NOLINT(bugprone-reserved-identifier): SDL_mixer's own name

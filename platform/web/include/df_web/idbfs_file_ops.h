@@ -8,7 +8,7 @@
 // previous copies.
 #include <string>
 
-#include "eng/file_ops.h"
+#include "eng/backend/file_ops.h"
 
 namespace df::web {
 

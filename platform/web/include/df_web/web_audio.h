@@ -6,7 +6,7 @@
 // Without Web Audio, or when a file does not decode, every call is a no-op.
 #include <string>
 
-#include "eng/audio.h"
+#include "eng/backend/audio_backend.h"
 
 namespace df::web {
 

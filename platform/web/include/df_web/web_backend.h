@@ -17,7 +17,7 @@
 #include "df_web/web_audio.h"
 #include "df_web/web_canvas.h"
 #include "df_web/web_host.h"
-#include "eng/app_lifecycle.h"
+#include "eng/application.h"
 #include "eng/geometry.h"
 
 namespace eng {
@@ -41,7 +41,8 @@ struct WebOptions {
 
 class WebBackend {
 public:
-    WebBackend(WebOptions options, const eng::AppLifecycle& app);
+    // The application must outlive the backend.
+    WebBackend(WebOptions options, eng::Application& app);
     ~WebBackend();
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
@@ -56,8 +57,8 @@ public:
     // Starts calling the frame handler once per animation frame.
     void run();
 
-    // Runs instead of eng::frame(elapsed) in each animation frame while set; the frame
-    // the engine drew last is shown after it.
+    // Runs instead of eng::frame(elapsed) in each animation frame while set; the newest
+    // frame of the steps it ran with eng::FrameDraw::Later is drawn after it.
     using FrameHandler = std::function<void(double elapsedSeconds)>;
     void setFrameHandler(FrameHandler handler) { frameHandler_ = std::move(handler); }
     // Called after each frame that showed a new picture.
@@ -73,8 +74,6 @@ public:
     // The page is hidden or going away, perhaps for good: away, and a sync of the saved store.
     void pageHidden();
 
-    // Draws the newest frame now if it has not been shown yet.
-    void drawPending();
     // Draws the current frame again and reads it back, top row first.
     bool capture(eng::Image& out);
 
@@ -101,7 +100,7 @@ private:
     void installCallbacks();
 
     WebOptions options_;
-    eng::AppLifecycle app_;
+    eng::Application& app_;
     WebCanvas canvas_;
     gles2::Gles2Renderer renderer_;
     WebAudio audio_;

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "eng/host.h"
+#include "eng/backend/host.h"
 
 namespace df::web {
 
@@ -22,16 +22,25 @@ public:
 
     // Seconds since the epoch for getTime; the browser's clock when empty.
     std::function<long long()> clock;
-    // Answers a script gives in place of the real ones, and methods it takes away.
+    // Answers a script gives in place of the real ones, and methods it takes away (by the
+    // Android host's names, df_jni/host_methods.h).
     std::optional<int> version;
     std::optional<bool> internetReachable;
     std::optional<long long> time;
-    std::set<std::string> missing;
+    std::set<std::string, std::less<>> missing;
 
-    bool callStaticVoidText(const std::string& cls, const std::string& method, const std::string& text) override;
-    std::optional<bool> callStaticBool(const std::string& cls, const std::string& method) override;
-    std::optional<int> callStaticInt(const std::string& cls, const std::string& method) override;
-    std::optional<long long> callStaticLong(const std::string& cls, const std::string& method) override;
+    bool showAd(const std::string& placement) override;
+    bool logEvent(const std::string& event) override;
+    bool openRating() override;
+    bool share(const std::string& text) override;
+    std::optional<bool> isOnline() override;
+    std::optional<int> appVersion() override;
+    std::optional<long long> currentTime() override;
+
+private:
+    bool lacks(eng::HostOp op) const;
+    // A call that opens something: the page hook, of this kind.
+    bool raise(eng::HostOp op, const std::string& text, const char* kind);
 };
 
 }  // namespace df::web
