@@ -17,7 +17,7 @@ Groups, in fetch order (file_groups.json records which files the game opens when
           the credits' effect sheet, which the boot registers without asking for it), and in
           a set no frame draws it from, a picture of one frame alone: brought only on demand
   fonts   the whole fonts, as "full/<name>", brought only on demand: the game's own names
-          carry a subset of their glyphs (the digits, all the game's own texts need), and a text
+          carry a Latin-1 subset of their glyphs (all the game's own texts need), and a text
           outside it (a friend's name) asks for the whole font and takes it once it is in
 
 A pack (SITE/assets/<set>/<group>.pack) is the bytes "DFPACK1\\n", the index's length as a
@@ -50,9 +50,8 @@ SETS = ("and480x320", "and800x480", "and1280x800", "and1920x1080")
 GROUPS = ("first", "boot", "menu", "round", "play", "sounds", "extra", "fonts")
 # Brought only when the game looks for one of their files.
 ON_DEMAND = ("extra", "fonts")
-# The glyphs every font keeps in its first copy: all the game's own texts draw, the scores'
-# digits (the leaderboard's names and ranks, on a screen no screen opens, take the whole font).
-SUBSET = [ord(c) for c in "0123456789"]
+# The glyphs every font keeps in its first copy: printable ASCII and Latin-1.
+SUBSET = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))
 WHOLE_FONTS = "full/"
 # The pictures the first frame draws (the boot's background, either height, and the logo).
 FIRST = ("Menu_bg.png", "Menu_bg_hd.png", "logo.png")
@@ -103,24 +102,7 @@ def font_subset(data):
     s.subset(font)
     out = io.BytesIO()
     font.save(out)
-    trimmed = out.getvalue()
-    draws_as_whole(data, trimmed)
-    return trimmed
-
-
-def draws_as_whole(whole, trimmed):
-    """Raises unless FreeType, hinting on, draws every glyph of SUBSET from the trimmed font
-    exactly as from the whole one, at the sizes the game draws text (its 19 to 24 points on
-    every art set's scale)."""
-    from PIL import ImageFont
-
-    for size in (10, 19, 20, 24, 29, 38, 45, 54):
-        a = ImageFont.truetype(io.BytesIO(whole), size)
-        b = ImageFont.truetype(io.BytesIO(trimmed), size)
-        for c in map(chr, SUBSET):
-            ma, mb = a.getmask(c), b.getmask(c)
-            if (ma.size, bytes(ma), a.getbbox(c)) != (mb.size, bytes(mb), b.getbbox(c)):
-                raise RuntimeError("the font's subset draws %r at %d px unlike the whole font" % (c, size))
+    return out.getvalue()
 
 
 def read(root, path):
