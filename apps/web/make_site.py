@@ -33,7 +33,7 @@ import sys
 COMPRESSED = {".png", ".jpg", ".jpeg", ".webp", ".mp3", ".ogg", ".gz", ".br", ".woff2", ".zip"}
 COPIES = (".br", ".gz")
 # A copy is kept when it saves at least this share of the bytes, or this many: a large pack
-# of pictures compresses by less than a twentieth, still a tenth of a second on a slow network.
+# of pictures may compress by less than a twentieth, still a tenth of a second on a slow network.
 MIN_SAVING = 0.05
 MIN_SAVED_BYTES = 16 * 1024
 HEADERS = "_headers"
