@@ -1,5 +1,6 @@
 #include "script/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -363,15 +364,23 @@ LineResult parseLine(std::string_view line, int lineNumber) {
 }
 
 ScriptResult parseScript(std::istream& in) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return parseScriptText(text);
+}
+
+ScriptResult parseScriptText(std::string_view text) {
     ScriptResult r;
-    std::string line;
-    for (int n = 1; std::getline(in, line); ++n) {
-        LineResult l = parseLine(line, n);
+    // Line by line as std::getline reads them: a last line needs no newline after it.
+    int n = 1;
+    for (size_t at = 0; at < text.size(); ++n) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        LineResult l = parseLine(text.substr(at, end - at), n);
         if (l.error) {
             r.error = l.error;
             return r;
         }
         if (l.command) r.commands.push_back(std::move(*l.command));
+        at = end + 1;
     }
     return r;
 }

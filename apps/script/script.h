@@ -113,6 +113,9 @@ struct ScriptResult {
     std::optional<ScriptError> error;
 };
 ScriptResult parseScript(std::istream& in);
+// The same from the script's text, its lines as a stream gives them: for the browser build,
+// which has no other use for streams and so leaves their code out.
+ScriptResult parseScriptText(std::string_view text);
 
 const char* screenName(cmd::Screen screen);
 // The word a `bonus` line names the switch by: timer, splash, star or remover.

@@ -12,7 +12,7 @@ program's "wasm" and every group's "pack", plus "build" and a map "names" from e
 name to the name it is served at. The service worker gets the build's id, its core files
 (everything outside the art sets' folders) and the SHA-256 of the three others, which it takes
 from a host only with these bytes. Beside every file that compresses by at least a twentieth
-the folder holds a brotli copy (NAME.br) and a gzip copy (NAME.gz), made once here so a server
+or 16 KB the folder holds a brotli copy (NAME.br) and a gzip copy (NAME.gz), made once here so a server
 only picks one. "_headers", in the format static hosts read, lists the headers every response
 carries (the staged response_headers.txt, one "Name: value" a line) and each file's cache
 lifetime. Files already in the folder with the same bytes keep their copies; files no longer
@@ -32,8 +32,10 @@ import sys
 # Formats that are compressed already: a second compression only costs the client time.
 COMPRESSED = {".png", ".jpg", ".jpeg", ".webp", ".mp3", ".ogg", ".gz", ".br", ".woff2", ".zip"}
 COPIES = (".br", ".gz")
-# A copy is kept when it saves at least this share of the bytes.
+# A copy is kept when it saves at least this share of the bytes, or this many: a large pack
+# of pictures may compress by less than a twentieth, still a tenth of a second on a slow network.
 MIN_SAVING = 0.05
+MIN_SAVED_BYTES = 16 * 1024
 HEADERS = "_headers"
 # The headers of every response, which the test server reads as well.
 RESPONSE_HEADERS = "response_headers.txt"
@@ -75,7 +77,7 @@ def compressed_copies(data):
     out = {}
     for suffix, make in ((".br", brotli), (".gz", lambda d: gzip.compress(d, 9, mtime=0))):
         c = make(data)
-        if len(c) <= len(data) * (1 - MIN_SAVING):
+        if len(c) <= len(data) * (1 - MIN_SAVING) or len(data) - len(c) >= MIN_SAVED_BYTES:
             out[suffix] = c
     return out
 

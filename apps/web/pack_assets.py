@@ -13,10 +13,9 @@ Groups, in fetch order (file_groups.json records which files the game opens when
           every file no walk opened (power tiles, later tips); a round's tip stays up until
           it is in
   sounds  the sounds and music, which may come after the menu
-  rest    what the boot registers but only the screens of "extra" show (the credits' effect
-          sheet): streamed last, as the boot looks for it
-  extra   what only the screens no screen opens show (settings, credits, leaderboard),
-          brought only on demand
+  extra   what only the screens no screen opens show (settings, credits, leaderboard, and
+          the credits' effect sheet, which the boot registers without asking for it), and in
+          a set no frame draws it from, a picture of one frame alone: brought only on demand
   fonts   the whole fonts, as "full/<name>", brought only on demand: the game's own names
           carry a Latin-1 subset of their glyphs (all the game's own texts need), and a text
           outside it (a friend's name) asks for the whole font and takes it once it is in
@@ -48,7 +47,7 @@ from web_pictures import Pictures
 
 MAGIC = b"DFPACK1\n"
 SETS = ("and480x320", "and800x480", "and1280x800", "and1920x1080")
-GROUPS = ("first", "boot", "menu", "round", "play", "sounds", "rest", "extra", "fonts")
+GROUPS = ("first", "boot", "menu", "round", "play", "sounds", "extra", "fonts")
 # Brought only when the game looks for one of their files.
 ON_DEMAND = ("extra", "fonts")
 # The glyphs every font keeps in its first copy: printable ASCII and Latin-1.
@@ -59,7 +58,10 @@ FIRST = ("Menu_bg.png", "Menu_bg_hd.png", "logo.png")
 # Sprite sheets the boot loads for later screens: the engine loads a sheet whose files are late
 # once they are in, so they travel with the screens that show their frames.
 SHEETS_FOR_LATER = {"Effects1.png": "play", "Effects1.plist": "play",  # the board's effects
-                    "Effects2.png": "rest", "Effects2.plist": "rest"}  # only the credits'
+                    "Effects2.png": "extra", "Effects2.plist": "extra"}  # only the credits'
+# Pictures only one frame draws, and the set that frame takes: in every other set no frame
+# draws them, so they come only if asked for.
+ONE_FRAME_ONLY = {"ingame_BG_1232x800.png": "and1280x800"}  # the 800x1232 frame's board
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -74,7 +76,9 @@ def files_of(root):
     return out
 
 
-def group_of(path, recorded):
+def group_of(path, recorded, art_set):
+    if ONE_FRAME_ONLY.get(path, art_set) != art_set:
+        return "extra"
     if path in FIRST:
         return "first"
     if path.startswith("Sounds/"):
@@ -133,7 +137,7 @@ def write_pack(out_path, entries):
 def pack_set(root, out_dir, site, recorded, pictures):
     by_group = {g: [] for g in GROUPS}
     for p in files_of(root):
-        by_group[group_of(p, recorded)].append(p)
+        by_group[group_of(p, recorded, os.path.basename(root))].append(p)
         if p.endswith(".ttf") and "/" not in p:
             by_group["fonts"].append(WHOLE_FONTS + p)
     os.makedirs(out_dir, exist_ok=True)

@@ -5,9 +5,9 @@
 // Module.onDrummelfoss(type, text).
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -248,8 +248,7 @@ bool readScript(const char* path, std::vector<df::player::Command>& commands, st
         }
         at = end + 1;
     }
-    std::istringstream in(std::move(text));
-    df::player::ScriptResult parsed = df::player::parseScript(in);
+    df::player::ScriptResult parsed = df::player::parseScriptText(text);
     if (parsed.error) {
         error = parsed.error->text();
         return false;
@@ -322,9 +321,11 @@ EMSCRIPTEN_KEEPALIVE const char* df_web_text() { return g_text.c_str(); }
 // screens that need them wait. Called before df_web_start or while the game runs.
 EMSCRIPTEN_KEEPALIVE void df_web_expect_files(const char* group, const char* names) {
     std::vector<std::string> list;
-    std::istringstream in(names ? names : "");
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) list.push_back(line);
+    for (std::string_view rest = names ? names : ""; !rest.empty();) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        if (end) list.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
     if (g_player)
         eng::FileUtils::get()->expectFiles(group, list);
     else

@@ -114,6 +114,10 @@ TEST_F(LateFilesTest, ASheetAskedForBeforeItsFilesCameLoadsOnceTheyAre) {
         eng::SpriteFrameCache* frames = eng::SpriteFrameCache::get();
         EXPECT_EQ(frames->addSpriteFramesWithFile("sheet.plist"), 0u);
         EXPECT_FALSE(frames->hasFrame("f.png"));
+        // Registering asks for nothing; a frame wanted from it asks for the sheet's group.
+        EXPECT_TRUE(files()->groupsAskedFor().empty());
+        EXPECT_EQ(frames->spriteFrameByName("f.png"), nullptr);
+        EXPECT_EQ(files()->groupsAskedFor(), std::vector<std::string>{"later"});
         writeSheet();
         // In place but not yet announced: still waiting.
         EXPECT_FALSE(frames->hasFrame("f.png"));
@@ -135,6 +139,12 @@ TEST_F(LateFilesTest, TheGroupsLookedInAreListedOnceInTheOrderAskedUntilTheyArri
     files()->fullPathFor("x.png");
     files()->fullPathFor("never.png");
     EXPECT_FALSE(files()->exists("r.png"));  // looking without asking for it
+    // Nor does preparing a picture ahead, or a batch node that only holds its texture.
+    NullRenderer gpu;
+    director()->setRenderer(&gpu);
+    eng::TextureCache::get()->prepareImage("r.png");
+    director()->setRenderer(nullptr);
+    EXPECT_EQ(eng::SpriteBatchNode::create("r.png")->getTexture(), nullptr);
     EXPECT_EQ(files()->groupsAskedFor(), (std::vector<std::string>{"extra", "fonts"}));
     files()->filesArrived("extra");
     EXPECT_EQ(files()->groupsAskedFor(), (std::vector<std::string>{"fonts"}));

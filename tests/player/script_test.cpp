@@ -198,6 +198,42 @@ TEST(Script, AWholeScriptStopsAtItsFirstBadLine) {
     EXPECT_EQ(s.error->text().rfind("line 4: tap:", 0), 0u) << s.error->text();
 }
 
+// The browser build parses the script's text; a stream of the same text gives the same.
+TEST(Script, TheTextParsesAsAStreamOfItDoes) {
+    const struct {
+        const char* text;
+        size_t commands;
+        int lastLine;  // of the last command, or of the error
+        bool error;
+    } cases[] = {
+        {"", 0, 0, false},
+        {"\n", 0, 0, false},
+        {"start", 1, 1, false},
+        {"start\n", 1, 1, false},
+        {"start\n\n\nadvance 1", 2, 4, false},
+        {"# boot\r\nstart\r\nadvance 7.1\r\n", 2, 3, false},
+        {"start\nadvance 1\ntap 1\ndump\n", 2, 3, true},
+        {"start\nfrobnicate", 1, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        std::istringstream in(c.text);
+        const ScriptResult streamed = parseScript(in);
+        const ScriptResult text = parseScriptText(c.text);
+        ASSERT_EQ(text.commands.size(), c.commands);
+        ASSERT_EQ(streamed.commands.size(), c.commands);
+        for (size_t i = 0; i < c.commands; ++i) EXPECT_EQ(text.commands[i].line, streamed.commands[i].line);
+        ASSERT_EQ(bool(text.error), c.error);
+        ASSERT_EQ(bool(streamed.error), c.error);
+        if (c.error) {
+            EXPECT_EQ(text.error->text(), streamed.error->text());
+            EXPECT_EQ(text.error->line, c.lastLine);
+        } else if (c.commands) {
+            EXPECT_EQ(text.commands.back().line, c.lastLine);
+        }
+    }
+}
+
 TEST(Script, HostMissingNamesExactlyTheMethodsTheGameCalls) {
     std::string dir = (std::filesystem::temp_directory_path() / "df-host-XXXXXX").string();
     ASSERT_NE(mkdtemp(dir.data()), nullptr);

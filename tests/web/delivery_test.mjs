@@ -20,14 +20,17 @@ test('the page loads and reaches the menu through servers that send gzip and bro
   for (const encoding of ['gzip', 'br']) {
     await withServer({encoding}, async (url) => {
       const ctx = await browser.newContext(PHONE);
-      const coded = [];
+      const coded = [], fetched = [];
       ctx.on('response', (r) => r.headers()['content-encoding'] === encoding && coded.push(r.url()));
+      ctx.on('request', (r) => fetched.push(new URL(r.url()).pathname));
       const page = await ctx.newPage();
       await page.goto(url + 'index.html');
       await page.waitForFunction(() => window.drummelfoss && drummelfoss.state !== 'loading', null, {timeout: 60000});
       eq(await page.evaluate(() => drummelfoss.state + drummelfoss.error), 'running', encoding + ': the page');
       await waitMenu(page);
       check(coded.some((u) => u.endsWith('.wasm')), encoding + ': the wasm did not come coded');
+      // The large set keeps the 800x1232 frame's board background for when it is asked for.
+      eq(fetched.filter((p) => packNamed(p, 'extra')).join(' '), '', encoding + ': packs fetched unasked');
       await ctx.close();
     });
   }

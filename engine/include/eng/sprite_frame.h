@@ -53,7 +53,9 @@ public:
     // are in, before the next frame is looked up; it returns 0 until then.
     size_t addSpriteFramesWithFile(const std::string& plist);
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
-    // Null when the frame is unknown (reported once to the log).
+    // Null when the frame is unknown (reported once to the log). While sheets are still on
+    // their way it is not missing yet: their files are asked for (a host may bring some
+    // only when asked).
     SpriteFrame* spriteFrameByName(std::string_view name) const;
     bool hasFrame(std::string_view name) const {
         loadArrived();
@@ -70,8 +72,12 @@ private:
     SpriteFrameCache() = default;
     // The sheets asked for before their files were in, once the files may have come.
     void loadArrived() const;
+    struct LateSheet {
+        std::string plist;
+        std::string waitingOn;  // the sheet's file that was on its way
+    };
     StringMap<SpriteFrame*> frames_;
-    mutable std::vector<std::string> late_;
+    mutable std::vector<LateSheet> late_;
     mutable unsigned lateGeneration_ = 0;
 };
 

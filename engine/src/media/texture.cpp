@@ -593,6 +593,9 @@ void TextureCache::prepareImage(const std::string& name, Prepare how) {
         return;
     }
     FileUtils* files = FileUtils::get();
+    // Looking ahead asks for nothing still on its way: a group brought only on demand comes
+    // once something draws from it.
+    if (files->onItsWay(name)) return;
     if (auto it = prepared_.find(name); it != prepared_.end()) {
         Prepared& p = it->second;
         // Asked for to wait for its first draw, and now wanted ahead after all (a screen's

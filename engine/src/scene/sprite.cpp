@@ -1,6 +1,7 @@
 #include "eng/sprite.h"
 
 #include "eng/director.h"
+#include "eng/file_utils.h"
 #include "eng/sprite_frame.h"
 #include "eng/texture.h"
 
@@ -180,7 +181,8 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& file, unsigned capac
     auto* b = new SpriteBatchNode();
     b->file_ = file;
     b->capacity_ = capacity;
-    b->texture_ = TextureCache::get()->addImage(file);
+    // A picture still on its way stays unasked for: a batch node only holds its texture.
+    if (!FileUtils::get()->onItsWay(file)) b->texture_ = TextureCache::get()->addImage(file);
     if (b->texture_) b->texture_->retain();
     b->autorelease();
     return b;

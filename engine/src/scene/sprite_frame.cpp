@@ -67,7 +67,7 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     std::string xml;
     if (files->onItsWay(plist)) {
         if (late_.empty()) lateGeneration_ = files->generation();
-        late_.push_back(plist);
+        late_.push_back({plist, plist});
         return 0;
     }
     if (!files->readText(plist, xml)) return 0;
@@ -88,7 +88,7 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     }
     if (files->onItsWay(textureName)) {
         if (late_.empty()) lateGeneration_ = files->generation();
-        late_.push_back(plist);
+        late_.push_back({plist, textureName});
         return 0;
     }
     // An atlas is a page of its own already.
@@ -104,10 +104,10 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 
 void SpriteFrameCache::loadArrived() const {
     if (late_.empty() || lateGeneration_ == FileUtils::get()->generation()) return;
-    std::vector<std::string> sheets;
+    std::vector<LateSheet> sheets;
     sheets.swap(late_);
     auto* self = const_cast<SpriteFrameCache*>(this);
-    for (const std::string& plist : sheets) self->addSpriteFramesWithFile(plist);
+    for (const LateSheet& sheet : sheets) self->addSpriteFramesWithFile(sheet.plist);
     lateGeneration_ = FileUtils::get()->generation();
 }
 
@@ -115,6 +115,12 @@ SpriteFrame* SpriteFrameCache::spriteFrameByName(std::string_view view) const {
     loadArrived();
     auto it = frames_.find(view);
     if (it == frames_.end()) {
+        if (!late_.empty()) {
+            // Registering a late sheet asked for nothing, so that a sheet only a rare screen
+            // draws from stays away until a frame is wanted that one of them may hold.
+            for (const LateSheet& sheet : late_) FileUtils::get()->findPath(sheet.waitingOn);
+            return nullptr;
+        }
         const std::string name(view);
         logOnce("frame:" + name, "engine: sprite frame not found: %s", name.c_str());
         return nullptr;
