@@ -24,8 +24,9 @@ struct DecodeJob {
     double maxSmallArea = 0;  // pixels
     bool packable = true;
     // Read from the file's header by the main thread when it starts the job, once `sized`:
-    size_t expectedBytes = 0;  // the decoded picture's
-    bool sliced = false;       // not for a page: it will go up a slice at a time
+    size_t expectedBytes = 0;               // the decoded picture's
+    int headerWidth = 0, headerHeight = 0;  // 0 where the header did not give them
+    bool sliced = false;                    // not for a page: it will go up a slice at a time
     bool sized = false;
     bool submitted = false;  // handed to a loader (or run) by the main thread, which alone reads it
 

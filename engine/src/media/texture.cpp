@@ -204,6 +204,8 @@ void TextureCache::startQueuedDecodes(bool all) {
         if (!job.sized) {
             int w = 0, h = 0;
             if (headerSize(job.path, w, h)) {
+                job.headerWidth = w;
+                job.headerHeight = h;
                 job.expectedBytes = bytesOf(w, h);
                 job.sliced =
                     !(job.packable && std::max(w, h) <= job.maxSmallSide && double(w) * double(h) <= job.maxSmallArea);
@@ -642,8 +644,11 @@ Texture* TextureCache::fromPrepared(Prepared& p, bool packable) {
     const std::string& name = p.name;
     int w = 0, h = 0;
     if (!job || !job->done.load(std::memory_order_acquire)) {
-        std::vector<uint8_t> head;
-        if (!readFileStart(p.path, head, kHeaderBytes) || !imageDimensions(head.data(), head.size(), w, h)) {
+        if (job && job->headerWidth > 0) {
+            // Read already, when its decode was let start.
+            w = job->headerWidth;
+            h = job->headerHeight;
+        } else if (!headerSize(p.path, w, h)) {
             // No header to size it by: decode now, as an unprepared picture would be.
             if (!job) return nullptr;
             completeDecode(job);
